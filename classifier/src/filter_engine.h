@@ -1,0 +1,59 @@
+// FilterEngine: all state of one classifier, behind the exported Quastor handle.
+#ifndef QUASTOR_FILTER_ENGINE_H
+#define QUASTOR_FILTER_ENGINE_H
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "message_scorer.h"
+#include "token_corpus.h"
+
+namespace quastor {
+
+inline constexpr float kDefaultNonSpamBiasFactor = 2.0f;
+inline constexpr std::uint32_t kDefaultCombinationMax = 15;
+
+}  // namespace quastor
+
+class FilterEngine {
+ public:
+  // Trace lines ("prob: ", "Lines: ") go to `trace`.
+  explicit FilterEngine(std::ostream& trace);
+
+  void SetNonSpamBiasFactor(float factor) { nonSpamBiasFactor_ = factor; }
+  void SetCombinationMax(std::uint32_t count) { combinationMax_ = count; }
+
+  void StartTraining();
+  void AddSpam(std::istream& message) { spamCorpus_.AddMessage(message); }
+  void AddNonSpam(std::istream& message) { nonspamCorpus_.AddMessage(message); }
+  // Computes the probability of every token of either corpus. Entries of tokens that no
+  // longer qualify are left as they were.
+  void EndTraining();
+
+  float ProcessMail(std::istream& message);
+
+  void SaveTrainingData(const std::string& path);
+  void LoadTrainingData(const std::string& path);
+
+  void Train(const std::string& spamPath, const std::string& nonSpamPath);
+
+  const quastor::TokenCorpus& nonspamCorpus() const { return nonspamCorpus_; }
+  const quastor::TokenCorpus& spamCorpus() const { return spamCorpus_; }
+  const quastor::TokenProbabilities& tokenProbabilities() const { return tokenProbabilities_; }
+  float nonSpamBiasFactor() const { return nonSpamBiasFactor_; }
+  std::uint32_t combinationMax() const { return combinationMax_; }
+
+ private:
+  void ComputeTokenProbability(std::string_view token);
+
+  quastor::TokenCorpus nonspamCorpus_;
+  quastor::TokenCorpus spamCorpus_;
+  quastor::TokenProbabilities tokenProbabilities_;
+  float nonSpamBiasFactor_ = quastor::kDefaultNonSpamBiasFactor;
+  std::uint32_t combinationMax_ = quastor::kDefaultCombinationMax;
+  std::ostream& trace_;
+};
+
+#endif  // QUASTOR_FILTER_ENGINE_H

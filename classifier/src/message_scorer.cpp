@@ -1,0 +1,56 @@
+#include "message_scorer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace quastor {
+
+MessageScorer::MessageScorer(const TokenProbabilities& tokenProbabilities)
+    : tokenProbabilities_(tokenProbabilities) {}
+
+void MessageScorer::AddToken(std::string_view token) {
+  const std::uint64_t hash = HashToken(token);
+  if (!takenTokens_.Insert(token, hash).inserted) return;  // each token counts once
+  const std::size_t entry = tokenProbabilities_.Find(token, hash);
+  const float p = entry == TokenProbabilities::kNotFound ? kUnknownTokenProbability
+                                                         : tokenProbabilities_.ValueAt(entry);
+  candidates_.push_back(ScoredToken{candidates_.size(), p, std::fabs(0.5f - p)});
+}
+
+float MessageScorer::Score(std::uint32_t combinationMax, std::ostream& trace) {
+  const std::size_t n = std::min<std::size_t>(candidates_.size(), combinationMax);
+  // Only the first n places matter; interest alone decides, ties keep first occurrence.
+  std::partial_sort(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(n),
+                    candidates_.end(), [](const ScoredToken& a, const ScoredToken& b) {
+                      if (a.interest != b.interest) return a.interest > b.interest;
+                      return a.firstOccurrence < b.firstOccurrence;
+                    });
+  float product = 1.0f;
+  float complementProduct = 1.0f;
+  for (std::size_t i = 0; i < n; ++i) {
+    const ScoredToken& candidate = candidates_[i];
+    WriteProbabilityTrace(trace, candidate.probability, TokenOf(candidate));
+    product = product * candidate.probability;
+    const float complement = 1.0f - candidate.probability;
+    complementProduct = complementProduct * complement;
+  }
+  const float sum = product + complementProduct;
+  const float score = product / sum;
+  return score;
+}
+
+void WriteProbabilityTrace(std::ostream& trace, float probability, std::string_view token) {
+  // The stream's default float format: %g with 6 significant digits, whatever the locale.
+  char number[32];
+  const auto written =
+      std::to_chars(number, number + sizeof number, probability, std::chars_format::general, 6);
+  std::string line;
+  line.reserve(16 + token.size());
+  line.append("prob: ").append(number, written.ptr).append(" : ").append(token).push_back('\n');
+  trace.write(line.data(), static_cast<std::streamsize>(line.size()));
+  trace.flush();
+}
+
+}  // namespace quastor

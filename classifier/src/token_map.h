@@ -1,0 +1,145 @@
+// TokenMap: a hash map from token bytes to a value, built for the hot paths of training and
+// scoring.
+//
+// Tokens are copied once into one growing arena, so inserting a token allocates nothing but
+// the occasional doubling of the arena, the entry list and the slot table. Entries keep their
+// insertion order and are numbered from 0; Sorted() gives byte-wise token order, the order of
+// the training data file. Views returned by KeyAt() stay valid only until the next insertion.
+#ifndef QUASTOR_TOKEN_MAP_H
+#define QUASTOR_TOKEN_MAP_H
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quastor {
+
+// A fast, well-mixed 64-bit hash of a byte string, read 8 bytes at a time.
+inline std::uint64_t HashToken(std::string_view token) {
+  constexpr std::uint64_t kMul1 = 0x9E3779B97F4A7C15ull;
+  constexpr std::uint64_t kMul2 = 0xBF58476D1CE4E5B9ull;
+  const char* p = token.data();
+  std::size_t n = token.size();
+  std::uint64_t h = kMul1 ^ n;
+  while (n >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * kMul2;
+    h ^= h >> 29;
+    p += 8;
+    n -= 8;
+  }
+  if (n > 0) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, n);
+    h = (h ^ word) * kMul1;
+  }
+  h ^= h >> 32;
+  h *= kMul2;
+  h ^= h >> 29;
+  return h;
+}
+
+template <typename Value>
+class TokenMap {
+ public:
+  static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+
+  struct Insertion {
+    std::size_t index;  // the entry's number
+    bool inserted;      // true when the token was new
+  };
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+
+  void clear() {
+    entries_.clear();
+    arena_.clear();
+    slots_.clear();
+  }
+
+  // Finds `token`; returns its entry number or kNotFound. `hash` must be HashToken(token).
+  std::size_t Find(std::string_view token, std::uint64_t hash) const {
+    if (slots_.empty()) return kNotFound;
+    const std::uint32_t tag = static_cast<std::uint32_t>(hash);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
+      const Slot slot = slots_[i];
+      if (slot.entry == 0) return kNotFound;
+      if (slot.tag == tag && KeyAt(slot.entry - 1) == token) return slot.entry - 1;
+    }
+  }
+  std::size_t Find(std::string_view token) const { return Find(token, HashToken(token)); }
+
+  // Finds `token`, adding it with a value-initialised Value when absent.
+  Insertion Insert(std::string_view token, std::uint64_t hash) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+    const std::uint32_t tag = static_cast<std::uint32_t>(hash);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = tag & mask;
+    for (;; i = (i + 1) & mask) {
+      const Slot slot = slots_[i];
+      if (slot.entry == 0) break;
+      if (slot.tag == tag && KeyAt(slot.entry - 1) == token) return {slot.entry - 1, false};
+    }
+    entries_.push_back(Entry{arena_.size(), token.size(), Value{}});
+    arena_.append(token);
+    slots_[i] = Slot{tag, static_cast<std::uint32_t>(entries_.size())};
+    return {entries_.size() - 1, true};
+  }
+  Insertion Insert(std::string_view token) { return Insert(token, HashToken(token)); }
+
+  // The value of `token`, added as Value{} when absent.
+  Value& operator[](std::string_view token) { return ValueAt(Insert(token).index); }
+
+  std::string_view KeyAt(std::size_t index) const {
+    const Entry& e = entries_[index];
+    return std::string_view(arena_.data() + e.offset, e.length);
+  }
+  Value& ValueAt(std::size_t index) { return entries_[index].value; }
+  const Value& ValueAt(std::size_t index) const { return entries_[index].value; }
+
+  // Entry numbers in ascending byte-wise order of their tokens.
+  std::vector<std::size_t> Sorted() const {
+    std::vector<std::size_t> order(entries_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [this](std::size_t a, std::size_t b) { return KeyAt(a) < KeyAt(b); });
+    return order;
+  }
+
+ private:
+  struct Entry {
+    std::size_t offset;  // of the token's bytes in arena_
+    std::size_t length;
+    Value value;
+  };
+  struct Slot {
+    std::uint32_t tag;    // low 32 bits of the token's hash; also its home position
+    std::uint32_t entry;  // entry number + 1; 0 marks an empty slot
+  };
+
+  void Grow() {
+    std::vector<Slot> bigger(slots_.empty() ? 16 : slots_.size() * 2);
+    const std::size_t mask = bigger.size() - 1;
+    for (const Slot& slot : slots_) {
+      if (slot.entry == 0) continue;
+      std::size_t i = slot.tag & mask;
+      while (bigger[i].entry != 0) i = (i + 1) & mask;
+      bigger[i] = slot;
+    }
+    slots_.swap(bigger);
+  }
+
+  std::vector<Entry> entries_;
+  std::string arena_;
+  std::vector<Slot> slots_;  // open addressing, linear probing, at most half full
+};
+
+}  // namespace quastor
+
+#endif  // QUASTOR_TOKEN_MAP_H

@@ -1,0 +1,34 @@
+// The training data file: the two corpora and the probability table as plain text.
+//
+// Three sections follow one another, every line ended by CR LF:
+//   T M          the nonspam corpus: T entries, M messages
+//   token count  T times, in byte-wise token order
+//   T M          the spam corpus, likewise
+//   token count
+//   T            the probability table
+//   token p      T times; p in the default float format (6 significant digits)
+// Reading takes the fields as white-space-separated words, so LF-only files read the same.
+#ifndef QUASTOR_TRAINING_DATA_FILE_H
+#define QUASTOR_TRAINING_DATA_FILE_H
+
+#include <string>
+#include <string_view>
+
+#include "message_scorer.h"
+#include "token_corpus.h"
+
+namespace quastor {
+
+// The file's content for the given state.
+std::string FormatTrainingData(const TokenCorpus& nonspamCorpus, const TokenCorpus& spamCorpus,
+                               const TokenProbabilities& tokenProbabilities);
+
+// Fills the corpora and the table from `content` up to the first field that does not parse
+// or is missing; entries read completely before it stay, a token listed twice takes the later
+// value. The message counts M are not kept.
+void ParseTrainingData(std::string_view content, TokenCorpus& nonspamCorpus,
+                       TokenCorpus& spamCorpus, TokenProbabilities& tokenProbabilities);
+
+}  // namespace quastor
+
+#endif  // QUASTOR_TRAINING_DATA_FILE_H

@@ -1,0 +1,48 @@
+#include "token_map.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quastor {
+namespace {
+
+TEST(TokenMap, InsertsOnceAndFindsAfterGrowth) {
+  TokenMap<int> map;
+  for (int i = 0; i < 5000; ++i) map["token" + std::to_string(i)] += i;
+  for (int i = 0; i < 5000; ++i) ++map["token" + std::to_string(i)];
+  ASSERT_EQ(map.size(), 5000u);
+  for (int i = 0; i < 5000; i += 499) {
+    const std::size_t entry = map.Find("token" + std::to_string(i));
+    ASSERT_NE(entry, TokenMap<int>::kNotFound);
+    EXPECT_EQ(map.KeyAt(entry), "token" + std::to_string(i));
+    EXPECT_EQ(map.ValueAt(entry), i + 1);
+  }
+  EXPECT_EQ(map.Find("token5000"), TokenMap<int>::kNotFound);
+  EXPECT_EQ(map.Find(""), TokenMap<int>::kNotFound);
+}
+
+TEST(TokenMap, SortedIsByteWiseOrder) {
+  TokenMap<int> map;
+  for (const char* token : {"free", "WIN", "hello", "fre", "\xE9t\xE9", "Free", "1"}) map[token];
+  std::vector<std::string> sorted;
+  for (std::size_t i : map.Sorted()) sorted.emplace_back(map.KeyAt(i));
+  // Capitals before small letters, a prefix before what it begins, bytes above 127 last.
+  EXPECT_THAT(sorted, ::testing::ElementsAre("1", "Free", "WIN", "fre", "free", "hello",
+                                             "\xE9t\xE9"));
+}
+
+TEST(TokenMap, ClearEmptiesAndStaysUsable) {
+  TokenMap<int> map;
+  map["a"] = 1;
+  map.clear();
+  EXPECT_TRUE(map.empty());
+  EXPECT_EQ(map.Find("a"), TokenMap<int>::kNotFound);
+  map["a"] = 2;
+  EXPECT_EQ(map.ValueAt(map.Find("a")), 2);
+}
+
+}  // namespace
+}  // namespace quastor

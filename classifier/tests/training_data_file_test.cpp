@@ -1,0 +1,85 @@
+#include "training_data_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quastor {
+namespace {
+
+struct Loaded {
+  TokenCorpus nonspam;
+  TokenCorpus spam;
+  TokenProbabilities table;
+
+  explicit Loaded(const std::string& content) { ParseTrainingData(content, nonspam, spam, table); }
+
+  float ProbabilityOf(const std::string& token) const {
+    const std::size_t i = table.Find(token);
+    return i == TokenProbabilities::kNotFound ? -1.0f : table.ValueAt(i);
+  }
+};
+
+TEST(TrainingDataFile, EmptyStateIsThreeLines) {
+  EXPECT_EQ(FormatTrainingData(TokenCorpus(), TokenCorpus(), TokenProbabilities()),
+            "0 0\r\n0 0\r\n0\r\n");
+}
+
+TEST(TrainingDataFile, ProbabilitiesInDefaultFloatFormat) {
+  TokenProbabilities table;
+  table["third"] = 2.0f / 3.0f;
+  table["high"] = 0.99f;
+  table["low"] = 0.01f;
+  table["point8"] = 0.8f;
+  EXPECT_EQ(FormatTrainingData(TokenCorpus(), TokenCorpus(), table),
+            "0 0\r\n0 0\r\n4\r\nhigh 0.99\r\nlow 0.01\r\npoint8 0.8\r\nthird 0.666667\r\n");
+  EXPECT_EQ(Loaded("0 0 0 0 1 third 0.666667").ProbabilityOf("third"), 0.666667f);
+}
+
+TEST(TrainingDataFile, ReadsAnyWhiteSpaceAndIgnoresMessageCounts) {
+  const Loaded loaded("2 10\nfree 1\n hello\t7\n1  5\r\n\r\nWIN 6\n1\nWIN 0.99\ntrailing junk");
+  EXPECT_EQ(loaded.nonspam.CountOf("free"), 1u);
+  EXPECT_EQ(loaded.nonspam.CountOf("hello"), 7u);
+  EXPECT_EQ(loaded.spam.CountOf("WIN"), 6u);
+  EXPECT_EQ(loaded.nonspam.messageCount(), 0u);
+  EXPECT_EQ(loaded.spam.messageCount(), 0u);
+  EXPECT_EQ(loaded.ProbabilityOf("WIN"), 0.99f);
+}
+
+TEST(TrainingDataFile, LaterDuplicateWins) {
+  EXPECT_EQ(Loaded("2 0 a 1 a 4 0 0 0").nonspam.CountOf("a"), 4u);
+}
+
+struct DamagedCase {
+  const char* name;
+  std::string content;
+  std::uint32_t countOfA;  // in the nonspam corpus
+  std::uint32_t countOfB;
+  std::size_t tableSize;
+};
+
+class DamagedFile : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedFile, KeepsEntriesReadBeforeTheFault) {
+  const Loaded loaded(GetParam().content);
+  EXPECT_EQ(loaded.nonspam.CountOf("a"), GetParam().countOfA);
+  EXPECT_EQ(loaded.nonspam.CountOf("b"), GetParam().countOfB);
+  EXPECT_EQ(loaded.table.size(), GetParam().tableSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedFile,
+    ::testing::Values(DamagedCase{"Empty", "", 0, 0, 0},
+                      DamagedCase{"CutAfterToken", "2 3 a 1 b", 1, 0, 0},
+                      DamagedCase{"CountNotANumber", "2 3 a 1 b x2 0 0 0", 1, 0, 0},
+                      DamagedCase{"CountWithTrailingLetters", "2 3 a 1b b 2", 0, 0, 0},
+                      DamagedCase{"NegativeCount", "2 3 a -1 b 2", 0, 0, 0},
+                      DamagedCase{"CountBeyond32Bits", "1 3 a 4294967296", 0, 0, 0},
+                      DamagedCase{"HeaderNotANumber", "x 3 a 1", 0, 0, 0},
+                      DamagedCase{"ProbabilityNotANumber", "1 0 a 1 0 0 2 a 0.5 b nan", 1, 0, 1},
+                      DamagedCase{"ProbabilityInfinite", "1 0 a 1 0 0 2 a inf b 0.5", 1, 0, 0},
+                      DamagedCase{"FewerEntriesThanHeader", "5 0 a 1 b 2", 1, 2, 0}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+}  // namespace
+}  // namespace quastor
