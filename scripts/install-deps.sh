@@ -12,6 +12,9 @@ packages=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libsqlite3-dev
+  libgmime-3.0-dev
+  libxml2-dev
 )
 
 missing=()

@@ -1,0 +1,103 @@
+// The registry: named, typed values under a tree of keys, kept per user.
+//
+// The functions follow the documented registry calls: their names, argument conventions and
+// Win32 result codes. Behind them is one SQLite database per user, by default
+// $XDG_CONFIG_HOME/corvane/registry.db (~/.config/corvane/registry.db), or the file that the
+// environment variable CORVANE_REGISTRY names. Every write is one transaction, and several
+// processes may use the database at once.
+//
+// Key and value names compare without regard to ASCII letter case and keep the case they were
+// created with. Key paths separate their components with '\'. Enumeration follows creation
+// order. Data are stored as the caller's bytes together with their type; a reader applies its
+// own rule to strings (whether the last byte is NUL is the writer's business).
+#ifndef PLATFORM_REGISTRY_H
+#define PLATFORM_REGISTRY_H
+
+#include <string>
+
+#include "platform/types.h"
+
+struct RegistryKey;
+using HKEY = RegistryKey*;
+using REGSAM = DWORD;
+
+// The two hives. Predefined handles need no opening and ignore RegCloseKey.
+extern const HKEY HKEY_CLASSES_ROOT;
+extern const HKEY HKEY_CURRENT_USER;
+
+// Access rights. They are recorded on a handle; a write through a handle opened without
+// KEY_SET_VALUE or KEY_CREATE_SUB_KEY fails with ERROR_ACCESS_DENIED.
+inline constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
+inline constexpr REGSAM KEY_SET_VALUE = 0x0002;
+inline constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
+inline constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x0008;
+inline constexpr REGSAM KEY_NOTIFY = 0x0010;
+inline constexpr REGSAM KEY_READ = 0x20019;
+inline constexpr REGSAM KEY_WRITE = 0x20006;
+inline constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
+
+inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
+inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
+inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
+
+// Value types.
+inline constexpr DWORD REG_NONE = 0;
+inline constexpr DWORD REG_SZ = 1;
+inline constexpr DWORD REG_EXPAND_SZ = 2;
+inline constexpr DWORD REG_BINARY = 3;
+inline constexpr DWORD REG_DWORD = 4;
+
+// Opens `subKey` below `key`, creating every missing key on the way. `subKey` may be null or
+// empty (a new handle to `key` itself). `keyClass` and `security` are accepted and ignored.
+// `disposition`, when not null, receives REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY.
+LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
+                    REGSAM access, const void* security, HKEY* result, LPDWORD disposition);
+
+// Opens an existing key; ERROR_FILE_NOT_FOUND when it does not exist.
+LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, HKEY* result);
+
+LONG RegCloseKey(HKEY key);
+
+// Reads a value (null or "" names the key's default value). `type` and `size` may be null.
+// With `data` null, only the type and the size are reported. When `*size` is smaller than the
+// value, ERROR_MORE_DATA is returned with `*size` set to the size needed and `data` untouched.
+LONG RegQueryValueEx(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                     LPDWORD size);
+
+// Writes a value: exactly `size` bytes of `data`, with `type`.
+LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+                   DWORD size);
+
+// The value at `index` in creation order. `*nameLength` is the name buffer's size in
+// characters on entry and the name's length without NUL on return; `type`, `data` and `size`
+// as for RegQueryValueEx. ERROR_NO_MORE_ITEMS past the last value; ERROR_MORE_DATA when the
+// name or the data does not fit.
+LONG RegEnumValue(HKEY key, DWORD index, LPSTR valueName, LPDWORD nameLength, LPDWORD reserved,
+                  LPDWORD type, LPBYTE data, LPDWORD size);
+
+// The subkey at `index` in creation order, like RegEnumValue. Class and time are not kept:
+// `keyClass` gets an empty string when given, `lastWriteTime` is ignored.
+LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD reserved,
+                  LPSTR keyClass, LPDWORD classLength, void* lastWriteTime);
+
+LONG RegDeleteValue(HKEY key, LPCSTR valueName);
+
+// Deletes a key that has no subkeys (ERROR_ACCESS_DENIED when it has some).
+LONG RegDeleteKey(HKEY key, LPCSTR subKey);
+
+// Deletes `subKey` with everything below it; with `subKey` null or empty, everything below
+// `key` (its subkeys and values) but not the key itself.
+LONG RegDeleteTree(HKEY key, LPCSTR subKey);
+
+// Beyond the documented calls: the database as a .reg text file ("Windows Registry Editor
+// Version 5.00"; keys in brackets under their hive names, "name"="text", dword:, hex:,
+// hex(2):), so that a user can read and edit their settings. Import adds and replaces; a line
+// "[-key]" deletes a key and "name"=- a value. The round trip is exact.
+LONG RegExportFile(const std::string& path);
+LONG RegImportFile(const std::string& path);
+
+// A sentence for the user about the last failure of the database itself (cannot open, damaged,
+// locked), empty when there was none. The result codes say what failed; this says why.
+std::string RegLastDatabaseError();
+
+#endif  // PLATFORM_REGISTRY_H
