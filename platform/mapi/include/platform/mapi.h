@@ -46,6 +46,7 @@ inline constexpr HRESULT MAPI_E_LOGON_FAILED = MakeHresult(0x80040111);
 inline constexpr HRESULT MAPI_E_USER_CANCEL = MakeHresult(0x80040113);
 inline constexpr HRESULT MAPI_E_DISK_ERROR = MakeHresult(0x80040116);
 inline constexpr HRESULT MAPI_E_TOO_COMPLEX = MakeHresult(0x80040117);
+inline constexpr HRESULT MAPI_E_END_OF_SESSION = MakeHresult(0x80040200);
 inline constexpr HRESULT MAPI_E_TOO_BIG = MakeHresult(0x80040305);
 inline constexpr HRESULT MAPI_E_COLLISION = MakeHresult(0x80040604);
 inline constexpr HRESULT MAPI_E_NOT_INITIALIZED = MakeHresult(0x80040605);
@@ -202,9 +203,13 @@ struct IMAPITable : IUnknown {
   // Rows of the table (after the restriction).
   virtual HRESULT GetRowCount(ULONG flags, ULONG* count) = 0;
   // Keeps only the rows that match; null removes the restriction. Moves to the first row.
+  // Values are compared as they are at this call. A restriction other than RES_BITMASK on a
+  // PT_LONG property gives MAPI_E_TOO_COMPLEX and leaves the table as it was.
   virtual HRESULT Restrict(LPSRestriction restriction, ULONG flags) = 0;
   // Up to `rowCount` rows from the current position on, which moves past them. A row set of
   // 0 rows means the end. The row set is always allocated on success; free it with FreeProws.
+  // A column the row cannot give holds a PT_ERROR value. A negative count (reading backwards)
+  // gives MAPI_E_NO_SUPPORT.
   virtual HRESULT QueryRows(LONG rowCount, ULONG flags, LPSRowSet* rows) = 0;
   // Moves to the first row (the only bookmark supported is the beginning).
   virtual HRESULT SeekRowBeginning() = 0;
@@ -217,8 +222,10 @@ struct IMAPIProp : IUnknown {
   static constexpr IID iid{0x00020303, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
   // The values of `tags`, one per tag in order; a value that cannot be given has type PT_ERROR
-  // with its error in Value.err and the call returns MAPI_W_ERRORS_RETURNED. Free `*values`
-  // with MAPIFreeBuffer.
+  // with its error in Value.err and the call returns MAPI_W_ERRORS_RETURNED: MAPI_E_NOT_FOUND
+  // for a property the object lacks (or asked for with another type), MAPI_E_NOT_ENOUGH_MEMORY
+  // for one larger than the profile's "Max Property Size". Null `tags` asks for every property
+  // the object has. A string ends at its first zero byte. Free `*values` with MAPIFreeBuffer.
   virtual HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
                            LPSPropValue* values) = 0;
 
@@ -236,11 +243,12 @@ struct IMessage : IMAPIProp {
 struct IMAPIContainer : IMAPIProp {
   static constexpr IID iid{0x0002030B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
-  // The folder's messages, in a snapshot taken now: moving messages out while the table is
-  // read neither skips nor repeats a row. Columns by default: PR_ENTRYID.
+  // The folder's messages, in a snapshot taken now (in delivery order, by file name, with their
+  // read flags as they are now): moving messages out while the table is read neither skips
+  // nor repeats a row. Columns by default: PR_ENTRYID.
   virtual HRESULT GetContentsTable(ULONG flags, IMAPITable** table) = 0;
-  // The folder's direct subfolders. Columns by default: PR_ENTRYID, PR_DISPLAY_NAME,
-  // PR_SUBFOLDERS.
+  // The folder's direct subfolders by display name (below the top folder the Inbox first).
+  // Columns by default: PR_ENTRYID, PR_DISPLAY_NAME, PR_SUBFOLDERS.
   virtual HRESULT GetHierarchyTable(ULONG flags, IMAPITable** table) = 0;
 
  protected:
@@ -251,12 +259,16 @@ struct IMAPIFolder : IMAPIContainer {
   static constexpr IID iid{0x0002030C, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
   // Creates the subfolder `name`; with OPEN_IF_EXISTS an existing one is opened instead of
-  // failing with MAPI_E_COLLISION.
+  // failing with MAPI_E_COLLISION. A name that is empty, not UTF-8, or holds '/', '.' or a
+  // control character gives MAPI_E_INVALID_PARAMETER. The root folder and the Inbox take no
+  // subfolders (MAPI_E_NO_SUPPORT).
   virtual HRESULT CreateFolder(ULONG folderType, LPSTR name, LPSTR comment, LPCIID iface,
                                ULONG flags, IMAPIFolder** folder) = 0;
   // Copies, or with MESSAGE_MOVE moves, the listed messages of this folder into
-  // `destination` (an IMAPIFolder). A moved message keeps its state and flags; a move never
-  // overwrites a message and never leaves one in both folders or in neither.
+  // `destination` (an IMAPIFolder that holds messages, else MAPI_E_INVALID_PARAMETER). A moved
+  // message keeps its state and flags; a move never overwrites a message and never leaves one
+  // in both folders or in neither. Every entry is tried; the result is the first failure, e.g.
+  // MAPI_E_NOT_FOUND for a message that is not (or no longer) in this folder.
   virtual HRESULT CopyMessages(LPENTRYLIST messages, LPCIID iface, LPVOID destination,
                                ULONG_PTR uiParam, LPMAPIPROGRESS progress, ULONG flags) = 0;
 
@@ -267,14 +279,17 @@ struct IMAPIFolder : IMAPIContainer {
 struct IMsgStore : IMAPIProp {
   static constexpr IID iid{0x00020306, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
-  // Opens the folder or message `entryId` (null opens the root folder). `*objectType` gets
-  // MAPI_FOLDER or MAPI_MESSAGE. A message that has gone gives MAPI_E_NOT_FOUND.
+  // Opens the folder or message `entryId` (null or of size 0: the root folder) as `iface` (null:
+  // IMAPIFolder or IMessage). `*objectType` gets MAPI_FOLDER or MAPI_MESSAGE. A folder or
+  // message that has gone gives MAPI_E_NOT_FOUND; bytes that are no identifier of this store,
+  // MAPI_E_INVALID_ENTRYID.
   virtual HRESULT OpenEntry(ULONG entryIdSize, LPENTRYID entryId, LPCIID iface, ULONG flags,
                             ULONG* objectType, IUnknown** object) = 0;
   // `*result` is TRUE (1) when both identifiers name the same object, else FALSE (0).
   virtual HRESULT CompareEntryIDs(ULONG size1, LPENTRYID id1, ULONG size2, LPENTRYID id2,
                                   ULONG flags, ULONG* result) = 0;
-  // The identifier of the Inbox, for every message class. Free it with MAPIFreeBuffer.
+  // The identifier of the Inbox, for every message class. Free it with MAPIFreeBuffer;
+  // `explicitClass`, when not null, receives an empty string to free the same way.
   virtual HRESULT GetReceiveFolder(LPSTR messageClass, ULONG flags, ULONG* entryIdSize,
                                    LPENTRYID* entryId, LPSTR* explicitClass) = 0;
 
@@ -289,7 +304,9 @@ struct IMAPISession : IUnknown {
   virtual HRESULT GetMsgStoresTable(ULONG flags, IMAPITable** table) = 0;
   virtual HRESULT OpenMsgStore(ULONG_PTR uiParam, ULONG entryIdSize, LPENTRYID entryId,
                                LPCIID iface, ULONG flags, IMsgStore** store) = 0;
-  // Ends the session; later calls on it fail.
+  // Ends this logon. A session that later logons share ends when each of them has logged off;
+  // calls on an ended session fail with MAPI_E_END_OF_SESSION. Stores opened from it stay
+  // usable.
   virtual HRESULT Logoff(ULONG_PTR uiParam, ULONG flags, ULONG reserved) = 0;
 
  protected:
@@ -298,28 +315,33 @@ struct IMAPISession : IUnknown {
 
 // ---- Functions -----------------------------------------------------------------------------
 
-HRESULT MAPIInitialize(LPVOID init);
-void MAPIUninitialize();
+// Counted begin and end of MAPI use. Nothing depends on them: the calls below also work
+// without MAPIInitialize.
+PLATFORM_API HRESULT MAPIInitialize(LPVOID init);
+PLATFORM_API void MAPIUninitialize();
 
-// Logs on to the profile `profileName` (null or empty: the default profile). Without
-// MAPI_NEW_SESSION, a logon in a process that already has a session on that profile shares it.
-// An unknown profile, or a profile whose Maildir is missing, gives MAPI_E_LOGON_FAILED.
-HRESULT MAPILogonEx(ULONG_PTR uiParam, LPSTR profileName, LPSTR password, ULONG flags,
+// Logs on to the profile `profileName` (null or empty: the default profile; see
+// platform/mapi_profiles.h). Without MAPI_NEW_SESSION, a logon in a process that already has a
+// live session on that profile, itself made without MAPI_NEW_SESSION, shares it (AddRef'd, one
+// more logon on it). An unknown profile, or a profile whose Maildir is missing or has no cur/
+// and new/, gives MAPI_E_LOGON_FAILED. No user interface is ever shown.
+PLATFORM_API HRESULT MAPILogonEx(ULONG_PTR uiParam, LPSTR profileName, LPSTR password, ULONG flags,
                     IMAPISession** session);
 
-SCODE MAPIAllocateBuffer(ULONG size, LPVOID* buffer);
+PLATFORM_API SCODE MAPIAllocateBuffer(ULONG size, LPVOID* buffer);
 // Allocates memory that is freed together with `object`, a buffer from MAPIAllocateBuffer.
-SCODE MAPIAllocateMore(ULONG size, LPVOID object, LPVOID* buffer);
-ULONG MAPIFreeBuffer(LPVOID buffer);
+PLATFORM_API SCODE MAPIAllocateMore(ULONG size, LPVOID object, LPVOID* buffer);
+PLATFORM_API ULONG MAPIFreeBuffer(LPVOID buffer);
 
 // Frees a row set and every row's values.
-void FreeProws(LPSRowSet rows);
-ULONG UlRelease(LPVOID unknown);
+PLATFORM_API void FreeProws(LPSRowSet rows);
+PLATFORM_API ULONG UlRelease(LPVOID unknown);
 // One property; a value that cannot be given is a failure (its error code), not a PT_ERROR.
-HRESULT HrGetOneProp(IMAPIProp* prop, ULONG tag, LPSPropValue* value);
+PLATFORM_API HRESULT HrGetOneProp(IMAPIProp* prop, ULONG tag, LPSPropValue* value);
 // Every row of `table`, after setting `columns` and `restriction` when given; fails with
-// MAPI_E_TOO_BIG when there are more than `maxRows` (0: no limit).
-HRESULT HrQueryAllRows(IMAPITable* table, LPSPropTagArray columns, LPSRestriction restriction,
+// MAPI_E_TOO_BIG when there are more than `maxRows` (0: no limit). A sort order gives
+// MAPI_E_TOO_COMPLEX.
+PLATFORM_API HRESULT HrQueryAllRows(IMAPITable* table, LPSPropTagArray columns, LPSRestriction restriction,
                        LPSSortOrderSet sortOrder, LONG maxRows, LPSRowSet* rows);
 
 #endif  // PLATFORM_MAPI_H

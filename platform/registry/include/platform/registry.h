@@ -10,6 +10,14 @@
 // created with. Key paths separate their components with '\'. Enumeration follows creation
 // order. Data are stored as the caller's bytes together with their type; a reader applies its
 // own rule to strings (whether the last byte is NUL is the writer's business).
+//
+// An HKEY is a handle to one key with the rights it was opened with, valid until RegCloseKey.
+// A handle that is not open (null, closed, made up) gives ERROR_INVALID_HANDLE; a handle whose
+// key has been deleted since gives ERROR_KEY_DELETED. A failure of the database itself gives
+// ERROR_CANTOPEN, ERROR_BADDB (not a registry database), ERROR_REGISTRY_CORRUPT (damaged),
+// ERROR_CANTREAD or ERROR_CANTWRITE (locked too long, disk full, ...), and
+// RegLastDatabaseError() says why. A file that is not a registry database, or a damaged one,
+// is never changed, reset or replaced.
 #ifndef PLATFORM_REGISTRY_H
 #define PLATFORM_REGISTRY_H
 
@@ -22,11 +30,13 @@ using HKEY = RegistryKey*;
 using REGSAM = DWORD;
 
 // The two hives. Predefined handles need no opening and ignore RegCloseKey.
-extern const HKEY HKEY_CLASSES_ROOT;
-extern const HKEY HKEY_CURRENT_USER;
+PLATFORM_API extern const HKEY HKEY_CLASSES_ROOT;
+PLATFORM_API extern const HKEY HKEY_CURRENT_USER;
 
-// Access rights. They are recorded on a handle; a write through a handle opened without
-// KEY_SET_VALUE or KEY_CREATE_SUB_KEY fails with ERROR_ACCESS_DENIED.
+// Access rights. They are recorded on a handle, and writes through it are checked:
+// RegSetValueEx and RegDeleteValue need KEY_SET_VALUE, creating a subkey KEY_CREATE_SUB_KEY,
+// RegDeleteKey and RegDeleteTree either of the two; ERROR_ACCESS_DENIED otherwise. Reads are
+// not checked.
 inline constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
 inline constexpr REGSAM KEY_SET_VALUE = 0x0002;
 inline constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
@@ -48,56 +58,69 @@ inline constexpr DWORD REG_BINARY = 3;
 inline constexpr DWORD REG_DWORD = 4;
 
 // Opens `subKey` below `key`, creating every missing key on the way. `subKey` may be null or
-// empty (a new handle to `key` itself). `keyClass` and `security` are accepted and ignored.
-// `disposition`, when not null, receives REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY.
-LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
-                    REGSAM access, const void* security, HKEY* result, LPDWORD disposition);
+// empty (a new handle to `key` itself) and may end in one '\'; a path with an empty name (a
+// leading or doubled '\') or a line break gives ERROR_BAD_PATHNAME. Creating needs
+// KEY_CREATE_SUB_KEY on `key`; opening an existing key needs no right. The new handle has the
+// rights `access`. `keyClass` and `security` are accepted and ignored. `disposition`, when not
+// null, receives REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY. On failure `*result` is null.
+PLATFORM_API LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass,
+                                 DWORD options, REGSAM access, const void* security, HKEY* result,
+                                 LPDWORD disposition);
 
-// Opens an existing key; ERROR_FILE_NOT_FOUND when it does not exist.
-LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, HKEY* result);
+// Opens an existing key; ERROR_FILE_NOT_FOUND when it does not exist. Paths as above.
+PLATFORM_API LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, HKEY* result);
 
-LONG RegCloseKey(HKEY key);
+PLATFORM_API LONG RegCloseKey(HKEY key);
 
 // Reads a value (null or "" names the key's default value). `type` and `size` may be null.
 // With `data` null, only the type and the size are reported. When `*size` is smaller than the
 // value, ERROR_MORE_DATA is returned with `*size` set to the size needed and `data` untouched.
-LONG RegQueryValueEx(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                     LPDWORD size);
+PLATFORM_API LONG RegQueryValueEx(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type,
+                                  LPBYTE data, LPDWORD size);
 
-// Writes a value: exactly `size` bytes of `data`, with `type`.
-LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
-                   DWORD size);
+// Writes a value: exactly `size` bytes of `data`, with `type`. An existing value (of any
+// letter case) gets the new type and data and keeps its name and place in the order. Value
+// names may hold any byte except line breaks (ERROR_INVALID_PARAMETER).
+PLATFORM_API LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type,
+                                const BYTE* data, DWORD size);
 
 // The value at `index` in creation order. `*nameLength` is the name buffer's size in
 // characters on entry and the name's length without NUL on return; `type`, `data` and `size`
 // as for RegQueryValueEx. ERROR_NO_MORE_ITEMS past the last value; ERROR_MORE_DATA when the
 // name or the data does not fit.
-LONG RegEnumValue(HKEY key, DWORD index, LPSTR valueName, LPDWORD nameLength, LPDWORD reserved,
-                  LPDWORD type, LPBYTE data, LPDWORD size);
+PLATFORM_API LONG RegEnumValue(HKEY key, DWORD index, LPSTR valueName, LPDWORD nameLength,
+                               LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
 
 // The subkey at `index` in creation order, like RegEnumValue. Class and time are not kept:
 // `keyClass` gets an empty string when given, `lastWriteTime` is ignored.
-LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD reserved,
-                  LPSTR keyClass, LPDWORD classLength, void* lastWriteTime);
+PLATFORM_API LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength,
+                               LPDWORD reserved, LPSTR keyClass, LPDWORD classLength,
+                               void* lastWriteTime);
 
-LONG RegDeleteValue(HKEY key, LPCSTR valueName);
+PLATFORM_API LONG RegDeleteValue(HKEY key, LPCSTR valueName);
 
-// Deletes a key that has no subkeys (ERROR_ACCESS_DENIED when it has some).
-LONG RegDeleteKey(HKEY key, LPCSTR subKey);
+// Deletes a key that has no subkeys (ERROR_ACCESS_DENIED when it has some), with its values.
+// `subKey` "" deletes `key` itself; a hive cannot be deleted.
+PLATFORM_API LONG RegDeleteKey(HKEY key, LPCSTR subKey);
 
 // Deletes `subKey` with everything below it; with `subKey` null or empty, everything below
 // `key` (its subkeys and values) but not the key itself.
-LONG RegDeleteTree(HKEY key, LPCSTR subKey);
+PLATFORM_API LONG RegDeleteTree(HKEY key, LPCSTR subKey);
 
 // Beyond the documented calls: the database as a .reg text file ("Windows Registry Editor
 // Version 5.00"; keys in brackets under their hive names, "name"="text", dword:, hex:,
 // hex(2):), so that a user can read and edit their settings. Import adds and replaces; a line
 // "[-key]" deletes a key and "name"=- a value. The round trip is exact.
-LONG RegExportFile(const std::string& path);
-LONG RegImportFile(const std::string& path);
+//
+// Export writes a new file (mode 0600) beside `path` and renames it into place once it is on
+// the disk. Import applies the whole file in one transaction or nothing: a malformed line gives
+// ERROR_INVALID_DATA and RegLastDatabaseError() names the line.
+PLATFORM_API LONG RegExportFile(const std::string& path);
+PLATFORM_API LONG RegImportFile(const std::string& path);
 
 // A sentence for the user about the last failure of the database itself (cannot open, damaged,
-// locked), empty when there was none. The result codes say what failed; this says why.
-std::string RegLastDatabaseError();
+// locked) or of a .reg file, naming the file and the cause; empty when there was none since the
+// last call that reached the database. The result codes say what failed; this says why.
+PLATFORM_API std::string RegLastDatabaseError();
 
 #endif  // PLATFORM_REGISTRY_H

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+// Marks what a platform shared library exports; everything else stays hidden.
+#define PLATFORM_API __attribute__((visibility("default")))
+
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;

@@ -1,0 +1,124 @@
+// VodivErezi: the add-in object. The mail client creates it through the class factory and
+// connects it; it owns everything the commands and events use.
+#ifndef ADDIN_VODIV_EREZI_H
+#define ADDIN_VODIV_EREZI_H
+
+#include <list>
+#include <string>
+
+#include "identities.h"
+#include "platform/com_ptr.h"
+#include "platform/dispatch.h"
+#include "platform/error_info.h"
+#include "platform/extensibility.h"
+#include "platform/mapi.h"
+#include "platform/office.h"
+#include "platform/ole_window.h"
+#include "platform/outlook.h"
+#include "quastor.h"
+
+// The object's own dual interface; it adds nothing to IDispatch.
+struct IVodivErezi : IDispatch {
+  static constexpr IID iid = IID_IVodivErezi;
+
+ protected:
+  ~IVodivErezi() = default;
+};
+
+// The IDispatch implementation behind IVodivErezi: the add-in's type library describes no
+// members, so there is nothing to invoke.
+class VodivEreziDispatch : public IVodivErezi {
+ public:
+  HRESULT GetTypeInfoCount(UINT* count) override;
+  HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
+  HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID locale,
+                        DISPID* ids) override;
+  HRESULT Invoke(DISPID member, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params,
+                 VARIANT* result, EXCEPINFO* exception, UINT* argumentError) override;
+};
+
+// The IDispatch implementation of _IDTExtensibility2: members 1 to 5 are its methods.
+class ExtensibilityDispatch : public _IDTExtensibility2 {
+ public:
+  HRESULT GetTypeInfoCount(UINT* count) override;
+  HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
+  HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID locale,
+                        DISPID* ids) override;
+  HRESULT Invoke(DISPID member, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params,
+                 VARIANT* result, EXCEPINFO* exception, UINT* argumentError) override;
+};
+
+class VodivErezi final : public VodivEreziDispatch,
+                         public ISupportErrorInfo,
+                         public ExtensibilityDispatch {
+ public:
+  // Creates an object with one reference, as the interface `riid` in `*object`. With `outer`,
+  // the object becomes part of that aggregate: `riid` must be IUnknown, and what is handed out
+  // is the object's own, non-delegating IUnknown.
+  static HRESULT Create(IUnknown* outer, REFIID riid, void** object);
+
+  VodivErezi(const VodivErezi&) = delete;
+  VodivErezi& operator=(const VodivErezi&) = delete;
+
+  // IUnknown, delegating to the outer object when aggregated. Interfaces are matched in this
+  // order: IVodivErezi, IDispatch (that of _IDTExtensibility2), ISupportErrorInfo,
+  // _IDTExtensibility2; IUnknown is the IVodivErezi part.
+  HRESULT QueryInterface(REFIID riid, void** object) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+
+  // ISupportErrorInfo: S_OK for IVodivErezi, S_FALSE for every other interface.
+  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+
+  // _IDTExtensibility2.
+  HRESULT OnConnection(IDispatch* application, ext_ConnectMode connectMode,
+                       IDispatch* addInInstance, SAFEARRAY** custom) override;
+  HRESULT OnDisconnection(ext_DisconnectMode removeMode, SAFEARRAY** custom) override;
+  HRESULT OnAddInsUpdate(SAFEARRAY** custom) override;
+  HRESULT OnStartupComplete(SAFEARRAY** custom) override;
+  HRESULT OnBeginShutdown(SAFEARRAY** custom) override;
+
+  // Scores every unread message of the Inbox and moves those scoring above the spam threshold
+  // into the spam folder. Reports nothing.
+  void ScanInbox();
+
+  // Fields, in the order the object's contract gives them; the operations of the add-in read
+  // and write them directly.
+  ULONG m_nReferences = 0;
+  ComPtr<_Application> m_pApplication;
+  ComPtr<CommandBarButton> m_pTrainButton;
+  ComPtr<CommandBarButton> m_pScanButton;
+  ComPtr<CommandBarButton> m_pOptionsButton;
+  HWND m_hExplorerWnd = nullptr;
+  Quastor m_filter;
+  std::string m_strTrainingFile;
+  std::string m_strSpamFolder;
+  std::list<std::string> m_nonSpamFolders;
+  float m_fSpamThreshold = 0.9f;
+  std::string m_strMapiProfile;
+  IMAPISession* m_pSession = nullptr;
+  IMsgStore* m_pStore = nullptr;
+  DWORD m_nTableReadSize = 100;
+  std::string m_strProductName;
+
+ private:
+  // The object's own IUnknown: never delegates, and is what an aggregate holds.
+  class InnerUnknown final : public IUnknown {
+   public:
+    explicit InnerUnknown(VodivErezi& object) : object_(object) {}
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+   private:
+    VodivErezi& object_;
+  };
+
+  explicit VodivErezi(IUnknown* outer);
+  ~VodivErezi() override;
+
+  InnerUnknown m_inner{*this};
+  IUnknown* m_pOuter;  // the aggregate's IUnknown, or our own inner one
+};
+
+#endif  // ADDIN_VODIV_EREZI_H

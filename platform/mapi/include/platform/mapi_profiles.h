@@ -1,0 +1,62 @@
+// MAPI profiles: which Maildir a logon opens.
+//
+// A profile is a key below HKEY_CURRENT_USER\<kMapiProfilesKey>, named after the profile,
+// with the values
+//   "Maildir"            REG_SZ     absolute path of the Maildir (required)
+//   "Display Name"       REG_SZ     the store's top folder's name ("Mailbox" when absent or
+//                                   empty)
+//   "Max Property Size"  REG_DWORD  the largest property value handed out, in bytes, strings
+//                                   counted with their terminating zero (16 MiB when absent
+//                                   or 0)
+// and the profiles key's REG_SZ value "DefaultProfile" names the default profile. Strings are
+// written with their terminating zero byte counted in their size; a reader takes a string up
+// to its first zero byte, with or without one at the end. Profile names compare without
+// regard to ASCII letter case, as registry key names do.
+//
+// The functions return S_OK or a failure: MAPI_E_INVALID_PARAMETER for a name that is empty or
+// holds '\' or a control character or a Maildir path that is not absolute, MAPI_E_NOT_FOUND
+// for a profile that does not exist, or the registry's failure as HRESULT_FROM_WIN32.
+#ifndef PLATFORM_MAPI_PROFILES_H
+#define PLATFORM_MAPI_PROFILES_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+inline constexpr const char* kMapiProfilesKey =
+    "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles";
+
+inline constexpr DWORD kDefaultMaxPropertySize = 16u * 1024 * 1024;
+
+struct MapiProfile {
+  std::string name;
+  std::string maildir;
+  std::string displayName = "Mailbox";
+  DWORD maxPropertySize = kDefaultMaxPropertySize;
+};
+
+// Creates the profile `name`, or gives an existing one these values ("Max Property Size" is
+// left as it is). The Maildir need not exist yet; logging on needs it.
+PLATFORM_API HRESULT CreateProfile(const std::string& name, const std::string& maildir,
+                                   const std::string& displayName = "Mailbox");
+
+// Deletes the profile with its values; when it was the default, there is no default after.
+PLATFORM_API HRESULT DeleteProfile(const std::string& name);
+
+// Makes the existing profile `name` the default.
+PLATFORM_API HRESULT SetDefaultProfile(const std::string& name);
+
+// The name that "DefaultProfile" holds (whether or not that profile exists), or nothing when
+// it is absent, empty or not a string.
+PLATFORM_API std::optional<std::string> GetDefaultProfile();
+
+// The names of all profiles, in the order they were created.
+PLATFORM_API std::vector<std::string> ListProfiles();
+
+// The profile `name` as the registry holds it, defaults filled in; nothing when the profile
+// does not exist or has no "Maildir" string.
+PLATFORM_API std::optional<MapiProfile> ReadProfile(const std::string& name);
+
+#endif  // PLATFORM_MAPI_PROFILES_H

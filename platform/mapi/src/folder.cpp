@@ -1,0 +1,259 @@
+#include "folder.h"
+
+#include <algorithm>
+#include <strings.h>
+
+#include "errno_result.h"
+#include "maildir_folders.h"
+#include "maildir_message_file.h"
+#include "maildir_transfer.h"
+#include "message.h"
+#include "table.h"
+
+namespace mapi {
+namespace {
+
+constexpr const char* kInboxName = "Inbox";
+constexpr ULONG FOLDER_SEARCH = 2;
+// Attempts at a move whose source file another program renames meanwhile.
+constexpr int kTransferAttempts = 3;
+
+using FolderList = std::shared_ptr<const std::vector<std::string>>;
+
+FolderList ReadFolderList(const std::string& maildir) {
+  return std::make_shared<const std::vector<std::string>>(ListFolders(maildir));
+}
+
+class FolderPropertySource final : public PropertySource {
+ public:
+  FolderPropertySource(SharedSettings settings, EntryId id, FolderList folders)
+      : settings_(std::move(settings)), id_(std::move(id)), folders_(std::move(folders)) {}
+
+  std::vector<ULONG> Tags() const override {
+    return {PR_ENTRYID,    PR_PARENT_ENTRYID, PR_DISPLAY_NAME,   PR_OBJECT_TYPE,
+            PR_SUBFOLDERS, PR_CONTENT_COUNT,  PR_CONTENT_UNREAD};
+  }
+
+  Property Get(ULONG tag) override {
+    switch (tag) {
+      case PR_ENTRYID:
+        return {tag, Binary{EncodeEntryId(id_)}};
+      case PR_PARENT_ENTRYID:
+        return {tag, Binary{EncodeEntryId(Parent())}};
+      case PR_DISPLAY_NAME:
+        return {tag, DisplayName()};
+      case PR_OBJECT_TYPE:
+        return {tag, static_cast<LONG>(MAPI_FOLDER)};
+      case PR_SUBFOLDERS:
+        return {tag, HasSubfolders()};
+      case PR_CONTENT_COUNT:
+      case PR_CONTENT_UNREAD:
+        return {tag, CountMessages(tag == PR_CONTENT_UNREAD)};
+      default:
+        return Property::Error(tag, MAPI_E_NOT_FOUND);
+    }
+  }
+
+ private:
+  EntryId Parent() const {
+    switch (id_.kind) {
+      case EntryKind::kFolder: {
+        if (id_.folder.empty()) return EntryId::Top();
+        std::string parent = ParentFolderName(id_.folder);
+        return parent.empty() ? EntryId::Top() : EntryId::Folder(std::move(parent));
+      }
+      default:
+        return EntryId::Root();  // the root is its own parent
+    }
+  }
+
+  std::string DisplayName() const {
+    switch (id_.kind) {
+      case EntryKind::kTop:
+        return settings_->displayName;
+      case EntryKind::kFolder:
+        return id_.folder.empty() ? kInboxName : FolderDisplayName(id_.folder);
+      default:
+        return {};
+    }
+  }
+
+  bool HasSubfolders() {
+    if (id_.kind != EntryKind::kFolder) return true;
+    if (id_.folder.empty()) return false;
+    if (!folders_) folders_ = ReadFolderList(settings_->maildir);
+    const std::string prefix = id_.folder + ".";
+    return std::any_of(folders_->begin(), folders_->end(),
+                       [&](const std::string& name) { return name.starts_with(prefix); });
+  }
+
+  LONG CountMessages(bool unreadOnly) const {
+    if (id_.kind != EntryKind::kFolder) return 0;
+    const std::vector<MessageFile> files =
+        ListMessageFiles(FolderDirectory(settings_->maildir, id_.folder));
+    return static_cast<LONG>(std::count_if(files.begin(), files.end(), [&](const MessageFile& f) {
+      return !unreadOnly || !IsRead(f);
+    }));
+  }
+
+  const SharedSettings settings_;
+  const EntryId id_;
+  FolderList folders_;
+};
+
+// The identifiers of the folders directly below `id`.
+std::vector<EntryId> Subfolders(const EntryId& id, const std::vector<std::string>& folders) {
+  std::vector<EntryId> children;
+  switch (id.kind) {
+    case EntryKind::kRoot:
+      children.push_back(EntryId::Top());
+      break;
+    case EntryKind::kTop:
+      children.push_back(EntryId::Folder(""));
+      for (std::string& name : ChildFolders(folders, "")) {
+        children.push_back(EntryId::Folder(std::move(name)));
+      }
+      break;
+    case EntryKind::kFolder:
+      if (id.folder.empty()) break;
+      for (std::string& name : ChildFolders(folders, id.folder)) {
+        children.push_back(EntryId::Folder(std::move(name)));
+      }
+      break;
+    default:
+      break;
+  }
+  return children;
+}
+
+}  // namespace
+
+Folder::Folder(ComPtr<Store> store, EntryId id) : store_(std::move(store)), id_(std::move(id)) {}
+
+HRESULT Folder::QueryInterface(REFIID riid, void** object) {
+  if (object != nullptr && riid == kImplementationIid) {
+    AddRef();
+    *object = this;
+    return S_OK;
+  }
+  return QueryInterfaces<IMAPIFolder, IMAPIContainer, IMAPIProp, IUnknown>(this, riid, object);
+}
+
+HRESULT Folder::GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) {
+  std::unique_ptr<PropertySource> properties = FolderProperties(store_->settings(), id_);
+  return GetPropsOf(*properties, tags, flags, store_->settings()->maxPropertySize, count, values);
+}
+
+HRESULT Folder::GetContentsTable(ULONG flags, IMAPITable** table) {
+  if (table == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *table = nullptr;
+  if ((flags & MAPI_UNICODE) != 0) return MAPI_E_BAD_CHARWIDTH;
+  std::vector<std::unique_ptr<PropertySource>> rows;
+  if (HoldsMessages()) {
+    for (MessageFile& file : ListMessageFiles(Directory())) {
+      rows.push_back(MessageProperties(store_->settings(), id_.folder, std::move(file)));
+    }
+  }
+  return MakeTable(std::move(rows), {PR_ENTRYID}, store_->settings()->maxPropertySize,
+                   ComPtr<IUnknown>(this), table);
+}
+
+HRESULT Folder::GetHierarchyTable(ULONG flags, IMAPITable** table) {
+  if (table == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *table = nullptr;
+  if ((flags & MAPI_UNICODE) != 0) return MAPI_E_BAD_CHARWIDTH;
+  const FolderList folders = ReadFolderList(store_->settings()->maildir);
+  std::vector<std::unique_ptr<PropertySource>> rows;
+  for (EntryId& child : Subfolders(id_, *folders)) {
+    rows.push_back(FolderProperties(store_->settings(), std::move(child), folders));
+  }
+  return MakeTable(std::move(rows), {PR_ENTRYID, PR_DISPLAY_NAME, PR_SUBFOLDERS},
+                   store_->settings()->maxPropertySize, ComPtr<IUnknown>(this), table);
+}
+
+HRESULT Folder::CreateFolder(ULONG folderType, LPSTR name, LPSTR /*comment*/, LPCIID iface,
+                             ULONG flags, IMAPIFolder** folder) {
+  if (folder == nullptr || name == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *folder = nullptr;
+  if ((flags & MAPI_UNICODE) != 0) return MAPI_E_BAD_CHARWIDTH;
+  if (folderType == FOLDER_SEARCH) return MAPI_E_NO_SUPPORT;
+  const bool openIfExists = (flags & OPEN_IF_EXISTS) != 0;
+  const std::string& maildir = store_->settings()->maildir;
+
+  std::string parent;
+  if (id_.kind == EntryKind::kTop) {
+    if (::strcasecmp(name, kInboxName) == 0) {
+      if (!openIfExists) return MAPI_E_COLLISION;
+      return store_->Open(EntryId::Folder(""), iface ? iface : &IMAPIFolder::iid, nullptr,
+                          reinterpret_cast<IUnknown**>(folder));
+    }
+  } else if (id_.kind == EntryKind::kFolder && !id_.folder.empty()) {
+    parent = id_.folder;
+  } else {
+    return MAPI_E_NO_SUPPORT;  // the root and the Inbox
+  }
+
+  const std::optional<std::string> child = ChildFolderName(parent, name);
+  if (!child) return MAPI_E_INVALID_PARAMETER;
+  if (!openIfExists && FolderExists(maildir, *child)) return MAPI_E_COLLISION;
+  bool created = false;
+  if (int error = MakeFolderDirectories(maildir, *child, &created)) return ResultFromErrno(error);
+  if (!created && !openIfExists) return MAPI_E_COLLISION;  // made by someone else meanwhile
+  return store_->Open(EntryId::Folder(*child), iface ? iface : &IMAPIFolder::iid, nullptr,
+                      reinterpret_cast<IUnknown**>(folder));
+}
+
+HRESULT Folder::CopyMessages(LPENTRYLIST messages, LPCIID /*iface*/, LPVOID destination,
+                             ULONG_PTR /*uiParam*/, LPMAPIPROGRESS /*progress*/, ULONG flags) {
+  if (messages == nullptr || destination == nullptr ||
+      (messages->cValues > 0 && messages->lpbin == nullptr)) {
+    return MAPI_E_INVALID_PARAMETER;
+  }
+  ComPtr<Folder> target;
+  if (FAILED(static_cast<IUnknown*>(destination)
+                 ->QueryInterface(kImplementationIid, target.PutVoid())) ||
+      !target->HoldsMessages()) {
+    return MAPI_E_INVALID_PARAMETER;
+  }
+  const std::string& targetMaildir = target->store_->settings()->maildir;
+  if (int error = MakeFolderDirectories(targetMaildir, target->id_.folder, nullptr)) {
+    return ResultFromErrno(error);
+  }
+  HRESULT result = S_OK;
+  for (ULONG i = 0; i < messages->cValues; ++i) {
+    const HRESULT hr = TransferOne(messages->lpbin[i], *target.Get(), flags);
+    if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+  }
+  return result;
+}
+
+HRESULT Folder::TransferOne(const SBinary& entry, Folder& destination, ULONG flags) {
+  const std::optional<EntryId> id = DecodeEntryId(entry.lpb, entry.cb);
+  if (!id) return MAPI_E_INVALID_ENTRYID;
+  if (!HoldsMessages() || id->kind != EntryKind::kMessage || id->folder != id_.folder) {
+    return MAPI_E_NOT_FOUND;
+  }
+  const TransferMode mode = (flags & MESSAGE_MOVE) != 0 ? TransferMode::kMove : TransferMode::kCopy;
+  const std::string source = Directory();
+  std::optional<MessageFile> hint = id->file;
+  for (int attempt = 0; attempt < kTransferAttempts; ++attempt) {
+    std::optional<MessageFile> file = LocateMessage(source, id->unique, hint);
+    if (!file) return MAPI_E_NOT_FOUND;
+    const int error = TransferMessage(source, *file, destination.Directory(), mode, nullptr);
+    if (error != ENOENT) return ResultFromErrno(error);
+    hint.reset();  // renamed by another program meanwhile: look again
+  }
+  return MAPI_E_NOT_FOUND;
+}
+
+std::string Folder::Directory() const {
+  return FolderDirectory(store_->settings()->maildir, id_.folder);
+}
+
+std::unique_ptr<PropertySource> FolderProperties(SharedSettings settings, EntryId id,
+                                                 FolderList folders) {
+  return std::make_unique<FolderPropertySource>(std::move(settings), std::move(id),
+                                                std::move(folders));
+}
+
+}  // namespace mapi

@@ -1,0 +1,44 @@
+// A message of the Maildir store: one file in a folder's new/ or cur/.
+//
+// Properties: PR_ENTRYID, PR_PARENT_ENTRYID, PR_OBJECT_TYPE, PR_MESSAGE_FLAGS (MSGFLAG_READ
+// when the file is in cur/ with 'S' in its ":2," flags), and from the file's text (read once,
+// when first asked for): PR_TRANSPORT_MESSAGE_HEADERS (the header block as stored, ending with
+// the last header line's line end), PR_SUBJECT (decoded) and PR_BODY (see mime_text.h),
+// absent when the message has none.
+#ifndef PLATFORM_MAPI_MESSAGE_H
+#define PLATFORM_MAPI_MESSAGE_H
+
+#include <memory>
+#include <string>
+
+#include "com_object.h"
+#include "maildir_message_file.h"
+#include "platform/com_ptr.h"
+#include "platform/mapi.h"
+#include "property_value.h"
+#include "store.h"
+
+namespace mapi {
+
+class Message final : public RefCounted<IMessage> {
+ public:
+  // The message `file` of the folder `folder` of `store`.
+  Message(ComPtr<Store> store, std::string folder, MessageFile file);
+
+  HRESULT QueryInterface(REFIID riid, void** object) override;
+  HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) override;
+
+ private:
+  ~Message() override = default;
+
+  const ComPtr<Store> store_;
+  const std::unique_ptr<PropertySource> properties_;
+};
+
+// The properties of the message `file` in the folder `folder`.
+std::unique_ptr<PropertySource> MessageProperties(SharedSettings settings, std::string folder,
+                                                  MessageFile file);
+
+}  // namespace mapi
+
+#endif  // PLATFORM_MAPI_MESSAGE_H

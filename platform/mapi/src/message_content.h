@@ -1,0 +1,48 @@
+// The text of one message, read from its file when first asked for and then kept.
+//
+// The header block is read on its own; the subject and the body come from one GMime parse.
+// When the file has been renamed since the message was located (another mail program changed
+// its flags), it is looked up again by its unique name. Absent text, a vanished file and a
+// file that cannot be read all give nothing.
+#ifndef PLATFORM_MAPI_MESSAGE_CONTENT_H
+#define PLATFORM_MAPI_MESSAGE_CONTENT_H
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "maildir_message_file.h"
+#include "mime_text.h"
+
+namespace mapi {
+
+class MessageContent {
+ public:
+  // The message `file` of the folder at `folderDirectory`; header blocks longer than
+  // `headerLimit` bytes are cut after `headerLimit` + 1 bytes (see ReadHeaderBlock).
+  MessageContent(std::string folderDirectory, MessageFile file, std::size_t headerLimit);
+
+  std::optional<std::string> Headers();
+  std::optional<std::string> Subject();
+  std::optional<std::string> Body();
+
+  // Drops the text read so far; it is read again when next asked for.
+  void Forget();
+
+ private:
+  // The message file opened for reading, or -1.
+  int Open();
+  // The GMime parse, made on first use; mutex_ is held.
+  const MimeText& ParsedLocked();
+
+  const std::string folderDirectory_;
+  const MessageFile file_;
+  const std::size_t headerLimit_;
+  std::mutex mutex_;
+  std::optional<std::optional<std::string>> headers_;
+  std::optional<MimeText> mime_;
+};
+
+}  // namespace mapi
+
+#endif  // PLATFORM_MAPI_MESSAGE_CONTENT_H

@@ -1,0 +1,167 @@
+#include "mime_text.h"
+
+#include <gmime/gmime.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <string_view>
+
+#include "html_text.h"
+#include "utf8.h"
+
+namespace mapi {
+namespace {
+
+// Deeper MIME nesting than this is not looked into.
+constexpr int kMaxPartDepth = 64;
+
+void InitializeGMime() {
+  static std::once_flag once;
+  std::call_once(once, [] { g_mime_init(); });
+}
+
+bool IsA(void* object, GType type) {
+  return object != nullptr &&
+         g_type_check_instance_is_a(static_cast<GTypeInstance*>(object), type) != FALSE;
+}
+
+bool IsEmptyLine(std::string_view line) { return line.empty() || line == "\r"; }
+
+std::string ValidUtf8(std::string text) {
+  return IsValidUtf8(text) ? text : MakeValidUtf8(text);
+}
+
+// Converts with iconv; nothing when the character set is unknown or the bytes do not fit it.
+std::optional<std::string> Convert(const std::string& bytes, const char* charset) {
+  gsize written = 0;
+  GError* error = nullptr;
+  gchar* converted = g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", charset,
+                               nullptr, &written, &error);
+  if (converted == nullptr) {
+    g_clear_error(&error);
+    return std::nullopt;
+  }
+  std::string result(converted, written);
+  g_free(converted);
+  return result;
+}
+
+bool IsUtf8OrAscii(const char* iconvName) {
+  for (const char* name : {"UTF-8", "US-ASCII", "ASCII", "ANSI_X3.4-1968"}) {
+    if (g_ascii_strcasecmp(iconvName, name) == 0) return true;
+  }
+  return false;
+}
+
+// The decoded content of a leaf part, as UTF-8.
+std::string PartText(GMimePart* part) {
+  GMimeDataWrapper* content = g_mime_part_get_content(part);
+  if (content == nullptr) return {};
+  GMimeStream* decoded = g_mime_stream_mem_new();
+  g_mime_data_wrapper_write_to_stream(content, decoded);
+  GByteArray* bytes = g_mime_stream_mem_get_byte_array(reinterpret_cast<GMimeStreamMem*>(decoded));
+  std::string raw;
+  if (bytes != nullptr && bytes->len > 0) {
+    raw.assign(reinterpret_cast<const char*>(bytes->data), bytes->len);
+  }
+  g_object_unref(decoded);
+  return ConvertToUtf8(
+      raw, g_mime_object_get_content_type_parameter(reinterpret_cast<GMimeObject*>(part),
+                                                    "charset"));
+}
+
+// The first leaf part of type text/`subtype` that is not an attachment, depth first.
+GMimePart* FindTextPart(GMimeObject* object, const char* subtype, int depth) {
+  if (depth > kMaxPartDepth) return nullptr;
+  if (IsA(object, g_mime_multipart_get_type())) {
+    auto* multipart = reinterpret_cast<GMimeMultipart*>(object);
+    const int count = g_mime_multipart_get_count(multipart);
+    for (int i = 0; i < count; ++i) {
+      if (GMimePart* found =
+              FindTextPart(g_mime_multipart_get_part(multipart, i), subtype, depth + 1)) {
+        return found;
+      }
+    }
+    return nullptr;
+  }
+  if (!IsA(object, g_mime_part_get_type())) return nullptr;  // attached messages among others
+  auto* part = reinterpret_cast<GMimePart*>(object);
+  GMimeContentType* type = g_mime_object_get_content_type(object);
+  if (type == nullptr || !g_mime_content_type_is_type(type, "text", subtype)) return nullptr;
+  return g_mime_part_is_attachment(part) ? nullptr : part;
+}
+
+std::optional<std::string> BodyText(GMimeObject* root) {
+  if (GMimePart* plain = FindTextPart(root, "plain", 0)) return PartText(plain);
+  if (GMimePart* html = FindTextPart(root, "html", 0)) return HtmlToText(PartText(html));
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadHeaderBlock(int fd, std::size_t limit) {
+  std::string block;
+  std::size_t lineStart = 0;
+  char buffer[16384];
+  while (true) {
+    const ssize_t got = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(block.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    block.append(buffer, static_cast<std::size_t>(got));
+    for (std::size_t end; (end = block.find('\n', lineStart)) != std::string::npos;
+         lineStart = end + 1) {
+      if (IsEmptyLine(std::string_view(block).substr(lineStart, end - lineStart))) {
+        block.resize(lineStart);
+        return block.empty() ? std::nullopt : std::optional(std::move(block));
+      }
+    }
+    if (block.size() > limit) {
+      block.resize(limit + 1);
+      return block;
+    }
+  }
+  // No empty line: the file is all headers (perhaps ending in a partial line).
+  if (block.size() > limit) block.resize(limit + 1);
+  return block.empty() ? std::nullopt : std::optional(std::move(block));
+}
+
+MimeText ReadMimeText(int fd) {
+  InitializeGMime();
+  MimeText text;
+  const int own = ::dup(fd);
+  if (own < 0) return text;
+  if (::lseek(own, 0, SEEK_SET) != 0) {
+    ::close(own);
+    return text;
+  }
+  GMimeStream* stream = g_mime_stream_fs_new(own);  // closes `own` when done
+  GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+  g_object_unref(stream);
+  g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
+  GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
+  g_object_unref(parser);
+  if (message == nullptr) return text;
+
+  if (const char* subject = g_mime_message_get_subject(message)) text.subject = ValidUtf8(subject);
+  if (GMimeObject* root = g_mime_message_get_mime_part(message)) text.body = BodyText(root);
+  g_object_unref(message);
+  return text;
+}
+
+std::string ConvertToUtf8(const std::string& bytes, const char* charset) {
+  InitializeGMime();
+  const char* iconvName =
+      charset != nullptr && *charset != '\0' ? g_mime_charset_iconv_name(charset) : "US-ASCII";
+  const bool validUtf8 = IsValidUtf8(bytes);
+  if (iconvName == nullptr || IsUtf8OrAscii(iconvName)) {
+    if (validUtf8) return bytes;
+  } else if (std::optional<std::string> converted = Convert(bytes, iconvName)) {
+    return ValidUtf8(std::move(*converted));
+  }
+  if (validUtf8) return bytes;
+  if (std::optional<std::string> converted = Convert(bytes, "WINDOWS-1252")) return *converted;
+  return Convert(bytes, "ISO-8859-1").value_or(std::string());
+}
+
+}  // namespace mapi

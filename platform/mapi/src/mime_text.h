@@ -1,0 +1,39 @@
+// The text of a message file: its header block as stored, its subject and its body.
+//
+// Mail comes from outside: any bytes at all must give some answer (often "absent"), never a
+// crash. Text is handed out as UTF-8.
+#ifndef PLATFORM_MAPI_MIME_TEXT_H
+#define PLATFORM_MAPI_MIME_TEXT_H
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace mapi {
+
+// The header block of the message file open as `fd`, read from the file's start: every byte
+// up to the empty line that ends the headers, line ends as the file has them, including the
+// line end of the last header line but not the empty line; the whole file when no empty line
+// comes. Nothing when the block is empty. A block longer than `limit` bytes comes back as its
+// first `limit` + 1 bytes, so that the caller can tell it is too long without reading it all.
+std::optional<std::string> ReadHeaderBlock(int fd, std::size_t limit);
+
+struct MimeText {
+  std::optional<std::string> subject;  // the Subject header, encoded words decoded
+  std::optional<std::string> body;     // see ReadMimeText
+};
+
+// Parses the message file open as `fd` (from its start) with GMime. The body is the text of
+// the first text/plain part that is not an attachment, transfer encoding and charset decoded;
+// without one, the text of the first such text/html part (HtmlToText); else absent. Parts of
+// attached messages are not looked at.
+MimeText ReadMimeText(int fd);
+
+// `bytes` in the character set `charset` (null or empty: US-ASCII) as UTF-8. Bytes that do not
+// fit the character set are read as UTF-8 when they are valid UTF-8, else as Windows-1252, and
+// ISO-8859-1 as the last resort.
+std::string ConvertToUtf8(const std::string& bytes, const char* charset);
+
+}  // namespace mapi
+
+#endif  // PLATFORM_MAPI_MIME_TEXT_H

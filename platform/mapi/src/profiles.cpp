@@ -1,0 +1,191 @@
+// MAPI profiles kept in the registry (see platform/mapi_profiles.h).
+#include <strings.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/mapi.h"
+#include "platform/mapi_profiles.h"
+#include "platform/registry.h"
+
+namespace {
+
+constexpr const char* kDefaultProfileValue = "DefaultProfile";
+constexpr const char* kMaildirValue = "Maildir";
+constexpr const char* kDisplayNameValue = "Display Name";
+constexpr const char* kMaxPropertySizeValue = "Max Property Size";
+
+// Closes a registry key when it goes out of scope.
+class KeyHolder {
+ public:
+  KeyHolder() = default;
+  KeyHolder(const KeyHolder&) = delete;
+  KeyHolder& operator=(const KeyHolder&) = delete;
+  ~KeyHolder() {
+    if (key_ != nullptr) RegCloseKey(key_);
+  }
+  HKEY* Put() { return &key_; }
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+bool IsValidProfileName(const std::string& name) {
+  return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '\\' || byte < 0x20 || byte == 0x7F;
+  });
+}
+
+std::string ProfileKeyPath(const std::string& name) {
+  return std::string(kMapiProfilesKey) + "\\" + name;
+}
+
+HRESULT FromRegistry(LONG error) {
+  if (error == ERROR_FILE_NOT_FOUND) return MAPI_E_NOT_FOUND;
+  return HRESULT_FROM_WIN32(error);
+}
+
+// A REG_SZ value up to its first zero byte; nothing when absent or of another type.
+std::optional<std::string> ReadString(HKEY key, const char* valueName) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    DWORD type = REG_NONE;
+    DWORD size = 0;
+    if (RegQueryValueEx(key, valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        type != REG_SZ) {
+      return std::nullopt;
+    }
+    std::vector<BYTE> data(size + 1u, 0);
+    const LONG error = RegQueryValueEx(key, valueName, nullptr, &type, data.data(), &size);
+    if (error == ERROR_MORE_DATA) continue;  // changed meanwhile
+    if (error != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(data.data()));
+  }
+  return std::nullopt;
+}
+
+std::optional<DWORD> ReadDword(HKEY key, const char* valueName) {
+  DWORD type = REG_NONE;
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  if (RegQueryValueEx(key, valueName, nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) !=
+          ERROR_SUCCESS ||
+      type != REG_DWORD || size != sizeof value) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+LONG WriteString(HKEY key, const char* valueName, const std::string& text) {
+  return RegSetValueEx(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>(text.size() + 1));  // with its terminating zero
+}
+
+// The profile's name as its key was created, or nothing when there is no such profile.
+std::optional<std::string> StoredProfileName(const std::string& name) {
+  for (const std::string& profile : ListProfiles()) {
+    if (::strcasecmp(profile.c_str(), name.c_str()) == 0) return profile;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+HRESULT CreateProfile(const std::string& name, const std::string& maildir,
+                      const std::string& displayName) {
+  if (!IsValidProfileName(name) || maildir.empty() || maildir[0] != '/') {
+    return MAPI_E_INVALID_PARAMETER;
+  }
+  KeyHolder key;
+  LONG error = RegCreateKeyEx(HKEY_CURRENT_USER, ProfileKeyPath(name).c_str(), 0, nullptr,
+                              REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, key.Put(),
+                              nullptr);
+  if (error == ERROR_SUCCESS) error = WriteString(key.get(), kMaildirValue, maildir);
+  if (error == ERROR_SUCCESS) error = WriteString(key.get(), kDisplayNameValue, displayName);
+  return FromRegistry(error);
+}
+
+HRESULT DeleteProfile(const std::string& name) {
+  if (!IsValidProfileName(name)) return MAPI_E_INVALID_PARAMETER;
+  KeyHolder profiles;
+  LONG error = RegOpenKeyEx(HKEY_CURRENT_USER, kMapiProfilesKey, 0, KEY_ALL_ACCESS, profiles.Put());
+  if (error != ERROR_SUCCESS) return FromRegistry(error);
+  {
+    KeyHolder profile;
+    error = RegOpenKeyEx(profiles.get(), name.c_str(), 0, KEY_READ, profile.Put());
+    if (error != ERROR_SUCCESS) return FromRegistry(error);
+  }
+  error = RegDeleteTree(profiles.get(), name.c_str());
+  if (error != ERROR_SUCCESS) return FromRegistry(error);
+  const std::optional<std::string> defaultProfile = ReadString(profiles.get(), kDefaultProfileValue);
+  if (defaultProfile && ::strcasecmp(defaultProfile->c_str(), name.c_str()) == 0) {
+    error = RegDeleteValue(profiles.get(), kDefaultProfileValue);
+    if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return FromRegistry(error);
+  }
+  return S_OK;
+}
+
+HRESULT SetDefaultProfile(const std::string& name) {
+  if (!IsValidProfileName(name)) return MAPI_E_INVALID_PARAMETER;
+  const std::optional<std::string> stored = StoredProfileName(name);
+  if (!stored) return MAPI_E_NOT_FOUND;
+  KeyHolder profiles;
+  LONG error = RegOpenKeyEx(HKEY_CURRENT_USER, kMapiProfilesKey, 0, KEY_READ | KEY_WRITE,
+                            profiles.Put());
+  if (error == ERROR_SUCCESS) error = WriteString(profiles.get(), kDefaultProfileValue, *stored);
+  return FromRegistry(error);
+}
+
+std::optional<std::string> GetDefaultProfile() {
+  KeyHolder profiles;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, kMapiProfilesKey, 0, KEY_READ, profiles.Put()) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  std::optional<std::string> name = ReadString(profiles.get(), kDefaultProfileValue);
+  if (name && name->empty()) return std::nullopt;
+  return name;
+}
+
+std::vector<std::string> ListProfiles() {
+  std::vector<std::string> names;
+  KeyHolder profiles;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, kMapiProfilesKey, 0, KEY_READ, profiles.Put()) !=
+      ERROR_SUCCESS) {
+    return names;
+  }
+  std::vector<char> buffer(256);
+  for (DWORD index = 0;;) {
+    DWORD length = static_cast<DWORD>(buffer.size());
+    const LONG error = RegEnumKeyEx(profiles.get(), index, buffer.data(), &length, nullptr,
+                                    nullptr, nullptr, nullptr);
+    if (error == ERROR_MORE_DATA && buffer.size() < 65536) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error != ERROR_SUCCESS) break;
+    names.emplace_back(buffer.data(), length);
+    ++index;
+  }
+  return names;
+}
+
+std::optional<MapiProfile> ReadProfile(const std::string& name) {
+  if (!IsValidProfileName(name)) return std::nullopt;
+  KeyHolder key;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, ProfileKeyPath(name).c_str(), 0, KEY_READ, key.Put()) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  MapiProfile profile;
+  profile.name = name;
+  std::optional<std::string> maildir = ReadString(key.get(), kMaildirValue);
+  if (!maildir) return std::nullopt;
+  profile.maildir = std::move(*maildir);
+  std::optional<std::string> displayName = ReadString(key.get(), kDisplayNameValue);
+  if (displayName && !displayName->empty()) profile.displayName = std::move(*displayName);
+  const std::optional<DWORD> maxSize = ReadDword(key.get(), kMaxPropertySizeValue);
+  if (maxSize && *maxSize != 0) profile.maxPropertySize = *maxSize;
+  return profile;
+}

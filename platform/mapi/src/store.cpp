@@ -1,0 +1,127 @@
+#include "store.h"
+
+#include <cstring>
+
+#include "folder.h"
+#include "maildir_folders.h"
+#include "message.h"
+
+namespace mapi {
+
+Store::Store(SharedSettings settings) : settings_(std::move(settings)) {}
+
+HRESULT Store::Open(const EntryId& id, LPCIID iface, ULONG* objectType, IUnknown** object) {
+  if (object == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *object = nullptr;
+  ComPtr<IUnknown> opened;
+  ULONG type = 0;
+  switch (id.kind) {
+    case EntryKind::kStore:
+      opened = ComPtr<IUnknown>(this);
+      type = MAPI_STORE;
+      break;
+    case EntryKind::kRoot:
+    case EntryKind::kTop:
+    case EntryKind::kFolder:
+      if (id.kind == EntryKind::kFolder && !FolderExists(settings_->maildir, id.folder)) {
+        return MAPI_E_NOT_FOUND;
+      }
+      opened = ComPtr<IUnknown>::Attach(new Folder(ComPtr<Store>(this), id));
+      type = MAPI_FOLDER;
+      break;
+    case EntryKind::kMessage: {
+      std::optional<MessageFile> file =
+          LocateMessage(FolderDirectory(settings_->maildir, id.folder), id.unique, id.file);
+      if (!file) return MAPI_E_NOT_FOUND;
+      opened = ComPtr<IUnknown>::Attach(new Message(ComPtr<Store>(this), id.folder, *file));
+      type = MAPI_MESSAGE;
+      break;
+    }
+  }
+  const IID& wanted = iface != nullptr ? *iface
+                      : type == MAPI_STORE ? IMsgStore::iid
+                      : type == MAPI_FOLDER ? IMAPIFolder::iid
+                                            : IMessage::iid;
+  if (HRESULT hr = opened->QueryInterface(wanted, reinterpret_cast<void**>(object)); FAILED(hr)) {
+    return MAPI_E_INTERFACE_NOT_SUPPORTED;
+  }
+  if (objectType != nullptr) *objectType = type;
+  return S_OK;
+}
+
+HRESULT Store::QueryInterface(REFIID riid, void** object) {
+  return QueryInterfaces<IMsgStore, IMAPIProp, IUnknown>(this, riid, object);
+}
+
+HRESULT Store::GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) {
+  std::unique_ptr<PropertySource> properties = StoreProperties(*settings_);
+  return GetPropsOf(*properties, tags, flags, settings_->maxPropertySize, count, values);
+}
+
+HRESULT Store::OpenEntry(ULONG entryIdSize, LPENTRYID entryId, LPCIID iface, ULONG /*flags*/,
+                         ULONG* objectType, IUnknown** object) {
+  if (object == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *object = nullptr;
+  if (entryIdSize == 0 || entryId == nullptr) {
+    return Open(EntryId::Root(), iface, objectType, object);
+  }
+  const std::optional<EntryId> id = DecodeEntryId(entryId, entryIdSize);
+  if (!id) return MAPI_E_INVALID_ENTRYID;
+  return Open(*id, iface, objectType, object);
+}
+
+HRESULT Store::CompareEntryIDs(ULONG size1, LPENTRYID id1, ULONG size2, LPENTRYID id2,
+                               ULONG /*flags*/, ULONG* result) {
+  if (result == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *result = 0;
+  const auto decode = [](ULONG size, LPENTRYID bytes) {
+    return size == 0 || bytes == nullptr ? std::optional(EntryId::Root())
+                                         : DecodeEntryId(bytes, size);
+  };
+  const std::optional<EntryId> first = decode(size1, id1);
+  const std::optional<EntryId> second = decode(size2, id2);
+  if (!first || !second) return MAPI_E_INVALID_ENTRYID;
+  *result = SameEntry(*first, *second) ? 1 : 0;
+  return S_OK;
+}
+
+HRESULT Store::GetReceiveFolder(LPSTR /*messageClass*/, ULONG flags, ULONG* entryIdSize,
+                                LPENTRYID* entryId, LPSTR* explicitClass) {
+  if (entryIdSize == nullptr || entryId == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *entryIdSize = 0;
+  *entryId = nullptr;
+  if (explicitClass != nullptr) *explicitClass = nullptr;
+  if ((flags & MAPI_UNICODE) != 0) return MAPI_E_BAD_CHARWIDTH;
+  if (HRESULT hr = AllocateEntryId(EntryId::Folder(""), entryIdSize, entryId); FAILED(hr)) {
+    return hr;
+  }
+  if (explicitClass != nullptr) {
+    void* text = nullptr;
+    if (HRESULT hr = MAPIAllocateBuffer(1, &text); FAILED(hr)) {
+      MAPIFreeBuffer(*entryId);
+      *entryId = nullptr;
+      *entryIdSize = 0;
+      return hr;
+    }
+    *static_cast<char*>(text) = '\0';
+    *explicitClass = static_cast<LPSTR>(text);
+  }
+  return S_OK;
+}
+
+std::unique_ptr<PropertySource> StoreProperties(const StoreSettings& settings) {
+  return std::make_unique<FixedProperties>(std::vector<Property>{
+      {PR_ENTRYID, Binary{EncodeEntryId(EntryId::Store())}},
+      {PR_DISPLAY_NAME, settings.displayName},
+      {PR_OBJECT_TYPE, static_cast<LONG>(MAPI_STORE)},
+      {PR_DEFAULT_STORE, true},
+  });
+}
+
+HRESULT OpenMaildirStore(StoreSettings settings, IMsgStore** store) {
+  if (store == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *store = new Store(std::make_shared<const StoreSettings>(std::move(settings)));
+  return S_OK;
+}
+
+}  // namespace mapi

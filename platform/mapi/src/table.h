@@ -1,0 +1,55 @@
+// IMAPITable over a fixed list of rows.
+//
+// The rows are taken when the table is made (a contents table's snapshot of its folder), so
+// reading in batches while rows leave the folder neither skips nor repeats one. Each row is a
+// PropertySource; a column the row cannot give holds a PT_ERROR value. A restriction is
+// evaluated on the rows' values when Restrict is called.
+#ifndef PLATFORM_MAPI_TABLE_H
+#define PLATFORM_MAPI_TABLE_H
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "com_object.h"
+#include "platform/com_ptr.h"
+#include "platform/mapi.h"
+#include "property_value.h"
+
+namespace mapi {
+
+class Table final : public RefCounted<IMAPITable> {
+ public:
+  // `owner` is kept alive as long as the table (the folder or store the rows belong to).
+  Table(std::vector<std::unique_ptr<PropertySource>> rows, std::vector<ULONG> columns,
+        ULONG sizeLimit, ComPtr<IUnknown> owner);
+
+  HRESULT QueryInterface(REFIID riid, void** object) override;
+  HRESULT SetColumns(LPSPropTagArray columns, ULONG flags) override;
+  HRESULT GetRowCount(ULONG flags, ULONG* count) override;
+  // Supports RES_BITMASK (BMR_EQZ, BMR_NEZ) on a PT_LONG property; a row without the property
+  // does not match. Anything else gives MAPI_E_TOO_COMPLEX and leaves the table as it was.
+  HRESULT Restrict(LPSRestriction restriction, ULONG flags) override;
+  // A negative row count (reading backwards) gives MAPI_E_NO_SUPPORT.
+  HRESULT QueryRows(LONG rowCount, ULONG flags, LPSRowSet* rows) override;
+  HRESULT SeekRowBeginning() override;
+
+ private:
+  ~Table() override = default;
+
+  const std::vector<std::unique_ptr<PropertySource>> rows_;
+  const ULONG sizeLimit_;
+  const ComPtr<IUnknown> owner_;
+  std::mutex mutex_;
+  std::vector<ULONG> columns_;
+  std::vector<std::size_t> visible_;  // the rows that match the restriction, in order
+  std::size_t position_ = 0;          // index into visible_
+};
+
+// Makes a Table and gives it to the caller with one reference.
+HRESULT MakeTable(std::vector<std::unique_ptr<PropertySource>> rows, std::vector<ULONG> columns,
+                  ULONG sizeLimit, ComPtr<IUnknown> owner, IMAPITable** table);
+
+}  // namespace mapi
+
+#endif  // PLATFORM_MAPI_TABLE_H

@@ -1,0 +1,166 @@
+// IMAPIFolder::CopyMessages: moves and copies between folders of the store.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
+
+#include "entry_id.h"
+#include "store_fixture.h"
+
+namespace mapi {
+namespace {
+
+using mapi_test::ReadFile;
+using Names = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+class CopyMessagesTest : public mapi_test::StoreTest {
+ protected:
+  CopyMessagesTest() {
+    maildir_.MakeFolder("Spam");
+    inbox_ = FolderAt("Mailbox/Inbox");
+    spam_ = FolderAt("Mailbox/Spam");
+  }
+
+  static std::string Id(const std::string& folder, MessageDirectory directory,
+                        const std::string& name) {
+    return EncodeEntryId(EntryId::Message(folder, MessageFile{directory, name}));
+  }
+
+  static HRESULT Transfer(IMAPIFolder* from, std::string id, IUnknown* to, ULONG flags) {
+    SBinary entry{static_cast<ULONG>(id.size()), reinterpret_cast<LPBYTE>(id.data())};
+    ENTRYLIST list{1, &entry};
+    return from->CopyMessages(&list, nullptr, to, 0, nullptr, flags);
+  }
+
+  ComPtr<IMAPIFolder> inbox_;
+  ComPtr<IMAPIFolder> spam_;
+};
+
+TEST_F(CopyMessagesTest, MoveKeepsUnreadMessagesUnreadAndFlagsAsTheyWere) {
+  maildir_.Deliver("", "new", "100.unread");
+  maildir_.Deliver("", "cur", "200.read:2,RS");
+  for (const std::string& id : MessageIds(inbox_.Get())) {
+    ASSERT_EQ(Transfer(inbox_.Get(), id, spam_.Get(), MESSAGE_MOVE), S_OK);
+  }
+  EXPECT_EQ(maildir_.Files("Spam", "new"), Names{"100.unread"});
+  EXPECT_EQ(maildir_.Files("Spam", "cur"), Names{"200.read:2,RS"});
+  EXPECT_TRUE(MessageIds(inbox_.Get()).empty());
+  EXPECT_EQ(MessageIds(spam_.Get()).size(), 2u);
+}
+
+TEST_F(CopyMessagesTest, MoveFindsAMessageRenamedSinceItWasListed) {
+  maildir_.Deliver("", "new", "100.a");
+  const std::string id = MessageIds(inbox_.Get()).at(0);
+  fs::rename(maildir_.path() / "new" / "100.a", maildir_.path() / "cur" / "100.a:2,S");
+  ASSERT_EQ(Transfer(inbox_.Get(), id, spam_.Get(), MESSAGE_MOVE), S_OK);
+  EXPECT_EQ(maildir_.Files("Spam", "cur"), Names{"100.a:2,S"});
+}
+
+TEST_F(CopyMessagesTest, NameCollisionNeverOverwrites) {
+  maildir_.Deliver("", "cur", "100.a:2,S", "from the inbox");
+  maildir_.Deliver("Spam", "cur", "100.a:2,S", "already in spam");
+  ASSERT_EQ(Transfer(inbox_.Get(), Id("", MessageDirectory::kCur, "100.a:2,S"), spam_.Get(),
+                     MESSAGE_MOVE),
+            S_OK);
+  const Names files = maildir_.Files("Spam", "cur");
+  ASSERT_EQ(files.size(), 2u);
+  std::set<std::string> contents;
+  for (const std::string& name : files) {
+    contents.insert(ReadFile((maildir_.FolderPath("Spam") / "cur" / name).string()));
+  }
+  EXPECT_EQ(contents, (std::set<std::string>{"from the inbox", "already in spam"}));
+  EXPECT_TRUE(maildir_.Files("", "cur").empty());
+}
+
+TEST_F(CopyMessagesTest, CopyLeavesTheOriginal) {
+  maildir_.Deliver("", "new", "100.a");
+  ASSERT_EQ(Transfer(inbox_.Get(), MessageIds(inbox_.Get()).at(0), spam_.Get(), 0), S_OK);
+  EXPECT_EQ(maildir_.Files("", "new"), Names{"100.a"});
+  ASSERT_EQ(maildir_.Files("Spam", "new").size(), 1u);
+  EXPECT_NE(maildir_.Files("Spam", "new")[0], "100.a");
+}
+
+TEST_F(CopyMessagesTest, GoneOrForeignMessagesAreNotFound) {
+  maildir_.Deliver("Spam", "new", "100.in-spam");
+  EXPECT_EQ(Transfer(inbox_.Get(), Id("", MessageDirectory::kNew, "404.gone"), spam_.Get(),
+                     MESSAGE_MOVE),
+            MAPI_E_NOT_FOUND);
+  // A message of another folder is not this folder's to move.
+  EXPECT_EQ(Transfer(inbox_.Get(), Id("Spam", MessageDirectory::kNew, "100.in-spam"), spam_.Get(),
+                     MESSAGE_MOVE),
+            MAPI_E_NOT_FOUND);
+  EXPECT_EQ(Transfer(inbox_.Get(), "junk", spam_.Get(), MESSAGE_MOVE), MAPI_E_INVALID_ENTRYID);
+  EXPECT_EQ(maildir_.Files("Spam", "new"), Names{"100.in-spam"});
+}
+
+TEST_F(CopyMessagesTest, EveryEntryIsTriedAndTheFirstFailureReported) {
+  maildir_.Deliver("", "new", "100.a");
+  maildir_.Deliver("", "new", "300.c");
+  std::string ids[] = {Id("", MessageDirectory::kNew, "100.a"),
+                       Id("", MessageDirectory::kNew, "200.gone"),
+                       Id("", MessageDirectory::kNew, "300.c")};
+  SBinary entries[3];
+  for (int i = 0; i < 3; ++i) {
+    entries[i] = {static_cast<ULONG>(ids[i].size()), reinterpret_cast<LPBYTE>(ids[i].data())};
+  }
+  ENTRYLIST list{3, entries};
+  EXPECT_EQ(inbox_->CopyMessages(&list, nullptr, spam_.Get(), 0, nullptr, MESSAGE_MOVE),
+            MAPI_E_NOT_FOUND);
+  EXPECT_EQ(maildir_.Files("Spam", "new"), (Names{"100.a", "300.c"}));
+}
+
+TEST_F(CopyMessagesTest, DestinationMustBeAFolderThatHoldsMessages) {
+  maildir_.Deliver("", "new", "100.a");
+  const std::string id = MessageIds(inbox_.Get()).at(0);
+  EXPECT_EQ(Transfer(inbox_.Get(), id, FolderAt("Mailbox").Get(), MESSAGE_MOVE),
+            MAPI_E_INVALID_PARAMETER);
+  EXPECT_EQ(Transfer(inbox_.Get(), id, store_.Get(), MESSAGE_MOVE), MAPI_E_INVALID_PARAMETER);
+  EXPECT_EQ(inbox_->CopyMessages(nullptr, nullptr, spam_.Get(), 0, nullptr, MESSAGE_MOVE),
+            MAPI_E_INVALID_PARAMETER);
+  EXPECT_EQ(maildir_.Files("", "new"), Names{"100.a"});
+}
+
+TEST_F(CopyMessagesTest, MoveIntoAFolderWithoutDirectoryMakesIt) {
+  maildir_.MakeFolder("Lists.dev");
+  maildir_.Deliver("", "new", "100.a");
+  ASSERT_EQ(Transfer(inbox_.Get(), MessageIds(inbox_.Get()).at(0), FolderAt("Mailbox/Lists").Get(),
+                     MESSAGE_MOVE),
+            S_OK);
+  EXPECT_EQ(maildir_.Files("Lists", "new"), Names{"100.a"});
+  EXPECT_TRUE(fs::exists(maildir_.FolderPath("Lists") / "maildirfolder"));
+}
+
+TEST_F(CopyMessagesTest, MovesBetweenStoresOnDifferentFileSystems) {
+  struct stat tmp;
+  struct stat shm;
+  if (::stat(fs::temp_directory_path().c_str(), &tmp) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+      tmp.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0) {
+    GTEST_SKIP() << "needs /dev/shm on another file system than the temporary directory";
+  }
+  mapi_test::TestDirectory elsewhere("/dev/shm");
+  mapi_test::TestMaildir other(elsewhere.path() / "Maildir");
+  other.MakeFolder("Archive");
+  StoreSettings settings;
+  settings.maildir = other.path().string();
+  ComPtr<IMsgStore> otherStore;
+  ASSERT_EQ(OpenMaildirStore(settings, otherStore.Put()), S_OK);
+  std::string archiveId = EncodeEntryId(EntryId::Folder("Archive"));
+  ULONG type = 0;
+  ComPtr<IUnknown> archive;
+  ASSERT_EQ(otherStore->OpenEntry(mapi_test::EntrySize(archiveId),
+                                  mapi_test::EntryBytes(archiveId), nullptr, 0, &type,
+                                  archive.Put()),
+            S_OK);
+
+  maildir_.Deliver("", "cur", "100.a:2,S", "travelling");
+  ASSERT_EQ(Transfer(inbox_.Get(), MessageIds(inbox_.Get()).at(0), archive.Get(), MESSAGE_MOVE),
+            S_OK);
+  EXPECT_EQ(other.Files("Archive", "cur"), Names{"100.a:2,S"});
+  EXPECT_EQ(ReadFile((other.FolderPath("Archive") / "cur" / "100.a:2,S").string()), "travelling");
+  EXPECT_TRUE(other.Files("Archive", "tmp").empty());
+  EXPECT_TRUE(maildir_.Files("", "cur").empty());
+}
+
+}  // namespace
+}  // namespace mapi

@@ -1,0 +1,221 @@
+// Messages opened from the store: identity across renames and their properties.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "entry_id.h"
+#include "store_fixture.h"
+
+namespace mapi {
+namespace {
+
+using mapi_test::BinaryProp;
+using mapi_test::LongProp;
+using mapi_test::PropValue;
+using mapi_test::StringProp;
+namespace fs = std::filesystem;
+
+std::string MessageId(const std::string& folder, MessageDirectory directory, const std::string& name) {
+  return EncodeEntryId(EntryId::Message(folder, MessageFile{directory, name}));
+}
+
+class MessageTest : public mapi_test::StoreTest {
+ protected:
+  explicit MessageTest(ULONG maxPropertySize = 16u * 1024 * 1024)
+      : StoreTest(maxPropertySize) {}
+
+  // Delivers `content` to the Inbox's new/ and opens it through its contents-table identifier.
+  ComPtr<IMessage> DeliverAndOpen(std::string_view content) {
+    maildir_.Deliver("", "new", "100.message", content);
+    const std::vector<std::string> ids = MessageIds(FolderAt("Mailbox/Inbox").Get());
+    EXPECT_EQ(ids.size(), 1u);
+    return ids.empty() ? nullptr : OpenMessage(ids[0]);
+  }
+};
+
+TEST_F(MessageTest, OpenEntryFollowsFlagChangesByOtherPrograms) {
+  maildir_.Deliver("", "new", "100.a", "Subject: one\n\nbody\n");
+  const std::string id = MessageIds(FolderAt("Mailbox/Inbox").Get()).at(0);
+  EXPECT_EQ(LongProp(OpenMessage(id).Get(), PR_MESSAGE_FLAGS), 0);
+
+  fs::rename(maildir_.path() / "new" / "100.a", maildir_.path() / "cur" / "100.a:2,");
+  ComPtr<IMessage> seen = OpenMessage(id);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(LongProp(seen.Get(), PR_MESSAGE_FLAGS), 0);
+
+  fs::rename(maildir_.path() / "cur" / "100.a:2,", maildir_.path() / "cur" / "100.a:2,RS");
+  ComPtr<IMessage> read = OpenMessage(id);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(LongProp(read.Get(), PR_MESSAGE_FLAGS), static_cast<LONG>(MSGFLAG_READ));
+  EXPECT_EQ(StringProp(read.Get(), PR_SUBJECT), "one");
+
+  // An opened message still reads its text after the file is renamed again.
+  ComPtr<IMessage> opened = OpenMessage(id);
+  fs::rename(maildir_.path() / "cur" / "100.a:2,RS", maildir_.path() / "cur" / "100.a:2,FRS");
+  EXPECT_EQ(StringProp(opened.Get(), PR_BODY), "body\n");
+
+  ULONG same = 0;
+  std::string current = *BinaryProp(opened.Get(), PR_ENTRYID);
+  std::string original = id;
+  ASSERT_EQ(store_->CompareEntryIDs(mapi_test::EntrySize(original), mapi_test::EntryBytes(original),
+                                    mapi_test::EntrySize(current), mapi_test::EntryBytes(current),
+                                    0, &same),
+            S_OK);
+  EXPECT_EQ(same, 1u);
+}
+
+TEST_F(MessageTest, VanishedMessageIsNotFound) {
+  maildir_.Deliver("", "cur", "100.a:2,S");
+  const std::string id = MessageIds(FolderAt("Mailbox/Inbox").Get()).at(0);
+  fs::remove(maildir_.path() / "cur" / "100.a:2,S");
+  HRESULT result = S_OK;
+  EXPECT_FALSE(OpenMessage(id, &result));
+  EXPECT_EQ(result, MAPI_E_NOT_FOUND);
+  EXPECT_FALSE(OpenMessage(MessageId("", MessageDirectory::kNew, "never.there"), &result));
+  EXPECT_EQ(result, MAPI_E_NOT_FOUND);
+  EXPECT_FALSE(OpenMessage(MessageId("NoFolder", MessageDirectory::kNew, "x"), &result));
+  EXPECT_EQ(result, MAPI_E_NOT_FOUND);
+}
+
+TEST_F(MessageTest, IdentifiersNeverReachOutsideTheMaildir) {
+  fs::create_directories(dir_.path() / "outside" / "new");
+  mapi_test::WriteFile((dir_.path() / "outside" / "new" / "secret").string(), "Subject: secret\n\n");
+  for (const std::string& payload : {std::string("../outside/secret/"), std::string("/secret/n"),
+                                     std::string("./../outside/secret/n")}) {
+    HRESULT result = S_OK;
+    std::string id = std::string("\x01" "M") + payload;
+    EXPECT_FALSE(OpenMessage(id, &result)) << payload;
+    EXPECT_TRUE(result == MAPI_E_INVALID_ENTRYID || result == MAPI_E_NOT_FOUND) << payload;
+  }
+}
+
+TEST_F(MessageTest, PropertiesOfAMimeMessage) {
+  const std::string headers =
+      "From: Ann <ann@example.org>\r\n"
+      "Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=\r\n"
+      "MIME-Version: 1.0\r\n"
+      "Content-Type: text/plain; charset=iso-8859-1\r\n"
+      "Content-Transfer-Encoding: quoted-printable\r\n";
+  ComPtr<IMessage> message = DeliverAndOpen(headers + "\r\ncaf=E9\r\n");
+  ASSERT_TRUE(message);
+  EXPECT_EQ(StringProp(message.Get(), PR_TRANSPORT_MESSAGE_HEADERS), headers);
+  EXPECT_EQ(StringProp(message.Get(), PR_SUBJECT), "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_EQ(StringProp(message.Get(), PR_BODY), "caf\xC3\xA9\r\n");
+  EXPECT_EQ(LongProp(message.Get(), PR_OBJECT_TYPE), static_cast<LONG>(MAPI_MESSAGE));
+  EXPECT_EQ(BinaryProp(message.Get(), PR_PARENT_ENTRYID), EncodeEntryId(EntryId::Folder("")));
+}
+
+TEST_F(MessageTest, AllPropertiesAtOnceLeavesOutWhatIsAbsent) {
+  ComPtr<IMessage> message = DeliverAndOpen("From: a\n\n");  // no subject; empty body
+  ULONG count = 0;
+  LPSPropValue values = nullptr;
+  ASSERT_EQ(message->GetProps(nullptr, 0, &count, &values), S_OK);
+  std::vector<ULONG> tags;
+  for (ULONG i = 0; i < count; ++i) tags.push_back(values[i].ulPropTag);
+  MAPIFreeBuffer(values);
+  EXPECT_EQ(tags, (std::vector<ULONG>{PR_ENTRYID, PR_PARENT_ENTRYID, PR_OBJECT_TYPE,
+                                      PR_MESSAGE_FLAGS, PR_TRANSPORT_MESSAGE_HEADERS, PR_BODY}));
+}
+
+TEST_F(MessageTest, NoBodyAndNoHeadersAreAbsent) {
+  ComPtr<IMessage> message = DeliverAndOpen(
+      "Content-Type: multipart/mixed; boundary=B\n\n--B\nContent-Type: image/png\n\nPNG\n--B--\n");
+  PropValue value;
+  EXPECT_EQ(HrGetOneProp(message.Get(), PR_BODY, value.Put()), MAPI_E_NOT_FOUND);
+  EXPECT_EQ(value.get(), nullptr);
+  EXPECT_EQ(HrGetOneProp(message.Get(), PR_SUBJECT, value.Put()), MAPI_E_NOT_FOUND);
+
+  ComPtr<IMessage> bare = DeliverAndOpen("\nonly a body\n");
+  EXPECT_EQ(HrGetOneProp(bare.Get(), PR_TRANSPORT_MESSAGE_HEADERS, value.Put()), MAPI_E_NOT_FOUND);
+}
+
+TEST_F(MessageTest, StringsEndAtTheirFirstZeroByte) {
+  using namespace std::string_literals;
+  ComPtr<IMessage> message = DeliverAndOpen("Subject: s\nX-Odd: a\0b\n\nbe\0fore\n"s);
+  EXPECT_EQ(StringProp(message.Get(), PR_TRANSPORT_MESSAGE_HEADERS), "Subject: s\nX-Odd: a");
+  EXPECT_EQ(StringProp(message.Get(), PR_BODY), "be");
+}
+
+TEST_F(MessageTest, WrongTypeIsNotFound) {
+  ComPtr<IMessage> message = DeliverAndOpen("Subject: s\n\nb\n");
+  PropValue value;
+  EXPECT_EQ(HrGetOneProp(message.Get(), CHANGE_PROP_TYPE(PR_SUBJECT, PT_LONG), value.Put()),
+            MAPI_E_NOT_FOUND);
+  ASSERT_EQ(HrGetOneProp(message.Get(), CHANGE_PROP_TYPE(PR_SUBJECT, PT_UNSPECIFIED), value.Put()),
+            S_OK);
+  EXPECT_EQ(value->ulPropTag, PR_SUBJECT);
+  ULONG count = 0;
+  LPSPropValue values = nullptr;
+  EXPECT_EQ(message->GetProps(nullptr, MAPI_UNICODE, &count, &values), MAPI_E_BAD_CHARWIDTH);
+}
+
+TEST_F(MessageTest, GarbageFilesNeverCrash) {
+  std::mt19937 random(7);
+  std::string noise(200000, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  const std::vector<std::string> inputs = {
+      "", "\r\n\r\n", noise, std::string(300000, 'x'), "Subject: " + std::string(500000, 's'),
+      "Content-Type: multipart/alternative; boundary=Q\n\n--Q\n--Q\n--Q--",
+      "Content-Type: text/html\n\n<<<<>>>>&&&&" + noise};
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    maildir_.Deliver("", "new", "garbage." + std::to_string(i), inputs[i]);
+  }
+  ComPtr<IMAPIFolder> inbox = FolderAt("Mailbox/Inbox");
+  const std::vector<std::string> ids = MessageIds(inbox.Get());
+  ASSERT_EQ(ids.size(), inputs.size());
+  for (const std::string& id : ids) {
+    ComPtr<IMessage> message = OpenMessage(id);
+    ASSERT_TRUE(message);
+    ULONG count = 0;
+    LPSPropValue values = nullptr;
+    EXPECT_TRUE(SUCCEEDED(message->GetProps(nullptr, 0, &count, &values)));
+    MAPIFreeBuffer(values);
+  }
+}
+
+TEST_F(MessageTest, NonRegularFilesAreNotMessages) {
+  ASSERT_EQ(::mkfifo((maildir_.path() / "new" / "100.fifo").c_str(), 0600), 0);
+  EXPECT_TRUE(MessageIds(FolderAt("Mailbox/Inbox").Get()).empty());
+  HRESULT result = S_OK;
+  EXPECT_FALSE(OpenMessage(MessageId("", MessageDirectory::kNew, "100.fifo"), &result));
+  EXPECT_EQ(result, MAPI_E_NOT_FOUND);
+}
+
+class SmallPropertyLimitTest : public MessageTest {
+ protected:
+  SmallPropertyLimitTest() : MessageTest(64) {}
+};
+
+TEST_F(SmallPropertyLimitTest, ValuesLargerThanTheLimitAreNotHandedOut) {
+  const std::string longBody(64, 'b');  // 65 bytes with its terminating zero
+  ComPtr<IMessage> message = DeliverAndOpen("Subject: fits\n\n" + longBody);
+  EXPECT_EQ(StringProp(message.Get(), PR_SUBJECT), "fits");
+  PropValue value;
+  EXPECT_EQ(HrGetOneProp(message.Get(), PR_BODY, value.Put()), MAPI_E_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(value.get(), nullptr);
+
+  SizedSPropTagArray<2> tags{2, {PR_SUBJECT, PR_BODY}};
+  ULONG count = 0;
+  LPSPropValue values = nullptr;
+  ASSERT_EQ(message->GetProps(AsPropTagArray(tags), 0, &count, &values), MAPI_W_ERRORS_RETURNED);
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(values[0].ulPropTag, PR_SUBJECT);
+  EXPECT_EQ(values[1].ulPropTag, CHANGE_PROP_TYPE(PR_BODY, PT_ERROR));
+  EXPECT_EQ(values[1].Value.err, MAPI_E_NOT_ENOUGH_MEMORY);
+  MAPIFreeBuffer(values);
+
+  ComPtr<IMessage> exact = DeliverAndOpen("Subject: fits\n\n" + std::string(63, 'b'));
+  EXPECT_EQ(StringProp(exact.Get(), PR_BODY), std::string(63, 'b'));
+}
+
+TEST_F(SmallPropertyLimitTest, LongHeaderBlocksAreTooBigWithoutBeingReadWhole) {
+  ComPtr<IMessage> message =
+      DeliverAndOpen("X-Long: " + std::string(1 << 20, 'h') + "\nSubject: s\n\nbody\n");
+  PropValue value;
+  EXPECT_EQ(HrGetOneProp(message.Get(), PR_TRANSPORT_MESSAGE_HEADERS, value.Put()),
+            MAPI_E_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(StringProp(message.Get(), PR_SUBJECT), "s");
+}
+
+}  // namespace
+}  // namespace mapi

@@ -1,0 +1,189 @@
+#include "mime_text.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "test_maildir.h"
+
+namespace mapi {
+namespace {
+
+using mapi_test::TestDirectory;
+
+// A message file with `content`, open for reading while the object lives.
+class OpenMessage {
+ public:
+  explicit OpenMessage(std::string_view content) {
+    mapi_test::WriteFile(dir_.File("message"), content);
+    fd_ = ::open(dir_.File("message").c_str(), O_RDONLY);
+  }
+  ~OpenMessage() { ::close(fd_); }
+  OpenMessage(const OpenMessage&) = delete;
+  OpenMessage& operator=(const OpenMessage&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  TestDirectory dir_;
+  int fd_ = -1;
+};
+
+std::optional<std::string> Headers(std::string_view content, std::size_t limit = 1 << 20) {
+  OpenMessage message(content);
+  return ReadHeaderBlock(message.fd(), limit);
+}
+
+MimeText Parse(std::string_view content) {
+  OpenMessage message(content);
+  return ReadMimeText(message.fd());
+}
+
+TEST(ReadHeaderBlock, KeepsTheBytesAsStoredUpToTheEmptyLine) {
+  EXPECT_EQ(Headers("From: a\r\nSubject: b\r\n\r\nbody\r\n"), "From: a\r\nSubject: b\r\n");
+  EXPECT_EQ(Headers("From: a\nSubject: folded\n  on two lines\n\nbody\n\nmore\n"),
+            "From: a\nSubject: folded\n  on two lines\n");
+  EXPECT_EQ(Headers("From: a\nX-Mixed: b\r\n\nbody"), "From: a\nX-Mixed: b\r\n");
+}
+
+TEST(ReadHeaderBlock, WithoutAnEmptyLineTheWholeFileIsHeaders) {
+  EXPECT_EQ(Headers("From: a\nSubject: b\n"), "From: a\nSubject: b\n");
+  EXPECT_EQ(Headers("From: a\nSubject: no line end"), "From: a\nSubject: no line end");
+}
+
+TEST(ReadHeaderBlock, EmptyBlockIsAbsent) {
+  EXPECT_EQ(Headers(""), std::nullopt);
+  EXPECT_EQ(Headers("\nbody only\n"), std::nullopt);
+  EXPECT_EQ(Headers("\r\nbody only\r\n"), std::nullopt);
+}
+
+TEST(ReadHeaderBlock, TooLongBlockIsCutJustPastTheLimit) {
+  const std::string huge = "X-Long: " + std::string(100000, 'x') + "\n\nbody\n";
+  const std::optional<std::string> block = Headers(huge, 1000);
+  ASSERT_TRUE(block);
+  EXPECT_EQ(block->size(), 1001u);
+  EXPECT_EQ(Headers(huge, 200000)->size(), 100009u);
+}
+
+TEST(ReadMimeText, DecodesEncodedWordSubjects) {
+  EXPECT_EQ(Parse("Subject: =?UTF-8?B?R3LDvMOfZQ==?=\n\nx\n").subject, "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_EQ(Parse("Subject: =?ISO-8859-1?Q?Caf=E9?= au lait\n\nx\n").subject,
+            "Caf\xC3\xA9 au lait");
+  EXPECT_EQ(Parse("Subject: plain\n  folded\n\nx\n").subject, "plain  folded");  // unfolded
+  EXPECT_EQ(Parse("From: a@example.org\n\nno subject\n").subject, std::nullopt);
+}
+
+TEST(ReadMimeText, PlainBodyWithoutMimeHeaders) {
+  EXPECT_EQ(Parse("Subject: s\n\nHello\nworld\n").body, "Hello\nworld\n");
+}
+
+TEST(ReadMimeText, DecodesTransferEncodingAndCharset) {
+  EXPECT_EQ(Parse("MIME-Version: 1.0\n"
+                  "Content-Type: text/plain; charset=iso-8859-1\n"
+                  "Content-Transfer-Encoding: quoted-printable\n\n"
+                  "Gr=FC=DFe, caf=E9 =\nau lait\n")
+                .body,
+            "Gr\xC3\xBC\xC3\x9F" "e, caf\xC3\xA9 au lait\n");
+  EXPECT_EQ(Parse("MIME-Version: 1.0\n"
+                  "Content-Type: text/plain; charset=koi8-r\n"
+                  "Content-Transfer-Encoding: base64\n\n"
+                  "8NLJ18XU\n")
+                .body,
+            "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");  // "Привет"
+  EXPECT_EQ(Parse("MIME-Version: 1.0\n"
+                  "Content-Type: text/plain; charset=utf-8\n"
+                  "Content-Transfer-Encoding: base64\n\n"
+                  "w6l0w6k=\n")
+                .body,
+            "\xC3\xA9t\xC3\xA9");
+}
+
+TEST(ReadMimeText, BytesThatDoNotFitTheirCharsetStillGiveUtf8) {
+  EXPECT_EQ(ConvertToUtf8("caf\xE9", nullptr), "caf\xC3\xA9");           // undeclared 8-bit
+  EXPECT_EQ(ConvertToUtf8("caf\xC3\xA9", "us-ascii"), "caf\xC3\xA9");    // UTF-8 sent as ASCII
+  EXPECT_EQ(ConvertToUtf8("\x93quoted\x94", "x-unknown"), "\xE2\x80\x9Cquoted\xE2\x80\x9D");
+  EXPECT_EQ(ConvertToUtf8("bad \xFF utf8", "utf-8"), "bad \xC3\xBF utf8");
+  EXPECT_EQ(ConvertToUtf8("\x81", "utf-8"), "\xC2\x81");  // not in Windows-1252: ISO-8859-1
+  EXPECT_EQ(ConvertToUtf8(std::string("a\0b", 3), "utf-8"), std::string("a\0b", 3));
+}
+
+TEST(ReadMimeText, AlternativePicksThePlainText) {
+  const MimeText text = Parse(
+      "MIME-Version: 1.0\n"
+      "Content-Type: multipart/alternative; boundary=\"XX\"\n\n"
+      "--XX\nContent-Type: text/html\n\n<p>the <b>html</b></p>\n"
+      "--XX\nContent-Type: text/plain\n\nthe plain text\n"
+      "--XX--\n");
+  EXPECT_EQ(text.body, "the plain text");
+}
+
+TEST(ReadMimeText, HtmlOnlyBodyBecomesText) {
+  const MimeText text = Parse(
+      "MIME-Version: 1.0\n"
+      "Content-Type: text/html; charset=iso-8859-1\n\n"
+      "<html><head><title>t</title><style>p{}</style></head>"
+      "<body><p>Caf\xE9 &amp; more</p><script>alert(1)</script><div>next</div></body></html>\n");
+  EXPECT_EQ(text.body, "Caf\xC3\xA9 & more\nnext\n");
+}
+
+TEST(ReadMimeText, AttachmentsAndAttachedMessagesAreNotTheBody) {
+  EXPECT_EQ(Parse("MIME-Version: 1.0\n"
+                  "Content-Type: multipart/mixed; boundary=B\n\n"
+                  "--B\nContent-Type: text/plain\nContent-Disposition: attachment; filename=a.txt\n\n"
+                  "attached text\n"
+                  "--B\nContent-Type: message/rfc822\n\nSubject: inner\n\ninner body\n"
+                  "--B\nContent-Type: text/html\n\n<p>the body</p>\n"
+                  "--B--\n")
+                .body,
+            "the body\n");
+}
+
+TEST(ReadMimeText, NoTextPartMeansNoBody) {
+  EXPECT_EQ(Parse("MIME-Version: 1.0\n"
+                  "Content-Type: multipart/mixed; boundary=B\n\n"
+                  "--B\nContent-Type: application/octet-stream\n\nAAAA\n"
+                  "--B\nContent-Type: image/png\n\nBBBB\n"
+                  "--B--\n")
+                .body,
+            std::nullopt);
+  EXPECT_EQ(Parse("Content-Type: application/pdf\n\n%PDF\n").body, std::nullopt);
+}
+
+TEST(ReadMimeText, MalformedMailGivesAnAnswerWithoutCrashing) {
+  std::mt19937 random(20240229);
+  std::string noise(64 * 1024, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  const std::vector<std::string> inputs = {
+      "",
+      "\n",
+      "no colon here at all",
+      noise,
+      "Subject: x\n" + noise,
+      "Content-Type: multipart/mixed; boundary=B\n\nno boundary ever comes\n",
+      "Content-Type: multipart/mixed\n\n--B\n\nmissing boundary parameter\n",
+      "Content-Type: multipart/alternative; boundary=A\n\n--A\nContent-Type: multipart/mixed; "
+      "boundary=A\n\n--A\n--A--\n--A--\n",
+      "Content-Type: text/plain; charset=\"\n\nbroken quoting\n",
+      "Content-Transfer-Encoding: base64\n\n!!!not base64!!!\n",
+      "Content-Type: text/plain; charset=utf-16\n\n\xFF\xFE\x00",
+      "Subject: " + std::string(1 << 20, 'y') + "\n\n" + std::string(1 << 20, 'z'),
+      "Subject: =?UTF-8?B?broken?= =?x-unknown?Q?=FF?=\n\nx\n",
+  };
+  for (const std::string& input : inputs) {
+    const MimeText text = Parse(input);
+    if (text.subject) {
+      EXPECT_LE(text.subject->size(), input.size() * 3);
+    }
+    static_cast<void>(Headers(input));
+  }
+  std::string nested = "Content-Type: multipart/mixed; boundary=B0\n\n";
+  for (int i = 1; i < 500; ++i) {
+    nested += "--B" + std::to_string(i - 1) + "\nContent-Type: multipart/mixed; boundary=B" +
+              std::to_string(i) + "\n\n";
+  }
+  EXPECT_EQ(Parse(nested).body, std::nullopt);
+}
+
+}  // namespace
+}  // namespace mapi

@@ -1,0 +1,241 @@
+#include "database.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include "hives.h"
+
+namespace registry {
+namespace {
+
+// Marks the file as ours in the database header ("CRVR"), beside the schema's version.
+constexpr std::int64_t kApplicationId = 0x43525652;
+constexpr std::int64_t kSchemaVersion = 1;
+
+constexpr int kBusyTimeoutMs = 5000;
+constexpr int kRetryMs = 10;
+
+// Key and value names compare with NOCASE: ASCII letters without regard to case, every other
+// byte as it is. Rows are numbered in creation order; key ids are never reused.
+constexpr const char* kSchema[] = {
+    "CREATE TABLE keys("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " parent INTEGER,"
+    " name TEXT NOT NULL COLLATE NOCASE,"
+    " UNIQUE(parent, name))",
+    "CREATE TABLE reg_values("
+    " id INTEGER PRIMARY KEY,"
+    " key INTEGER NOT NULL,"
+    " name TEXT NOT NULL COLLATE NOCASE,"
+    " type INTEGER NOT NULL,"
+    " data BLOB NOT NULL,"
+    " UNIQUE(key, name))",
+};
+
+const char* const kLeftAlone =
+    " The file has been left as it is: restore it from a backup, or move it aside to start "
+    "with an empty registry.";
+
+}  // namespace
+
+Database::Database(std::string path) : path_(std::move(path)) {
+  const int rc = sqlite3_open_v2(path_.c_str(), &connection_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  try {
+    if (rc != SQLITE_OK) Fail(rc);
+    SetUp();
+  } catch (...) {
+    sqlite3_close(connection_);
+    throw;
+  }
+  activity_ = Activity::kReading;
+}
+
+Database::~Database() { sqlite3_close(connection_); }
+
+void Database::SetUp() {
+  sqlite3_busy_timeout(connection_, kBusyTimeoutMs);
+  // Look before changing anything: the journal mode is written into the file.
+  const Contents contents = Inspect();
+  UseWriteAheadLog();
+  Statement(*this, "PRAGMA synchronous=FULL").Run();
+  if (contents == Contents::kEmpty) {
+    Transaction transaction(*this, Transaction::Mode::kWrite);
+    if (Inspect() == Contents::kEmpty) CreateSchema();  // another process may have been first
+    transaction.Commit();
+  }
+}
+
+// Changing the journal mode takes a lock that SQLite does not wait for: wait for it here, as
+// long as for any other lock.
+void Database::UseWriteAheadLog() {
+  for (int waited = 0;; waited += kRetryMs) {
+    const int rc = sqlite3_exec(connection_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return;
+    if ((rc & 0xFF) != SQLITE_BUSY || waited >= kBusyTimeoutMs) Fail(rc);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
+  }
+}
+
+Database::Contents Database::Inspect() {
+  Statement statement(*this,
+                      "SELECT (SELECT application_id FROM pragma_application_id()),"
+                      " (SELECT user_version FROM pragma_user_version()),"
+                      " (SELECT count(*) FROM sqlite_schema),"
+                      " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND"
+                      "  name IN ('keys', 'reg_values'))");
+  statement.Step();
+  const std::int64_t application = statement.Integer(0);
+  const std::int64_t version = statement.Integer(1);
+  const std::int64_t objects = statement.Integer(2);
+  const std::int64_t tables = statement.Integer(3);
+  if (application == 0 && objects == 0) return Contents::kEmpty;
+  if (application != kApplicationId) {
+    FailWith(ERROR_BADDB, "it is a database of another program, not a registry");
+  }
+  if (version > kSchemaVersion) {
+    FailWith(ERROR_BADDB, "it was written by a newer version of Corvane");
+  }
+  if (tables != 2) FailWith(ERROR_REGISTRY_CORRUPT, "its tables are missing");
+  return Contents::kRegistry;
+}
+
+void Database::CreateSchema() {
+  for (const char* sql : kSchema) Statement(*this, sql).Run();
+  for (const Hive& hive : kHives) {
+    Statement(*this, "INSERT INTO keys(id, parent, name) VALUES(?1, NULL, ?2)")
+        .Bind(1, hive.key)
+        .Bind(2, hive.name)
+        .Run();
+  }
+  // Pragmas take no parameters; these are our own constants.
+  const std::string mark = "PRAGMA application_id=" + std::to_string(kApplicationId);
+  const std::string version = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
+  Statement(*this, mark.c_str()).Run();
+  Statement(*this, version.c_str()).Run();
+}
+
+void Database::Fail(int rc) const {
+  const LONG fallback = activity_ == Activity::kOpening   ? ERROR_CANTOPEN
+                        : activity_ == Activity::kReading ? ERROR_CANTREAD
+                                                          : ERROR_CANTWRITE;
+  const int system = connection_ != nullptr ? sqlite3_system_errno(connection_) : 0;
+  const std::string detail = system != 0 ? std::string(" (") + std::strerror(system) + ")" : "";
+  switch (rc & 0xFF) {
+    case SQLITE_NOTADB:
+      FailWith(ERROR_BADDB, "it is not a database file");
+    case SQLITE_CORRUPT:
+      FailWith(ERROR_REGISTRY_CORRUPT, "the database is damaged");
+    case SQLITE_CANTOPEN:
+      FailWith(ERROR_CANTOPEN, "the file cannot be opened" + detail);
+    case SQLITE_NOMEM:
+      FailWith(ERROR_OUTOFMEMORY, "there is not enough memory");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      FailWith(fallback, "another program has kept it locked for too long");
+    case SQLITE_READONLY:
+      FailWith(fallback, "it can only be read");
+    case SQLITE_FULL:
+      FailWith(fallback, "the disk is full");
+    case SQLITE_IOERR:
+      FailWith(fallback, "the file cannot be read or written" + detail);
+    default:
+      FailWith(fallback, connection_ != nullptr ? sqlite3_errmsg(connection_) : sqlite3_errstr(rc));
+  }
+}
+
+void Database::FailWith(LONG code, const std::string& cause) const {
+  const char* what = activity_ == Activity::kOpening   ? "cannot be opened"
+                     : activity_ == Activity::kReading ? "cannot be read"
+                                                       : "cannot be written";
+  std::string message = "The registry database " + path_ + " " + what + ": " + cause + ".";
+  if (code == ERROR_BADDB || code == ERROR_REGISTRY_CORRUPT) message += kLeftAlone;
+  throw DatabaseFailure{code, std::move(message)};
+}
+
+Statement::Statement(const Database& db, const char* sql) : db_(db) {
+  const int rc = sqlite3_prepare_v2(db.connection(), sql, -1, &statement_, nullptr);
+  if (rc != SQLITE_OK) db.Fail(rc);
+}
+
+Statement::~Statement() { sqlite3_finalize(statement_); }
+
+// Parameters are bound without a copy (a null destructor): they outlive the statement's steps.
+Statement& Statement::Bind(int index, std::int64_t value) {
+  const int rc = sqlite3_bind_int64(statement_, index, value);
+  if (rc != SQLITE_OK) db_.Fail(rc);
+  return *this;
+}
+
+Statement& Statement::Bind(int index, std::string_view text) {
+  const int rc =
+      sqlite3_bind_text64(statement_, index, text.empty() ? "" : text.data(), text.size(),
+                          nullptr, SQLITE_UTF8);
+  if (rc != SQLITE_OK) db_.Fail(rc);
+  return *this;
+}
+
+Statement& Statement::BindBlob(int index, const BYTE* data, std::size_t size) {
+  static const BYTE kNothing = 0;  // a null pointer would bind NULL, not an empty blob
+  const int rc = sqlite3_bind_blob64(statement_, index, size == 0 ? &kNothing : data, size, nullptr);
+  if (rc != SQLITE_OK) db_.Fail(rc);
+  return *this;
+}
+
+bool Statement::Step() {
+  const int rc = sqlite3_step(statement_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  db_.Fail(rc);
+}
+
+void Statement::Run() {
+  while (Step()) {
+  }
+}
+
+std::int64_t Statement::Integer(int column) const {
+  return static_cast<std::int64_t>(sqlite3_column_int64(statement_, column));
+}
+
+std::string Statement::Text(int column) const {
+  const auto* text = sqlite3_column_text(statement_, column);
+  const int size = sqlite3_column_bytes(statement_, column);
+  if (text == nullptr) {
+    if (size > 0 || sqlite3_errcode(db_.connection()) == SQLITE_NOMEM) db_.Fail(SQLITE_NOMEM);
+    return {};
+  }
+  return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
+}
+
+Bytes Statement::Blob(int column) const {
+  const auto* data = static_cast<const BYTE*>(sqlite3_column_blob(statement_, column));
+  const int size = sqlite3_column_bytes(statement_, column);
+  if (data == nullptr) {
+    if (size > 0 || sqlite3_errcode(db_.connection()) == SQLITE_NOMEM) db_.Fail(SQLITE_NOMEM);
+    return {};
+  }
+  return Bytes(data, data + size);
+}
+
+Transaction::Transaction(Database& db, Mode mode) : db_(db) {
+  if (db_.activity_ != Database::Activity::kOpening) {
+    db_.activity_ =
+        mode == Mode::kWrite ? Database::Activity::kWriting : Database::Activity::kReading;
+  }
+  Statement(db_, mode == Mode::kWrite ? "BEGIN IMMEDIATE" : "BEGIN").Run();
+  open_ = true;
+}
+
+Transaction::~Transaction() {
+  if (open_) sqlite3_exec(db_.connection(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::Commit() {
+  Statement(db_, "COMMIT").Run();
+  open_ = false;
+}
+
+}  // namespace registry

@@ -1,0 +1,114 @@
+#include "process_database.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "database_location.h"
+#include "platform/registry.h"
+#include "platform/registry_testing.h"
+
+namespace registry {
+namespace {
+
+struct ProcessDatabase {
+  std::mutex mutex;
+  std::string path;  // chosen on the first open
+  std::unique_ptr<Database> database;
+  pid_t opener = 0;
+  std::string lastError;
+};
+
+// Never destroyed: registry calls may come from other objects' destructors at exit.
+ProcessDatabase& Process() {
+  static auto* process = new ProcessDatabase;
+  return *process;
+}
+
+// Closes the database if this process opened it. A connection must not cross fork(): a child
+// leaves its parent's connection alone, unclosed. Call with the mutex held.
+void Close(ProcessDatabase& process) {
+  if (process.database && process.opener != ::getpid()) {
+    static_cast<void>(process.database.release());
+  }
+  process.database.reset();
+}
+
+// At exit the last connection folds the write-ahead log back into the database file, so that
+// the file alone holds everything (for a backup, say).
+void CloseAtExit() {
+  ProcessDatabase& process = Process();
+  const std::lock_guard lock(process.mutex);
+  Close(process);
+}
+
+// The open database; throws DatabaseFailure. Call with the mutex held.
+Database& Open(ProcessDatabase& process) {
+  if (process.database && process.opener != ::getpid()) Close(process);
+  if (!process.database) {
+    if (process.path.empty()) {
+      std::string error;
+      process.path = LocateDatabase(&error);
+      if (process.path.empty()) throw DatabaseFailure{ERROR_CANTOPEN, error};
+    }
+    process.database = std::make_unique<Database>(process.path);
+    process.opener = ::getpid();
+    static const bool closesAtExit = std::atexit(CloseAtExit) == 0;
+    static_cast<void>(closesAtExit);
+  }
+  return *process.database;
+}
+
+LONG Run(Transaction::Mode mode, const std::function<LONG(const KeyStore&)>& work) {
+  ProcessDatabase& process = Process();
+  const std::lock_guard lock(process.mutex);
+  try {
+    Database& database = Open(process);
+    Transaction transaction(database, mode);
+    const LONG result = work(KeyStore(database));
+    if (mode == Transaction::Mode::kRead || result == ERROR_SUCCESS) transaction.Commit();
+    process.lastError.clear();
+    return result;
+  } catch (DatabaseFailure& failure) {
+    process.lastError = std::move(failure.message);
+    return failure.code;
+  } catch (const std::bad_alloc&) {
+    process.lastError = "There is not enough memory for the registry.";
+    return ERROR_OUTOFMEMORY;
+  }
+}
+
+}  // namespace
+
+LONG RunRead(const std::function<LONG(const KeyStore&)>& work) {
+  return Run(Transaction::Mode::kRead, work);
+}
+
+LONG RunWrite(const std::function<LONG(const KeyStore&)>& work) {
+  return Run(Transaction::Mode::kWrite, work);
+}
+
+void SetLastDatabaseError(std::string message) {
+  ProcessDatabase& process = Process();
+  const std::lock_guard lock(process.mutex);
+  process.lastError = std::move(message);
+}
+
+}  // namespace registry
+
+std::string RegLastDatabaseError() {
+  registry::ProcessDatabase& process = registry::Process();
+  const std::lock_guard lock(process.mutex);
+  return process.lastError;
+}
+
+void RegResetForTesting() {
+  registry::ProcessDatabase& process = registry::Process();
+  const std::lock_guard lock(process.mutex);
+  registry::Close(process);
+  process.path.clear();
+  process.lastError.clear();
+}

@@ -1,0 +1,59 @@
+// The .reg text form of the registry, as lines of text.
+//
+//   Windows Registry Editor Version 5.00
+//
+//   [HKEY_CURRENT_USER\Software\Corvane]
+//   @="default value"
+//   "Text"="with \"quotes\" and \\ backslashes"
+//   "Count"=dword:0000000a
+//   "Blob"=hex:01,02,ff
+//   "Path"=hex(2):25,00
+//
+// A REG_SZ value is written as "text" when its data is text ending in exactly one NUL, with no
+// other NUL and no line break; a REG_DWORD of four bytes as dword:; everything else as hex:
+// (REG_BINARY) or hex(type): with the type in hexadecimal, its lines wrapped with a trailing
+// backslash to stay within 80 columns. So every value's type and bytes come back exactly.
+#ifndef PLATFORM_REGISTRY_REG_FILE_FORMAT_H
+#define PLATFORM_REGISTRY_REG_FILE_FORMAT_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database.h"
+#include "hives.h"
+
+namespace registry {
+
+inline constexpr std::string_view kRegFileHeader = "Windows Registry Editor Version 5.00";
+
+// "[path]\n".
+std::string FormatKeyLine(std::string_view path);
+// The line (or wrapped lines) of one value, ending in "\n"; "" names the default value (@).
+std::string FormatValueLine(std::string_view name, DWORD type, const Bytes& data);
+
+// One change that a .reg file asks for.
+struct RegFileChange {
+  enum class Kind {
+    kCreateKey,    // [key]: creates the key, and later values belong to it
+    kDeleteKey,    // [-key]: deletes the key with everything below it
+    kSetValue,     // "name"=...
+    kDeleteValue,  // "name"=-
+  };
+  Kind kind = Kind::kCreateKey;
+  KeyId hive = 0;                 // keys: the hive,
+  std::vector<std::string> path;  // and the names below it
+  std::string valueName;          // values: of the key created last
+  DWORD type = 0;
+  Bytes data;
+};
+
+// Parses the text of a .reg file into its changes, in file order. Accepts "\n" or "\r\n"
+// line ends, blank lines and lines starting with ';' anywhere, and hexadecimal data wrapped
+// over several lines. On the first malformed line returns false with `*error` set to
+// "line N: what is wrong".
+bool ParseRegFile(std::string_view text, std::vector<RegFileChange>* changes, std::string* error);
+
+}  // namespace registry
+
+#endif  // PLATFORM_REGISTRY_REG_FILE_FORMAT_H

@@ -1,0 +1,276 @@
+// The database behind the registry: where it lives, what survives a reopen, files that are
+// not a registry, and several processes at once.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "registry_fixture.h"
+
+namespace registry_test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+using DatabaseTest = RegistryTest;
+
+// Runs SQL on the database file with a connection of its own.
+void RunSql(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+fs::perms Permissions(const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; }
+
+TEST(DatabaseLocation, DefaultIsAPrivateDirectoryUnderXdgConfigHome) {
+  TempDir home;
+  const std::string config = home.File("config");
+  ScopedEnvironment noFile("CORVANE_REGISTRY", nullptr);
+  ScopedEnvironment xdg("XDG_CONFIG_HOME", config.c_str());
+  RegResetForTesting();
+  ASSERT_EQ(RegSetValueEx(HKEY_CURRENT_USER, "Where", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+  EXPECT_TRUE(fs::is_regular_file(config + "/corvane/registry.db"));
+  EXPECT_EQ(Permissions(config + "/corvane"), fs::perms::owner_all);
+  RegResetForTesting();
+}
+
+TEST(DatabaseLocation, WithoutXdgConfigHomeItIsUnderHome) {
+  for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/config"}) {
+    TempDir home;
+    ScopedEnvironment noFile("CORVANE_REGISTRY", nullptr);
+    ScopedEnvironment noXdg("XDG_CONFIG_HOME", xdg);
+    ScopedEnvironment homeDirectory("HOME", home.path().c_str());
+    RegResetForTesting();
+    ASSERT_EQ(RegSetValueEx(HKEY_CURRENT_USER, "Where", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+    EXPECT_TRUE(fs::is_regular_file(home.File(".config/corvane/registry.db")));
+    EXPECT_EQ(Permissions(home.File(".config/corvane")), fs::perms::owner_all);
+    RegResetForTesting();
+  }
+}
+
+TEST_F(DatabaseTest, KeysAndValuesKeepTheirOrderAcrossReopening) {
+  Key settings(Create(HKEY_CURRENT_USER, "Software\\Corvane\\Settings"));
+  SetText(settings, "Zeta", "1");
+  Set(settings, "Alpha", REG_DWORD, {2, 0, 0, 0});
+  SetText(settings, nullptr, "default");
+  MakeKey(HKEY_CURRENT_USER, "Software\\Corvane\\Profiles\\Work");
+  MakeKey(HKEY_CURRENT_USER, "Software\\Corvane\\Profiles\\Home");
+  SetText(settings, "ZETA", "replaced in place");
+  settings.Close();
+  const std::vector<std::string> before = Dump(HKEY_CURRENT_USER);
+
+  RegResetForTesting();
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER), before);
+  Key reopened;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "software\\corvane\\settings", 0, KEY_READ,
+                         reopened.out()),
+            ERROR_SUCCESS);
+  EXPECT_THAT(ValueNames(reopened), ElementsAre("Zeta", "Alpha", ""));
+}
+
+TEST_F(DatabaseTest, UsesWriteAheadLoggingSoReadersPassAWriter) {
+  Key key(Create(HKEY_CURRENT_USER, "Software"));
+  SetText(key, "Value", "v");
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &other), SQLITE_OK);
+  sqlite3_stmt* mode = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(other, "PRAGMA journal_mode", -1, &mode, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
+  sqlite3_finalize(mode);
+
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_TRUE(Get(key, "Value").has_value());
+  EXPECT_THAT(SubkeyNames(HKEY_CURRENT_USER), ElementsAre("Software"));
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+}
+
+// Files that are not a registry database fail to open, say why, and stay exactly as they were.
+TEST_F(DatabaseTest, AFileThatIsNotARegistryIsReportedAndLeftAlone) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    LONG expected;
+    const char* cause;
+  };
+  const auto makeRegistry = [](const std::string& path) {
+    ScopedEnvironment file("CORVANE_REGISTRY", path.c_str());
+    RegResetForTesting();
+    Key key(Create(HKEY_CURRENT_USER, "Software\\Corvane"));
+    for (int i = 0; i < 200; ++i) SetText(key, ("Value" + std::to_string(i)).c_str(), "data");
+    key.Close();
+    RegResetForTesting();  // the last connection folds the log into the file
+  };
+  const Case cases[] = {
+      {"text", [](const std::string& path) { WriteTextFile(path, std::string(5000, 'x')); },
+       ERROR_BADDB, "not a database"},
+      {"a few bytes", [](const std::string& path) { WriteTextFile(path, "garbage"); }, ERROR_BADDB,
+       "not a database"},
+      {"a damaged header",
+       [](const std::string& path) {
+         WriteTextFile(path, std::string("SQLite format 3\0", 16) + std::string(8176, '\xA5'));
+       },
+       ERROR_BADDB, "not a database"},
+      {"another program's database",
+       [](const std::string& path) { RunSql(path, "CREATE TABLE notes(text)"); }, ERROR_BADDB,
+       "another program"},
+      {"a newer registry",
+       [&](const std::string& path) {
+         makeRegistry(path);
+         RunSql(path, "PRAGMA user_version=2");
+       },
+       ERROR_BADDB, "newer version"},
+      {"damaged pages",
+       [&](const std::string& path) {
+         makeRegistry(path);
+         std::string bytes = ReadTextFile(path);
+         ASSERT_GT(bytes.size(), 8192u);
+         for (std::size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+         WriteTextFile(path, bytes);
+       },
+       ERROR_REGISTRY_CORRUPT, "damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = directory_.File(std::string(c.what) + ".db");
+    c.make(path);
+    const std::string original = ReadTextFile(path);
+    ScopedEnvironment file("CORVANE_REGISTRY", path.c_str());
+    RegResetForTesting();
+
+    Key key;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Corvane", 0, KEY_READ, key.out()),
+              c.expected);
+    const std::string message = RegLastDatabaseError();
+    EXPECT_THAT(message, HasSubstr(path));
+    EXPECT_THAT(message, HasSubstr(c.cause));
+    EXPECT_THAT(message, HasSubstr("left as it is"));
+    // Writes fail the same way, again and again.
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                             key.out(), nullptr),
+              c.expected);
+    EXPECT_EQ(RegSetValueEx(HKEY_CURRENT_USER, "New", 0, REG_BINARY, nullptr, 0), c.expected);
+    EXPECT_EQ(RegDeleteTree(HKEY_CURRENT_USER, nullptr), c.expected);
+    WriteTextFile(directory_.File("import.reg"),
+              "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\New]\n");
+    EXPECT_EQ(RegImportFile(directory_.File("import.reg")), c.expected);
+    EXPECT_EQ(RegExportFile(directory_.File("export.reg")), c.expected);
+    EXPECT_FALSE(fs::exists(directory_.File("export.reg")));
+    EXPECT_EQ(ReadTextFile(path), original);
+  }
+}
+
+TEST_F(DatabaseTest, AFileThatCannotBeOpenedIsReported) {
+  for (const std::string& path :
+       {directory_.File("missing/registry.db"), directory_.path().string()}) {
+    ScopedEnvironment file("CORVANE_REGISTRY", path.c_str());
+    RegResetForTesting();
+    EXPECT_EQ(RegSetValueEx(HKEY_CURRENT_USER, "X", 0, REG_BINARY, nullptr, 0), ERROR_CANTOPEN);
+    EXPECT_THAT(RegLastDatabaseError(), HasSubstr(path));
+  }
+  EXPECT_FALSE(fs::exists(directory_.File("missing")));
+}
+
+TEST_F(DatabaseTest, TheLastErrorIsClearedByACallThatReachesTheDatabase) {
+  WriteTextFile(DatabasePath(), "garbage");
+  EXPECT_EQ(RegSetValueEx(HKEY_CURRENT_USER, "X", 0, REG_BINARY, nullptr, 0), ERROR_BADDB);
+  EXPECT_FALSE(RegLastDatabaseError().empty());
+
+  // Once the user has moved the file aside, the registry starts empty.
+  fs::rename(DatabasePath(), directory_.File("registry.db.bad"));
+  Key key;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Absent", 0, KEY_READ, key.out()),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegLastDatabaseError(), "");
+}
+
+// Each writer adds its own values and creates the same keys as the other, one transaction per
+// call; returns the number of calls that failed.
+int WriteMany(int writer, int count) {
+  HKEY shared = nullptr;
+  int failures = RegCreateKeyEx(HKEY_CURRENT_USER, "Shared", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                nullptr, &shared, nullptr) != ERROR_SUCCESS;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "w" + std::to_string(writer) + "-" + std::to_string(i);
+    const auto value = static_cast<DWORD>(i);
+    failures += RegSetValueEx(shared, name.c_str(), 0, REG_DWORD,
+                              reinterpret_cast<const BYTE*>(&value), sizeof value) != ERROR_SUCCESS;
+    HKEY key = nullptr;
+    failures += RegCreateKeyEx(shared, ("Keys\\K" + std::to_string(i)).c_str(), 0, nullptr, 0,
+                               KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS;
+    RegCloseKey(key);
+  }
+  RegCloseKey(shared);
+  return failures;
+}
+
+TEST_F(DatabaseTest, ProcessesWritingAtOnceLoseNothing) {
+  constexpr int kWriters = 2;
+  constexpr int kCount = 150;
+  std::vector<pid_t> children;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(std::min(WriteMany(writer, kCount), 100));
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "calls that failed in a writer";
+  }
+
+  Key shared;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Shared", 0, KEY_READ, shared.out()), ERROR_SUCCESS);
+  const std::vector<std::string> names = ValueNames(shared);
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(kWriters * kCount));
+  for (int writer = 0; writer < kWriters; ++writer) {
+    // Each writer's values are there, in the order it wrote them.
+    int next = 0;
+    const std::string prefix = "w" + std::to_string(writer) + "-";
+    for (const std::string& name : names) {
+      if (name.rfind(prefix, 0) == 0) {
+        EXPECT_EQ(name, prefix + std::to_string(next++));
+      }
+    }
+    EXPECT_EQ(next, kCount);
+  }
+  Key keys;
+  ASSERT_EQ(RegOpenKeyEx(shared, "Keys", 0, KEY_READ, keys.out()), ERROR_SUCCESS);
+  EXPECT_EQ(SubkeyNames(keys).size(), static_cast<std::size_t>(kCount));
+}
+
+TEST_F(DatabaseTest, AForkedChildOpensTheDatabaseAfresh) {
+  Key key(Create(HKEY_CURRENT_USER, "Software"));
+  SetText(key, "Parent", "before the fork");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const BYTE data[] = {1};
+    ::_exit(RegSetValueEx(key, "Child", 0, REG_BINARY, data, 1) == ERROR_SUCCESS &&
+                    RegQueryValueEx(key, "Parent", nullptr, nullptr, nullptr, nullptr) ==
+                        ERROR_SUCCESS
+                ? 0
+                : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(status, 0);
+  EXPECT_THAT(ValueNames(key), ElementsAre("Parent", "Child"));
+  SetText(key, "Parent", "after the fork");
+}
+
+}  // namespace
+}  // namespace registry_test

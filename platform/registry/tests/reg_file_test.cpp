@@ -1,0 +1,172 @@
+// Export to and import from .reg files, through the registry calls.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "registry_fixture.h"
+
+namespace registry_test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+using RegFileTest = RegistryTest;
+
+std::vector<BYTE> Sequence(std::size_t size) {
+  std::vector<BYTE> data(size);
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<BYTE>(i * 31);
+  return data;
+}
+
+TEST_F(RegFileTest, ExportsKeysDepthFirstInCreationOrder) {
+  Key corvane(Create(HKEY_CURRENT_USER, "Software\\Corvane"));
+  SetText(corvane, "Folder", "Inbox\\Spam");
+  Set(corvane, "Threshold", REG_DWORD, {0x5A, 0, 0, 0});
+  MakeKey(HKEY_CURRENT_USER, "Software\\Corvane\\Empty");
+  MakeKey(HKEY_CURRENT_USER, "AppEvents");
+  Key clsid(Create(HKEY_CLASSES_ROOT, "Corvane.Addin\\CLSID"));
+  SetText(clsid, nullptr, "{00000000-0000-0000-0000-000000000001}");
+
+  const std::string file = directory_.File("settings.reg");
+  ASSERT_EQ(RegExportFile(file), ERROR_SUCCESS);
+  EXPECT_EQ(ReadTextFile(file),
+            "Windows Registry Editor Version 5.00\n"
+            "\n"
+            "[HKEY_CLASSES_ROOT\\Corvane.Addin]\n"
+            "\n"
+            "[HKEY_CLASSES_ROOT\\Corvane.Addin\\CLSID]\n"
+            "@=\"{00000000-0000-0000-0000-000000000001}\"\n"
+            "\n"
+            "[HKEY_CURRENT_USER\\Software]\n"
+            "\n"
+            "[HKEY_CURRENT_USER\\Software\\Corvane]\n"
+            "\"Folder\"=\"Inbox\\\\Spam\"\n"
+            "\"Threshold\"=dword:0000005a\n"
+            "\n"
+            "[HKEY_CURRENT_USER\\Software\\Corvane\\Empty]\n"
+            "\n"
+            "[HKEY_CURRENT_USER\\AppEvents]\n"
+            "\n");
+}
+
+TEST_F(RegFileTest, RoundTripIsExact) {
+  // Names and data that test the quoting, every byte value, order that is not alphabetical.
+  SetText(HKEY_CURRENT_USER, "AtTheHive", "value of the hive itself");
+  Key a(Create(HKEY_CURRENT_USER, "Zulu\\Yankee\\X-ray"));
+  SetText(a, "Quote\"and\\back", "\"quoted\" \\ text = [x]");
+  SetText(a, "@", "at sign");
+  SetText(a, nullptr, "default");
+  Set(a, "NoNul", REG_SZ, Bytes("text"));
+  Set(a, "InnerNul", REG_SZ, Bytes(std::string_view("a\0b\0", 4)));
+  Set(a, "LineBreak", REG_SZ, Bytes(std::string_view("a\r\nb\0", 5)));
+  Set(a, "Expand", REG_EXPAND_SZ, Bytes(std::string_view("%HOME%\\x\0", 9)));
+  Set(a, "Binary", REG_BINARY, Sequence(700));
+  Set(a, "Empty", REG_BINARY, {});
+  Set(a, "Dword", REG_DWORD, {1, 2, 3, 4});
+  Set(a, "OddDword", REG_DWORD, {1, 2});
+  Set(a, "Quad", 11, {1, 2, 3, 4, 5, 6, 7, 8});
+  Set(a, "Multi", 7, Bytes(std::string_view("a\0b\0\0", 5)));
+  Set(a, "Unknown", 0xDEADBEEF, {0});
+  Set(a, "Tab\tand \xC3\xA4", REG_SZ, Bytes(std::string_view("\xC3\xA4\t\0", 4)));
+  Set(a, " Odd\x01\xFF ", REG_SZ, Bytes(std::string_view("\x01\xFF\0", 3)));
+  MakeKey(HKEY_CURRENT_USER, "Zulu\\Alpha");
+  MakeKey(HKEY_CURRENT_USER, "Alpha\\Key]With]Brackets");
+  MakeKey(HKEY_CURRENT_USER, "-Dash \"quoted\" =x;\x01\xFF\\ Spaces ");
+  MakeKey(HKEY_CURRENT_USER, "Zulu\\Yankee\\Whiskey");
+  Key classes(Create(HKEY_CLASSES_ROOT, "CLSID\\{GUID}\\InprocServer32"));
+  SetText(classes, nullptr, "/usr/lib/libpindrel.so");
+  SetText(classes, "ThreadingModel", "Apartment");
+
+  const std::vector<std::string> userBefore = Dump(HKEY_CURRENT_USER);
+  const std::vector<std::string> classesBefore = Dump(HKEY_CLASSES_ROOT);
+  const std::string first = directory_.File("first.reg");
+  ASSERT_EQ(RegExportFile(first), ERROR_SUCCESS);
+  a.Close();
+  classes.Close();
+
+  TempDir other;
+  ScopedEnvironment fresh("CORVANE_REGISTRY", other.File("fresh.db").c_str());
+  RegResetForTesting();
+  ASSERT_EQ(RegImportFile(first), ERROR_SUCCESS) << RegLastDatabaseError();
+  const std::string second = directory_.File("second.reg");
+  ASSERT_EQ(RegExportFile(second), ERROR_SUCCESS);
+  EXPECT_EQ(ReadTextFile(second), ReadTextFile(first));
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER), userBefore);
+  EXPECT_EQ(Dump(HKEY_CLASSES_ROOT), classesBefore);
+  RegResetForTesting();
+}
+
+TEST_F(RegFileTest, ImportAddsReplacesAndDeletes) {
+  Key settings(Create(HKEY_CURRENT_USER, "Software\\Corvane"));
+  SetText(settings, "Keep", "kept");
+  SetText(settings, "Replace", "old");
+  SetText(settings, "Remove", "old");
+  MakeKey(HKEY_CURRENT_USER, "Software\\Corvane\\Old\\Below");
+  const std::string file = directory_.File("changes.reg");
+  WriteTextFile(file,
+            "Windows Registry Editor Version 5.00\r\n"
+            "\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Corvane]\r\n"
+            "\"replace\"=dword:00000002\r\n"
+            "\"Remove\"=-\r\n"
+            "\"New\"=\"new\"\r\n"
+            "\r\n"
+            "[-HKEY_CURRENT_USER\\Software\\Corvane\\Old]\r\n"
+            "[-HKEY_CURRENT_USER\\Software\\NeverThere]\r\n"
+            "\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Corvane\\Made\\On\\The\\Way]\r\n");
+  ASSERT_EQ(RegImportFile(file), ERROR_SUCCESS) << RegLastDatabaseError();
+
+  EXPECT_THAT(ValueNames(settings), ElementsAre("Keep", "Replace", "New"));
+  DWORD type = 0;
+  EXPECT_EQ(Get(settings, "Replace", &type), (std::vector<BYTE>{2, 0, 0, 0}));
+  EXPECT_EQ(type, REG_DWORD);
+  EXPECT_THAT(SubkeyNames(settings), ElementsAre("Made"));
+  Key way;
+  EXPECT_EQ(RegOpenKeyEx(settings, "Made\\On\\The\\Way", 0, KEY_READ, way.out()), ERROR_SUCCESS);
+}
+
+TEST_F(RegFileTest, AMalformedFileChangesNothing) {
+  Key settings(Create(HKEY_CURRENT_USER, "Software\\Corvane"));
+  SetText(settings, "Keep", "kept");
+  const std::vector<std::string> before = Dump(HKEY_CURRENT_USER);
+  const std::string file = directory_.File("broken.reg");
+  WriteTextFile(file,
+            "Windows Registry Editor Version 5.00\n"
+            "\n"
+            "[-HKEY_CURRENT_USER\\Software\\Corvane]\n"
+            "[HKEY_CURRENT_USER\\Software\\Other]\n"
+            "\"Good\"=\"line\"\n"
+            "\"Bad\"=dword:xyz\n");
+  EXPECT_EQ(RegImportFile(file), ERROR_INVALID_DATA);
+  EXPECT_THAT(RegLastDatabaseError(), HasSubstr(file));
+  EXPECT_THAT(RegLastDatabaseError(), HasSubstr("line 6"));
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER), before);
+
+  const std::string missing = directory_.File("missing.reg");
+  EXPECT_EQ(RegImportFile(missing), ERROR_FILE_NOT_FOUND);
+  EXPECT_THAT(RegLastDatabaseError(), HasSubstr(missing));
+}
+
+TEST_F(RegFileTest, ExportReplacesTheFileWhole) {
+  const std::string file = directory_.File("settings.reg");
+  WriteTextFile(file, "an older export, much longer than the new one will be ...................");
+  ASSERT_EQ(RegExportFile(file), ERROR_SUCCESS);
+  EXPECT_EQ(ReadTextFile(file), "Windows Registry Editor Version 5.00\n\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory_.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_THAT(names, ::testing::UnorderedElementsAre("registry.db", "registry.db-wal",
+                                                     "registry.db-shm", "settings.reg"));
+
+  const std::string nowhere = directory_.File("missing/settings.reg");
+  EXPECT_EQ(RegExportFile(nowhere), ERROR_CANTWRITE);
+  EXPECT_THAT(RegLastDatabaseError(), HasSubstr(nowhere));
+}
+
+}  // namespace
+}  // namespace registry_test
