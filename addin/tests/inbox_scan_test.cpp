@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "storewick_binding.h"
+#include "testing/mail_fixture.h"
+#include "vodiv_erezi.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A message whose most interesting token is `word`.
+std::string Message(const std::string& word) {
+  return "From: someone@example.com\nSubject: note\n\nabout " + word + " today\n";
+}
+
+// Runs `action` the first time the classifier writes to standard output, that is, in the
+// middle of a scan.
+class OnFirstOutput : public std::streambuf {
+ public:
+  explicit OnFirstOutput(std::function<void()> action) : action_(std::move(action)) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    Fire();
+    return c;
+  }
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    Fire();
+    return n;
+  }
+
+ private:
+  void Fire() {
+    if (action_) std::exchange(action_, nullptr)();
+  }
+  std::function<void()> action_;
+};
+
+class InboxScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mail_.MakeFolder("Corvane");
+    ASSERT_EQ(storewick::OpenDefaultMessageStore(mail_.session(), store_.Put()), S_OK);
+    ASSERT_EQ(VodivErezi::Create(nullptr, IVodivErezi::iid, part_.PutVoid()), S_OK);
+    addin_ = static_cast<VodivErezi*>(part_.Get());
+    addin_->m_pStore = store_.Get();
+    addin_->m_strSpamFolder = "Mailbox/Corvane";
+    // "spammy" scores 0.95, "hammy" 0.05; with one token combined a message scores exactly
+    // its most interesting token's probability.
+    const std::string training = mail_.dir().File("training.dat");
+    WriteTextFile(training, "0 0\r\n0 0\r\n3\r\nhammy 0.05\r\nlow 0.01\r\nspammy 0.95\r\n");
+    addin_->m_filter.LoadTrainingData(training);
+    addin_->m_filter.SetCombinationMax(1);
+    saved_ = std::cout.rdbuf(quiet_.rdbuf());
+  }
+  void TearDown() override { std::cout.rdbuf(saved_); }
+
+  MailFixture mail_;
+  ComPtr<IMsgStore> store_;
+  ComPtr<IVodivErezi> part_;
+  VodivErezi* addin_ = nullptr;
+  std::ostringstream quiet_;
+  std::streambuf* saved_ = nullptr;
+};
+
+TEST_F(InboxScanTest, MovesOnlyScoresStrictlyAboveTheThreshold) {
+  mail_.Deliver("", "new", "1.a.host", Message("spammy"));
+  addin_->m_fSpamThreshold = 0.95f;
+  addin_->ScanInbox();
+  EXPECT_EQ(mail_.Files("", "new").size(), 1u);  // equal is not above
+
+  addin_->m_fSpamThreshold = std::nextafter(0.95f, 0.0f);
+  addin_->ScanInbox();
+  EXPECT_TRUE(mail_.Files("", "new").empty());
+  // Moved as it was: still unread, same file name.
+  EXPECT_EQ(mail_.Files("Corvane", "new"), std::vector<std::string>{"1.a.host"});
+}
+
+TEST_F(InboxScanTest, ScoreThatIsNotANumberNeverMoves) {
+  // 23 tokens at 0.99 and 23 at 0.01 combined: both products reach zero.
+  std::string training = "0 0\r\n0 0\r\n46\r\n";
+  std::string words;
+  for (int i = 0; i < 23; ++i) {
+    training += "h" + std::to_string(i) + " 0.99\r\nl" + std::to_string(i) + " 0.01\r\n";
+    words += "h" + std::to_string(i) + " l" + std::to_string(i) + " ";
+  }
+  WriteTextFile(mail_.dir().File("nan.dat"), training);
+  addin_->m_filter.LoadTrainingData(mail_.dir().File("nan.dat"));
+  addin_->m_filter.SetCombinationMax(46);
+  std::istringstream probe(words);
+  ASSERT_TRUE(std::isnan(addin_->m_filter.ProcessMail(probe)));
+
+  mail_.Deliver("", "new", "1.a.host", "Subject: x\n\n" + words + "\n");
+  addin_->m_fSpamThreshold = -1.0f;
+  addin_->ScanInbox();
+  EXPECT_EQ(mail_.Files("", "new").size(), 1u);
+}
+
+TEST_F(InboxScanTest, ReadMessagesAreLeftAlone) {
+  mail_.Deliver("", "cur", "1.a.host:2,S", Message("spammy"));
+  mail_.Deliver("", "cur", "2.a.host:2,", Message("spammy"));
+  addin_->m_fSpamThreshold = 0.9f;
+  addin_->ScanInbox();
+  EXPECT_EQ(mail_.Files("", "cur"), std::vector<std::string>{"1.a.host:2,S"});
+  EXPECT_EQ(mail_.Files("Corvane", "cur"), std::vector<std::string>{"2.a.host:2,"});
+}
+
+TEST_F(InboxScanTest, ReadsInBatchesWhileMovingRowsOut) {
+  for (int i = 0; i < 7; ++i) {
+    mail_.Deliver("", "new", std::to_string(10 + i) + ".a.host", Message(i % 3 == 0 ? "hammy" : "spammy"));
+  }
+  addin_->m_nTableReadSize = 2;
+  addin_->ScanInbox();
+  EXPECT_EQ(mail_.Files("", "new"), (std::vector<std::string>{"10.a.host", "13.a.host", "16.a.host"}));
+  EXPECT_EQ(mail_.Files("Corvane", "new").size(), 4u);
+  std::size_t scored = 0;
+  for (std::size_t at = 0; (at = quiet_.str().find("prob:", at)) != std::string::npos; ++at) {
+    ++scored;
+  }
+  EXPECT_EQ(scored, 7u);  // each message once, none skipped or repeated
+}
+
+TEST_F(InboxScanTest, MessageDeletedMidScanIsSkipped) {
+  mail_.Deliver("", "new", "1.a.host", Message("spammy"));
+  mail_.Deliver("", "new", "2.a.host", Message("spammy"));
+  mail_.Deliver("", "new", "3.a.host", Message("spammy"));
+  OnFirstOutput deleteSecond([&] { fs::remove(mail_.FolderPath("") / "new" / "2.a.host"); });
+  std::cout.rdbuf(&deleteSecond);
+  addin_->ScanInbox();
+  std::cout.rdbuf(quiet_.rdbuf());
+  EXPECT_TRUE(mail_.Files("", "new").empty());
+  EXPECT_EQ(mail_.Files("Corvane", "new"), (std::vector<std::string>{"1.a.host", "3.a.host"}));
+}
+
+TEST_F(InboxScanTest, MissingSpamFolderEndsTheScan) {
+  mail_.Deliver("", "new", "1.a.host", Message("spammy"));
+  addin_->m_strSpamFolder = "Mailbox/Nowhere";
+  addin_->ScanInbox();
+  EXPECT_EQ(mail_.Files("", "new").size(), 1u);
+  EXPECT_EQ(quiet_.str(), "");  // nothing was scored
+  EXPECT_FALSE(fs::exists(mail_.FolderPath("Nowhere")));
+}
+
+TEST_F(InboxScanTest, EmptyInboxScoresNothing) {
+  addin_->ScanInbox();
+  EXPECT_EQ(quiet_.str(), "");
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include "platform/storewick.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "testing/mail_fixture.h"
+
+namespace {
+
+class StorewickTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mail_.MakeFolder("Lists.dev");
+    mail_.MakeFolder("Archive");
+    ASSERT_EQ(OpenDefaultMessageStore(mail_.session(), store_.Put()), S_OK);
+  }
+
+  bool Opens(const std::string& path) {
+    ComPtr<IMAPIFolder> folder;
+    return SUCCEEDED(OpenFolder(store_.Get(), path, folder.Put())) && folder;
+  }
+
+  MailFixture mail_;
+  ComPtr<IMsgStore> store_;
+};
+
+TEST_F(StorewickTest, OpensFoldersByPath) {
+  ComPtr<IMAPIFolder> inbox;
+  EXPECT_EQ(OpenInbox(store_.Get(), inbox.Put()), S_OK);
+  for (const char* path : {"Mailbox", "Mailbox/Inbox", "Mailbox/Lists/dev", "Mailbox/Archive",
+                           "mailbox/INBOX", "Mailbox/lists/Dev"}) {
+    EXPECT_TRUE(Opens(path)) << path;
+  }
+  for (const char* path : {"", "/", "Mailbox/", "/Mailbox", "Mailbox//Inbox", "Mailbox/Nope",
+                           "Inbox", "Mailbox/Inbox/..", "Mailbox/../Mailbox"}) {
+    EXPECT_FALSE(Opens(path)) << path;
+  }
+}
+
+TEST_F(StorewickTest, VerifyFolderPathCreatesWhatIsMissing) {
+  EXPECT_TRUE(VerifyFolderPath(store_.Get(), "Mailbox/Inbox", false));
+  EXPECT_FALSE(VerifyFolderPath(store_.Get(), "Mailbox/Corvane", false));
+  EXPECT_TRUE(VerifyFolderPath(store_.Get(), "Mailbox/Corvane", true));
+  EXPECT_TRUE(Opens("Mailbox/Corvane"));
+  EXPECT_TRUE(std::filesystem::exists(mail_.FolderPath("Corvane") / "maildirfolder"));
+
+  EXPECT_TRUE(VerifyFolderPath(store_.Get(), "Mailbox/Spam/Old", true));
+  EXPECT_TRUE(std::filesystem::is_directory(mail_.FolderPath("Spam.Old") / "new"));
+
+  // Names that could reach outside the Maildir name no folder, with or without create.
+  for (const char* path : {"Mailbox/..", "Mailbox/.hidden", "Mailbox/a\nb", "Mailbox//x", ""}) {
+    EXPECT_FALSE(VerifyFolderPath(store_.Get(), path, true)) << path;
+  }
+  EXPECT_FALSE(std::filesystem::exists(mail_.maildir().parent_path() / "cur"));
+}
+
+TEST(Storewick, RefusesNullArguments) {
+  ComPtr<IMsgStore> store;
+  EXPECT_TRUE(FAILED(OpenDefaultMessageStore(nullptr, store.Put())));
+  EXPECT_FALSE(VerifyFolderPath(nullptr, "Mailbox", true));
+}
+
+}  // namespace
