@@ -2,9 +2,24 @@
 
 #include <dlfcn.h>
 
+#include <string>
+
+#include "module.h"
+
 namespace storewick {
 
 namespace {
+
+// The library beside our own module first, then wherever the loader finds it.
+void* OpenLibrary() {
+  const std::string ownPath = module::LibraryPath();
+  const std::size_t slash = ownPath.rfind('/');
+  if (slash != std::string::npos) {
+    const std::string beside = ownPath.substr(0, slash + 1) + kStorewickLibrary;
+    if (void* library = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
+  }
+  return ::dlopen(kStorewickLibrary, RTLD_NOW | RTLD_LOCAL);
+}
 
 template <typename Fn>
 Fn Lookup(void* library, const char* name) {
@@ -12,7 +27,7 @@ Fn Lookup(void* library, const char* name) {
 }
 
 struct Binding {
-  Binding() : library(::dlopen(kStorewickLibrary, RTLD_NOW | RTLD_LOCAL)) {
+  Binding() : library(OpenLibrary()) {
     openDefaultMessageStore = Lookup<OpenDefaultMessageStoreFn>(library, "OpenDefaultMessageStore");
     openInbox = Lookup<OpenInboxFn>(library, "OpenInbox");
     openFolder = Lookup<OpenFolderFn>(library, "OpenFolder");
