@@ -15,6 +15,7 @@ packages=(
   libsqlite3-dev
   libgmime-3.0-dev
   libxml2-dev
+  libcli11-dev
 )
 
 missing=()
