@@ -92,17 +92,6 @@ HRESULT VodivEreziDispatch::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARI
   return DISP_E_MEMBERNOTFOUND;
 }
 
-// ---- _IDTExtensibility2 ------------------------------------------------------------------------
-
-HRESULT VodivErezi::OnConnection(IDispatch*, ext_ConnectMode, IDispatch*, SAFEARRAY**) {
-  return E_NOTIMPL;  // the connection is made by the mail client's host, still to come
-}
-
-HRESULT VodivErezi::OnDisconnection(ext_DisconnectMode, SAFEARRAY**) { return S_OK; }
-HRESULT VodivErezi::OnAddInsUpdate(SAFEARRAY**) { return S_OK; }
-HRESULT VodivErezi::OnStartupComplete(SAFEARRAY**) { return S_OK; }
-HRESULT VodivErezi::OnBeginShutdown(SAFEARRAY**) { return S_OK; }
-
 // ---- IDispatch of _IDTExtensibility2 -----------------------------------------------------------
 
 HRESULT ExtensibilityDispatch::GetTypeInfoCount(UINT* count) {

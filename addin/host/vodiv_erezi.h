@@ -6,7 +6,9 @@
 #include <list>
 #include <string>
 
+#include "event_sink.h"
 #include "identities.h"
+#include "options_sheet.h"
 #include "platform/com_ptr.h"
 #include "platform/dispatch.h"
 #include "platform/error_info.h"
@@ -15,6 +17,7 @@
 #include "platform/office.h"
 #include "platform/ole_window.h"
 #include "platform/outlook.h"
+#include "platform/registry.h"
 #include "quastor.h"
 
 // The object's own dual interface; it adds nothing to IDispatch.
@@ -78,9 +81,31 @@ class VodivErezi final : public VodivEreziDispatch,
   HRESULT OnStartupComplete(SAFEARRAY** custom) override;
   HRESULT OnBeginShutdown(SAFEARRAY** custom) override;
 
+  // Reads the settings into the object, writing defaults back where a value is missing, and
+  // makes sure a MAPI profile, a spam folder and at least one nonspam folder are set, sending
+  // the user to the options sheet when they cannot be established. False when the user
+  // cancelled the sheet while a required setting was missing.
+  bool LoadSettings();
+  bool CheckSpamFolder(HKEY settingsKey);
+  bool CheckNonSpamFolders(const std::string& settingsKeyPath);
+
+  // Adds the command bar "<product>Addin" with its three buttons to the active explorer.
+  HRESULT InstallToolbar();
+
+  // The event handlers.
+  void OnScanClick(IDispatch* ctrl, VARIANT_BOOL* cancelDefault);
+  void OnOptionsClick(IDispatch* ctrl, VARIANT_BOOL* cancelDefault);
+  // Rebuilds the classifier from the nonspam folders and the spam folder, showing progress.
+  void RunTraining();
   // Scores every unread message of the Inbox and moves those scoring above the spam threshold
   // into the spam folder. Reports nothing.
   void ScanInbox();
+  // Shows the options sheet with `pages`; IDOK or IDCANCEL.
+  int ShowOptions(OptionsPageSet pages);
+
+  // Routes an event that sink `sink` received: NewMail (sink 1) and Click (sinks 2 to 4) reach
+  // their handlers; every other event is answered S_OK and changes nothing.
+  HRESULT DispatchEvent(SinkNumber sink, DISPID member, DISPPARAMS* params);
 
   // Fields, in the order the object's contract gives them; the operations of the add-in read
   // and write them directly.
@@ -100,6 +125,12 @@ class VodivErezi final : public VodivEreziDispatch,
   IMsgStore* m_pStore = nullptr;
   DWORD m_nTableReadSize = 100;
   std::string m_strProductName;
+
+  // The event sinks, each keeping the cookie of its subscription.
+  EventSink m_applicationSink{*this, SinkNumber::kApplication, DIID_ApplicationEvents};
+  EventSink m_trainSink{*this, SinkNumber::kTrainButton, DIID__CommandBarButtonEvents};
+  EventSink m_scanSink{*this, SinkNumber::kScanButton, DIID__CommandBarButtonEvents};
+  EventSink m_optionsSink{*this, SinkNumber::kOptionsButton, DIID__CommandBarButtonEvents};
 
  private:
   // The object's own IUnknown: never delegates, and is what an aggregate holds.

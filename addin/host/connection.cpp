@@ -1,0 +1,101 @@
+// The connection lifecycle: what the mail client calls through _IDTExtensibility2.
+#include <string>
+
+#include "platform/object_creation.h"
+#include "platform/shell.h"
+#include "platform/toolkit.h"
+#include "resources.h"
+#include "storewick_binding.h"
+#include "vodiv_erezi.h"
+
+namespace {
+
+// Shows the wait cursor and puts the one it replaced back on every way out.
+class WaitCursor {
+ public:
+  WaitCursor() : previous_(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
+  ~WaitCursor() { SetCursor(previous_); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  HCURSOR previous_;
+};
+
+}  // namespace
+
+HRESULT VodivErezi::OnConnection(IDispatch*, ext_ConnectMode, IDispatch*, SAFEARRAY**) {
+  OutputDebugString("OnConnection\n");
+  m_strProductName = LoadResourceString(IDS_PROJNAME).value_or("");
+  WaitCursor wait;
+  const std::string caption = m_strProductName + " Initialization";
+  const auto fail = [&](const char* text) {
+    MessageBox(nullptr, text, caption.c_str(), MB_OK | MB_ICONERROR);
+    return E_FAIL;
+  };
+
+  // The result is not examined: without a running mail client the toolbar step fails.
+  CoCreateInstance(CLSID_OutlookApplication, nullptr, CLSCTX_SERVER, _Application::iid,
+                   m_pApplication.PutVoid());
+  std::string profile = m_strMapiProfile;
+  if (FAILED(MAPILogonEx(0, profile.data(), nullptr, MAPI_EXTENDED | MAPI_NO_MAIL, &m_pSession))) {
+    return fail("Failed to logon to Outlook profile");
+  }
+  if (FAILED(storewick::OpenDefaultMessageStore(m_pSession, &m_pStore))) {
+    return fail("Failed to open default message store");
+  }
+  if (!LoadSettings()) return E_FAIL;  // it has said what there was to say
+  m_filter.LoadTrainingData(m_strTrainingFile);
+  if (FAILED(InstallToolbar())) return fail("Failed to install toolbar buttons");
+
+  m_applicationSink.Advise(m_pApplication.Get());
+  m_trainSink.Advise(m_pTrainButton.Get());
+  m_scanSink.Advise(m_pScanButton.Get());
+  m_optionsSink.Advise(m_pOptionsButton.Get());
+  return S_OK;
+}
+
+HRESULT VodivErezi::OnDisconnection(ext_DisconnectMode, SAFEARRAY**) {
+  OutputDebugString("OnDisconnection\n");
+  // Each step stops the rest when it fails, as a call on an object someone else released
+  // would; the failure is only reported to the debugger.
+  bool failed = false;
+  const auto step = [&failed](HRESULT hr) {
+    if (FAILED(hr)) failed = true;
+    return !failed;
+  };
+  try {
+    if (step(m_optionsSink.Unadvise(m_pOptionsButton.Get())) &&
+        step(m_scanSink.Unadvise(m_pScanButton.Get())) &&
+        step(m_trainSink.Unadvise(m_pTrainButton.Get())) &&
+        step(m_applicationSink.Unadvise(m_pApplication.Get())) &&
+        step(m_pStore != nullptr ? S_OK : E_POINTER)) {
+      m_pStore->Release();
+      m_pStore = nullptr;
+      if (step(m_pSession != nullptr ? S_OK : E_POINTER)) {
+        m_pSession->Logoff(0, 0, 0);
+        m_pSession->Release();
+        m_pSession = nullptr;
+      }
+    }
+  } catch (...) {
+    failed = true;
+  }
+  if (failed) OutputDebugString("Another plug-in has released the Application object!");
+  return S_OK;
+}
+
+HRESULT VodivErezi::OnAddInsUpdate(SAFEARRAY**) {
+  OutputDebugString("OnAddInsUpdate\n");
+  return S_OK;
+}
+
+HRESULT VodivErezi::OnStartupComplete(SAFEARRAY**) {
+  OutputDebugString("OnStartupComplete\n");
+  return S_OK;
+}
+
+HRESULT VodivErezi::OnBeginShutdown(SAFEARRAY**) {
+  OutputDebugString("OnBeginShutdown\n");
+  return S_OK;
+}

@@ -1,0 +1,129 @@
+// The command bar, its buttons, and what the mail client's events start.
+#include <string>
+
+#include "platform/dispatch_arguments.h"
+#include "platform/ole_window.h"
+#include "platform/toolkit.h"
+#include "resources.h"
+#include "vodiv_erezi.h"
+
+namespace {
+
+struct ButtonSpec {
+  ComPtr<CommandBarButton> VodivErezi::*field;
+  const char* caption;
+  const char* tooltip;
+  const char* tag;
+  int faceId;
+};
+
+constexpr ButtonSpec kButtons[] = {
+    {&VodivErezi::m_pTrainButton, "Train Spam Filter", "Train the spam filter with data.",
+     "Tag for Train", 1758},
+    {&VodivErezi::m_pScanButton, "Scan for Spam", "Scan Inbox for spam.", "Tag for Scan", 1760},
+    {&VodivErezi::m_pOptionsButton, "Spam Filter Options", "Modify spam filter options.",
+     "Tag for Options", 1761},
+};
+
+// Sets a string property through a BSTR made for the call.
+template <typename Setter>
+HRESULT PutString(CommandBarButton* button, Setter setter, const char* text) {
+  BSTR value = SysAllocString(text);
+  const HRESULT hr = (button->*setter)(value);
+  SysFreeString(value);
+  return hr;
+}
+
+HRESULT SetUpButton(CommandBarButton* button, const ButtonSpec& spec) {
+  HRESULT hr = button->put_Style(msoButtonIconAndCaption);
+  if (SUCCEEDED(hr)) hr = button->put_FaceId(spec.faceId);
+  if (SUCCEEDED(hr)) hr = button->put_Visible(VARIANT_TRUE);
+  if (SUCCEEDED(hr)) hr = PutString(button, &CommandBarButton::put_Caption, spec.caption);
+  if (SUCCEEDED(hr)) hr = button->put_Enabled(VARIANT_TRUE);
+  if (SUCCEEDED(hr)) hr = PutString(button, &CommandBarButton::put_TooltipText, spec.tooltip);
+  if (SUCCEEDED(hr)) hr = PutString(button, &CommandBarButton::put_Tag, spec.tag);
+  return hr;
+}
+
+}  // namespace
+
+HRESULT VodivErezi::InstallToolbar() {
+  if (!m_pApplication) return E_FAIL;
+  ComPtr<_Explorer> explorer;
+  HRESULT hr = m_pApplication->ActiveExplorer(explorer.Put());
+  if (FAILED(hr)) return hr;
+  if (!explorer) return E_FAIL;
+  ComPtr<IOleWindow> window;
+  if (SUCCEEDED(explorer.As(&window))) window->GetWindow(&m_hExplorerWnd);
+  ComPtr<_CommandBars> bars;
+  hr = explorer->get_CommandBars(bars.Put());
+  if (FAILED(hr)) return hr;
+  if (!bars) return E_FAIL;
+  m_strProductName = LoadResourceString(IDS_PROJNAME).value_or("");
+
+  ComPtr<CommandBar> bar;
+  hr = bars->Add(*Variant::String(m_strProductName + "Addin").Get(), *Variant::Long(msoBarTop).Get(),
+                 *Variant::Missing().Get(), *Variant::ShortBool(true).Get(), bar.Put());
+  if (FAILED(hr)) return hr;
+  if (!bar) return E_FAIL;
+  ComPtr<CommandBarControls> controls;
+  hr = bar->get_Controls(controls.Put());
+  if (FAILED(hr)) return hr;
+  if (!controls) return E_FAIL;
+  for (const ButtonSpec& spec : kButtons) {
+    ComPtr<CommandBarControl> control;
+    hr = controls->Add(*Variant::Long(msoControlButton).Get(), *Variant::Missing().Get(),
+                       *Variant::Missing().Get(), *Variant::Missing().Get(),
+                       *Variant::ShortBool(true).Get(), control.Put());
+    if (FAILED(hr)) return hr;
+    if (!control) return E_FAIL;
+    hr = control.As(&(this->*spec.field));
+    if (FAILED(hr)) return hr;
+  }
+  for (const ButtonSpec& spec : kButtons) {
+    hr = SetUpButton((this->*spec.field).Get(), spec);
+    if (FAILED(hr)) return hr;
+  }
+  hr = bar->put_Visible(VARIANT_TRUE);
+  return FAILED(hr) ? hr : S_OK;
+}
+
+void VodivErezi::OnScanClick(IDispatch*, VARIANT_BOOL*) {
+  const HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  ScanInbox();
+  SetCursor(previous);
+}
+
+void VodivErezi::OnOptionsClick(IDispatch*, VARIANT_BOOL*) {
+  if (ShowOptions(OptionsPageSet::kAllPages) == IDOK) LoadSettings();
+}
+
+HRESULT VodivErezi::DispatchEvent(SinkNumber sink, DISPID member, DISPPARAMS* params) {
+  if (sink == SinkNumber::kApplication) {
+    if (member == DISPID_NEWMAIL) ScanInbox();
+    return S_OK;
+  }
+  if (member != DISPID_CLICK) return S_OK;
+  // Click(Ctrl, CancelDefault); neither is used, but they must be what the event says.
+  if (params == nullptr || params->cArgs != 2) return DISP_E_BADPARAMCOUNT;
+  const VARIANT* ctrl = PositionalArgument(*params, 0);
+  const VARIANT* cancelDefault = PositionalArgument(*params, 1);
+  if (ctrl == nullptr || cancelDefault == nullptr || ctrl->vt != VT_DISPATCH ||
+      cancelDefault->vt != (VT_BOOL | VT_BYREF)) {
+    return DISP_E_TYPEMISMATCH;
+  }
+  switch (sink) {
+    case SinkNumber::kTrainButton:
+      RunTraining();
+      break;
+    case SinkNumber::kScanButton:
+      OnScanClick(ctrl->pdispVal, cancelDefault->pboolVal);
+      break;
+    case SinkNumber::kOptionsButton:
+      OnOptionsClick(ctrl->pdispVal, cancelDefault->pboolVal);
+      break;
+    case SinkNumber::kApplication:
+      break;
+  }
+  return S_OK;
+}

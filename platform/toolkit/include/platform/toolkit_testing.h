@@ -1,0 +1,63 @@
+// For tests of the toolkit and of its users: see every message box, and give the console a
+// terminal of the test's choosing.
+#ifndef PLATFORM_TOOLKIT_TESTING_H
+#define PLATFORM_TOOLKIT_TESTING_H
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "platform/message_box.h"
+#include "platform/types.h"
+#include "platform/window.h"
+
+// Receives every MessageBox call in place of the screen or console, and returns the button
+// chosen. The text is "" for null; the caption "Error" for null. An empty function removes
+// the handler.
+using MessageBoxHandler = std::function<int(HWND owner, const std::string& text,
+                                            const std::string& caption, UINT type)>;
+PLATFORM_API void SetMessageBoxHandlerForTesting(MessageBoxHandler handler);
+
+// Makes the console read keys and answers from `input` and write to `output` in place of
+// standard input and standard error; whether each is a terminal is asked of the descriptor.
+// The descriptors stay the caller's. Call while no console dialog is shown.
+PLATFORM_API void SetConsoleForTesting(int input, int output);
+// Standard input and standard error again.
+PLATFORM_API void ResetConsoleForTesting();
+
+// A console with no terminal: input at its end, output collected in a temporary file.
+class ScopedConsoleCapture {
+ public:
+  ScopedConsoleCapture()
+      : input_(::open("/dev/null", O_RDONLY | O_CLOEXEC)), output_(std::tmpfile()) {
+    SetConsoleForTesting(input_, ::fileno(output_));
+  }
+  ~ScopedConsoleCapture() {
+    ResetConsoleForTesting();
+    ::close(input_);
+    std::fclose(output_);
+  }
+  ScopedConsoleCapture(const ScopedConsoleCapture&) = delete;
+  ScopedConsoleCapture& operator=(const ScopedConsoleCapture&) = delete;
+
+  // Everything written to the console so far.
+  std::string Output() const {
+    std::string text;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::pread(::fileno(output_), buffer, sizeof buffer,
+                            static_cast<off_t>(text.size()))) > 0) {
+      text.append(buffer, static_cast<std::size_t>(count));
+    }
+    return text;
+  }
+
+ private:
+  int input_;
+  std::FILE* output_;
+};
+
+#endif  // PLATFORM_TOOLKIT_TESTING_H

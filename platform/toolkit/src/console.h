@@ -1,0 +1,79 @@
+// The console: the terminal (or whatever standard input and standard error are) that the
+// console back end shows windows on.
+//
+// Finished lines go to the output. Live lines are the progress dialogs shown on the console:
+// the last one shown is drawn on a terminal as one line redrawn in place, stays below the
+// finished lines, and receives the keys typed while it is up (the input terminal is then in
+// raw mode). When it goes, its last look stays, ended by a newline, and the live line shown
+// before it (if still up) is drawn again below.
+#ifndef PLATFORM_TOOLKIT_CONSOLE_H
+#define PLATFORM_TOOLKIT_CONSOLE_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace toolkit {
+
+class LiveLine {
+ public:
+  virtual ~LiveLine() = default;
+  // The line's text for a terminal `columns` wide.
+  virtual std::string Render(int columns) const = 0;
+  // The dialog that receives the keys, as WM_CHAR.
+  virtual HWND KeyTarget() const = 0;
+};
+
+class Console {
+ public:
+  // The process's console (never destroyed).
+  static Console& Instance();
+
+  void SetDescriptors(int input, int output);
+
+  bool OutputIsTerminal() const;
+  // Whether questions can be asked: the input is this process's foreground terminal.
+  bool CanAsk() const;
+  int Columns() const;
+  int Rows() const;
+
+  // Writes `text` and a newline, above the drawn live line.
+  void WriteLine(const std::string& text);
+  // Writes `prompt` and reads one line of answer from the input (in the terminal's normal
+  // mode, so the answer echoes); nothing at the input's end.
+  std::optional<std::string> Ask(const std::string& prompt);
+
+  void ShowLive(LiveLine* line);
+  void HideLive(LiveLine* line);
+  // Draws the line again if it is the drawn one and its text changed.
+  void Redraw(const LiveLine* line);
+  // The live line that is drawn and receives the keys; null when none is up.
+  LiveLine* ActiveLive() const;
+
+ private:
+  Console();
+
+  void Write(const std::string& bytes) const;
+  void Draw(bool force);
+  // Ends the drawn line with a newline, leaving it on the terminal.
+  void EndDrawnLine();
+  // Puts the input in raw mode and listens to it while a live line is up, and undoes both
+  // when none is.
+  void UpdateKeyboard();
+  void ReadKeys();
+  static void EndLineAtExit();
+
+  int input_;
+  int output_;
+  std::vector<LiveLine*> live_;
+  bool drawn_ = false;
+  std::string drawnText_;
+  bool raw_ = false;
+  DWORD keySource_ = 0;
+};
+
+}  // namespace toolkit
+
+#endif  // PLATFORM_TOOLKIT_CONSOLE_H
