@@ -28,10 +28,22 @@ HRESULT VodivErezi::OnConnection(IDispatch*, ext_ConnectMode, IDispatch*, SAFEAR
   OutputDebugString("OnConnection\n");
   m_strProductName = LoadResourceString(IDS_PROJNAME).value_or("");
   WaitCursor wait;
+  // A failed connection gives up the store and the session at once: nothing would log the
+  // session off otherwise, and a later logon in this process would share it.
+  const auto release = [this] {
+    if (m_pStore != nullptr) m_pStore->Release();
+    m_pStore = nullptr;
+    if (m_pSession != nullptr) {
+      m_pSession->Logoff(0, 0, 0);
+      m_pSession->Release();
+    }
+    m_pSession = nullptr;
+    return E_FAIL;
+  };
   const std::string caption = m_strProductName + " Initialization";
   const auto fail = [&](const char* text) {
     MessageBox(nullptr, text, caption.c_str(), MB_OK | MB_ICONERROR);
-    return E_FAIL;
+    return release();
   };
 
   // The result is not examined: without a running mail client the toolbar step fails.
@@ -44,7 +56,7 @@ HRESULT VodivErezi::OnConnection(IDispatch*, ext_ConnectMode, IDispatch*, SAFEAR
   if (FAILED(storewick::OpenDefaultMessageStore(m_pSession, &m_pStore))) {
     return fail("Failed to open default message store");
   }
-  if (!LoadSettings()) return E_FAIL;  // it has said what there was to say
+  if (!LoadSettings()) return release();  // it has said what there was to say
   m_filter.LoadTrainingData(m_strTrainingFile);
   if (FAILED(InstallToolbar())) return fail("Failed to install toolbar buttons");
 
