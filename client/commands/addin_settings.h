@@ -1,0 +1,21 @@
+// The Corvane add-in's settings, as the client reads them for its summaries: the folders and
+// the training data file under HKEY_CURRENT_USER\Software\Orlenby\Corvane.
+#ifndef CLIENT_COMMANDS_ADDIN_SETTINGS_H
+#define CLIENT_COMMANDS_ADDIN_SETTINGS_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+inline constexpr const char* kCorvaneSettingsKey = "Software\\Orlenby\\Corvane";
+
+struct AddinSettings {
+  std::optional<std::string> spamFolder;    // "Spam Folder"
+  std::vector<std::string> nonSpamFolders;  // the values of the subkey "NonSpam Folders"
+  std::optional<std::string> trainingFile;  // "Training File"
+};
+
+// What the registry holds now; missing values stay empty.
+AddinSettings ReadAddinSettings();
+
+#endif  // CLIENT_COMMANDS_ADDIN_SETTINGS_H

@@ -1,0 +1,98 @@
+#include "command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                   std::ostream& err) {
+  CommandLine line;
+  CLI::App app{
+      "corvane: a mail client for your Maildir that runs the Corvane spam filter add-in.\n"
+      "Its own messages go to standard error; standard output carries the filter's trace "
+      "lines."};
+  app.name("corvane");
+  app.require_subcommand(1);
+  app.fallthrough();
+
+  std::string outputFile;
+  CLI::Option* output =
+      app.add_option("--output", outputFile,
+                     "Send standard output (the filter's trace lines) to FILE, appending, or to "
+                     "the terminal with -; by default the terminal, but nowhere for watch")
+          ->type_name("FILE|-");
+  bool discard = false;
+  CLI::Option* quiet = app.add_flag("--quiet,-q", discard, "Discard standard output");
+  output->excludes(quiet);
+
+  const auto setCommand = [&line](Command command) {
+    return [&line, command] { line.command = command; };
+  };
+
+  app.add_subcommand("scan", "Scan the unread mail of the Inbox and move spam to the spam folder")
+      ->callback(setCommand(Command::kScan));
+  app.add_subcommand("train", "Train the filter from the spam folder and the nonspam folders")
+      ->callback(setCommand(Command::kTrain));
+  app.add_subcommand("watch",
+                     "Stay connected and scan whenever mail arrives in the Inbox, until "
+                     "interrupted (Ctrl-C) or terminated")
+      ->callback(setCommand(Command::kWatch));
+
+  const std::string libraryHelp =
+      "The add-in library (default: libpindrel.so beside corvane, or in ../lib from it)";
+  CLI::App* registration =
+      app.add_subcommand("register", "Register the Corvane add-in so that corvane loads it");
+  registration->add_option("--library", line.library, libraryHelp);
+  registration->callback(setCommand(Command::kRegister));
+  CLI::App* unregistration = app.add_subcommand("unregister", "Unregister the Corvane add-in");
+  unregistration->add_option("--library", line.library, libraryHelp);
+  unregistration->callback(setCommand(Command::kUnregister));
+
+  CLI::App* profile = app.add_subcommand("profile", "Manage mail profiles: a name and a Maildir");
+  profile->require_subcommand(1);
+  profile->add_subcommand("list", "List the profiles; * marks the default")
+      ->callback(setCommand(Command::kProfileList));
+  CLI::App* add = profile->add_subcommand("add", "Add a profile, or change one");
+  add->add_option("name", line.profile, "The profile's name")->required();
+  add->add_option("maildir", line.maildir, "The Maildir it opens")->required();
+  add->add_option("--display-name", line.displayName,
+                  "The name of the mailbox's top folder, which begins folder paths (default: "
+                  "Mailbox)");
+  add->callback(setCommand(Command::kProfileAdd));
+  CLI::App* remove = profile->add_subcommand("remove", "Remove a profile");
+  remove->add_option("name", line.profile, "The profile's name")->required();
+  remove->callback(setCommand(Command::kProfileRemove));
+  CLI::App* makeDefault = profile->add_subcommand("default", "Make a profile the default");
+  makeDefault->add_option("name", line.profile, "The profile's name")->required();
+  makeDefault->callback(setCommand(Command::kProfileDefault));
+
+  CLI::App* reg =
+      app.add_subcommand("reg", "Export or import the settings database as a .reg text file");
+  reg->require_subcommand(1);
+  CLI::App* exportFile = reg->add_subcommand("export", "Write the whole database to FILE");
+  exportFile->add_option("file", line.file, "The .reg file")->required();
+  exportFile->callback(setCommand(Command::kRegExport));
+  CLI::App* importFile = reg->add_subcommand("import", "Apply FILE to the database");
+  importFile->add_option("file", line.file, "The .reg file")->required();
+  importFile->callback(setCommand(Command::kRegImport));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e, out, err);
+    return ParsedCommandLine{std::nullopt, code == 0 ? 0 : kUsageError};
+  }
+
+  if (discard) {
+    line.output = {OutputChoice::Destination::kDiscard, {}};
+  } else if (*output) {
+    line.output = outputFile == "-" ? OutputChoice{OutputChoice::Destination::kTerminal, {}}
+                                    : OutputChoice{OutputChoice::Destination::kFile, outputFile};
+  }
+  return ParsedCommandLine{line, 0};
+}

@@ -1,0 +1,50 @@
+// The corvane command line: which command to run, with its arguments and the global options.
+#ifndef CLIENT_COMMANDS_COMMAND_LINE_H
+#define CLIENT_COMMANDS_COMMAND_LINE_H
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+enum class Command {
+  kScan,
+  kTrain,
+  kWatch,
+  kRegister,
+  kUnregister,
+  kProfileList,
+  kProfileAdd,
+  kProfileRemove,
+  kProfileDefault,
+  kRegExport,
+  kRegImport,
+};
+
+// Where standard output, which carries the classifier's trace lines, goes.
+struct OutputChoice {
+  enum class Destination { kCommandDefault, kTerminal, kDiscard, kFile };
+  Destination destination = Destination::kCommandDefault;
+  std::string file;  // kFile only
+};
+
+struct CommandLine {
+  Command command = Command::kScan;
+  OutputChoice output;
+  std::optional<std::string> library;      // register, unregister: --library
+  std::string profile;                     // profile add, remove, default
+  std::string maildir;                     // profile add
+  std::optional<std::string> displayName;  // profile add: --display-name
+  std::string file;                        // reg export, reg import
+};
+
+// What parsing decided: a command line to run, or an exit code to end with at once (0 after
+// --help, 2 after a usage error, with the help or the error written to `out` or `err`).
+struct ParsedCommandLine {
+  std::optional<CommandLine> commandLine;
+  int exitCode = 0;
+};
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                   std::ostream& err);
+
+#endif  // CLIENT_COMMANDS_COMMAND_LINE_H

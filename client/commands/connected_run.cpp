@@ -1,0 +1,40 @@
+#include "connected_run.h"
+
+#include "console.h"
+#include "first_run.h"
+#include "platform/message_queue.h"
+
+std::unique_ptr<MailClient> ConnectMailClient() {
+  std::string error;
+  if (!PrepareFirstRun(Report, &error)) {
+    Report(WithDatabaseError(error));
+    return nullptr;
+  }
+  auto client = std::make_unique<MailClient>(Report);
+  if (!client->Start()) return nullptr;
+  return client;
+}
+
+ComPtr<CommandBarButtonObject> FindCorvaneButton(const MailClient& client,
+                                                 const std::string& caption) {
+  const ComPtr<CommandBarObject> bar =
+      client.Application().Explorer()->CommandBars().Find(kCorvaneBar);
+  if (!bar) {
+    Report("the Corvane add-in is not connected (there is no command bar " +
+           std::string(kCorvaneBar) + ")");
+    return nullptr;
+  }
+  ComPtr<CommandBarButtonObject> button = bar->Controls().FindButton(caption);
+  if (!button) Report("the command bar " + std::string(kCorvaneBar) + " has no button " + caption);
+  return button;
+}
+
+bool TakeQuitRequest() {
+  MSG message{};
+  while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) return true;
+    TranslateMessage(&message);
+    DispatchMessage(&message);
+  }
+  return false;
+}

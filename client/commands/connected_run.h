@@ -1,0 +1,30 @@
+// What the commands that connect the add-ins (scan, train, watch) share.
+#ifndef CLIENT_COMMANDS_CONNECTED_RUN_H
+#define CLIENT_COMMANDS_CONNECTED_RUN_H
+
+#include <memory>
+#include <string>
+
+#include "command_bar_button_object.h"
+#include "mail_client.h"
+#include "platform/com_ptr.h"
+
+// The name of the Corvane add-in's command bar, and its buttons' captions.
+inline constexpr const char* kCorvaneBar = "CorvaneAddin";
+inline constexpr const char* kScanButton = "Scan for Spam";
+inline constexpr const char* kTrainButton = "Train Spam Filter";
+
+// Makes what a first run lacks (first_run.h), then starts the mail client with its add-ins.
+// Null when that fails; every failure has been reported.
+std::unique_ptr<MailClient> ConnectMailClient();
+
+// The button of the Corvane add-in captioned `caption`; null, reported, when the add-in's bar
+// or the button is not there.
+ComPtr<CommandBarButtonObject> FindCorvaneButton(const MailClient& client,
+                                                 const std::string& caption);
+
+// Dispatches the messages waiting in the thread's queue. True when a quit request was among
+// them (it is taken out of the queue).
+bool TakeQuitRequest();
+
+#endif  // CLIENT_COMMANDS_CONNECTED_RUN_H

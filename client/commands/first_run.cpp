@@ -1,0 +1,96 @@
+#include "first_run.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "addin_registration.h"
+#include "hresult_text.h"
+#include "platform/mapi_profiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFirstProfile = "Default";
+
+// $MAILDIR, else ~/Maildir; empty when neither can be named.
+fs::path UsersMaildir() {
+  if (const char* maildir = std::getenv("MAILDIR"); maildir != nullptr && *maildir != '\0') {
+    return maildir;
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    return fs::path(home) / "Maildir";
+  }
+  return {};
+}
+
+bool IsMaildir(const fs::path& path) {
+  std::error_code ignored;
+  return fs::is_directory(path / "cur", ignored) && fs::is_directory(path / "new", ignored);
+}
+
+bool HasUsableDefaultProfile() {
+  const std::optional<std::string> name = GetDefaultProfile();
+  return name && ReadProfile(*name);
+}
+
+bool MakeDefaultProfile(const std::function<void(const std::string&)>& note, std::string* error) {
+  if (ReadProfile(kFirstProfile)) {
+    const HRESULT hr = SetDefaultProfile(kFirstProfile);
+    if (FAILED(hr)) {
+      *error = "cannot make the profile Default the default: " + HresultText(hr);
+      return false;
+    }
+    note("made the existing profile Default the default profile");
+    return true;
+  }
+  const fs::path maildir = UsersMaildir();
+  std::error_code ignored;
+  if (maildir.empty() || !IsMaildir(maildir)) {
+    *error = "no mail profile is set up, and " +
+             (maildir.empty() ? std::string("~/Maildir") : maildir.string()) +
+             " is not a Maildir (a directory with cur/ and new/). Point corvane at your "
+             "Maildir with MAILDIR=/path/to/Maildir, or with `corvane profile add NAME "
+             "/path/to/Maildir` and `corvane profile default NAME`";
+    return false;
+  }
+  const std::string absolute = fs::absolute(maildir, ignored).lexically_normal().string();
+  HRESULT hr = CreateProfile(kFirstProfile, absolute);
+  if (SUCCEEDED(hr)) hr = SetDefaultProfile(kFirstProfile);
+  if (FAILED(hr)) {
+    *error = "cannot make the mail profile Default for " + absolute + ": " + HresultText(hr);
+    return false;
+  }
+  note("made the mail profile Default for " + absolute + " and made it the default");
+  return true;
+}
+
+bool RegisterCorvaneAddin(const std::function<void(const std::string&)>& note, std::string* error) {
+  std::string reason;
+  const std::optional<fs::path> library = LibraryBesideProgram(kCorvaneLibraryName, &reason);
+  if (!library) {
+    *error =
+        "the Corvane add-in is not registered, and it cannot be registered from beside "
+        "corvane: " +
+        reason +
+        ". Register it with `corvane register --library "
+        "/path/to/" +
+        kCorvaneLibraryName + "`";
+    return false;
+  }
+  if (!RegisterAddin(*library, kCorvaneAddin, &reason)) {
+    *error = "cannot register the Corvane add-in: " + reason;
+    return false;
+  }
+  note("registered the Corvane add-in " + library->string());
+  return true;
+}
+
+}  // namespace
+
+bool PrepareFirstRun(const std::function<void(const std::string&)>& note, std::string* error) {
+  if (!HasUsableDefaultProfile() && !MakeDefaultProfile(note, error)) return false;
+  if (!IsAddinRegistered(kCorvaneAddin) && !RegisterCorvaneAddin(note, error)) return false;
+  return true;
+}

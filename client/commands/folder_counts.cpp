@@ -1,0 +1,90 @@
+#include "folder_counts.h"
+
+#include <memory>
+#include <utility>
+
+#include "platform/storewick.h"
+
+namespace {
+
+struct MapiBufferDeleter {
+  void operator()(SPropValue* value) const { MAPIFreeBuffer(value); }
+};
+using PropertyValue = std::unique_ptr<SPropValue, MapiBufferDeleter>;
+
+PropertyValue Property(IMAPIProp* object, ULONG tag) {
+  LPSPropValue value = nullptr;
+  if (FAILED(HrGetOneProp(object, tag, &value))) return nullptr;
+  return PropertyValue(value);
+}
+
+std::string DisplayName(IMAPIProp* object) {
+  const PropertyValue name = Property(object, PR_DISPLAY_NAME);
+  return name && name->Value.lpszA != nullptr ? name->Value.lpszA : "";
+}
+
+ComPtr<IMAPIProp> OpenFolderEntry(IMsgStore* store, const SBinary& id) {
+  ComPtr<IUnknown> opened;
+  ULONG type = 0;
+  ComPtr<IMAPIProp> folder;
+  if (SUCCEEDED(store->OpenEntry(id.cb, id.lpb, nullptr, 0, &type, opened.Put())) &&
+      type == MAPI_FOLDER) {
+    opened.As(&folder);
+  }
+  return folder;
+}
+
+// The path of `folder`: the display names of the folders from below the store's root down to
+// it, joined by "/".
+std::string PathOf(IMsgStore* store, IMAPIFolder* folder) {
+  ComPtr<IUnknown> root;
+  ULONG type = 0;
+  PropertyValue rootId;
+  if (SUCCEEDED(store->OpenEntry(0, nullptr, nullptr, 0, &type, root.Put()))) {
+    ComPtr<IMAPIProp> rootFolder;
+    if (SUCCEEDED(root.As(&rootFolder))) rootId = Property(rootFolder.Get(), PR_ENTRYID);
+  }
+  std::string path = DisplayName(folder);
+  ComPtr<IMAPIProp> current(static_cast<IMAPIProp*>(folder));
+  for (int depth = 0; rootId && depth < 64; ++depth) {
+    const PropertyValue parent = Property(current.Get(), PR_PARENT_ENTRYID);
+    ULONG atRoot = 1;
+    if (!parent ||
+        FAILED(store->CompareEntryIDs(parent->Value.bin.cb, parent->Value.bin.lpb,
+                                      rootId->Value.bin.cb, rootId->Value.bin.lpb, 0, &atRoot)) ||
+        atRoot != 0) {
+      break;
+    }
+    current = OpenFolderEntry(store, parent->Value.bin);
+    if (!current) break;
+    path = DisplayName(current.Get()) + "/" + path;
+  }
+  return path;
+}
+
+std::optional<FolderCount> Count(IMAPIFolder* folder, std::string path) {
+  const PropertyValue messages = Property(folder, PR_CONTENT_COUNT);
+  const PropertyValue unread = Property(folder, PR_CONTENT_UNREAD);
+  if (!messages || !unread) return std::nullopt;
+  return FolderCount{std::move(path), messages->Value.l, unread->Value.l};
+}
+
+}  // namespace
+
+FolderCounter::FolderCounter(IMAPISession* session) {
+  if (session != nullptr) OpenDefaultMessageStore(session, store_.Put());
+}
+
+std::optional<FolderCount> FolderCounter::Inbox() const {
+  if (!store_) return std::nullopt;
+  ComPtr<IMAPIFolder> inbox;
+  if (FAILED(OpenInbox(store_.Get(), inbox.Put())) || !inbox) return std::nullopt;
+  return Count(inbox.Get(), PathOf(store_.Get(), inbox.Get()));
+}
+
+std::optional<FolderCount> FolderCounter::Folder(const std::string& path) const {
+  if (!store_) return std::nullopt;
+  ComPtr<IMAPIFolder> folder;
+  if (FAILED(OpenFolder(store_.Get(), path, folder.Put())) || !folder) return std::nullopt;
+  return Count(folder.Get(), path);
+}

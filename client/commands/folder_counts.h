@@ -1,0 +1,31 @@
+// How many messages, and how many unread, the folders of the default message store hold; the
+// client's summaries compare them before and after a command.
+#ifndef CLIENT_COMMANDS_FOLDER_COUNTS_H
+#define CLIENT_COMMANDS_FOLDER_COUNTS_H
+
+#include <optional>
+#include <string>
+
+#include "platform/com_ptr.h"
+#include "platform/mapi.h"
+
+struct FolderCount {
+  std::string path;  // the folder path, e.g. "Mailbox/Inbox"
+  long messages = 0;
+  long unread = 0;
+};
+
+class FolderCounter {
+ public:
+  // Counts in the default store of `session`; every count is nothing when it cannot be opened.
+  explicit FolderCounter(IMAPISession* session);
+
+  std::optional<FolderCount> Inbox() const;
+  // The folder at `path` (storewick.h's folder paths); nothing when there is none.
+  std::optional<FolderCount> Folder(const std::string& path) const;
+
+ private:
+  ComPtr<IMsgStore> store_;
+};
+
+#endif  // CLIENT_COMMANDS_FOLDER_COUNTS_H

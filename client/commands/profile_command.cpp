@@ -1,0 +1,95 @@
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "commands.h"
+#include "console.h"
+#include "hresult_text.h"
+#include "platform/mapi.h"
+#include "platform/mapi_profiles.h"
+
+namespace {
+
+int Failed(const std::string& what, HRESULT hr) {
+  if (hr == MAPI_E_NOT_FOUND) {
+    Report(what + ": there is no such profile (see `corvane profile list`)");
+  } else if (hr == MAPI_E_INVALID_PARAMETER) {
+    Report(what + ": a profile name must not be empty or hold '\\' or control characters");
+  } else {
+    Report(WithDatabaseError(what + ": " + HresultText(hr)));
+  }
+  return 1;
+}
+
+int List() {
+  const std::optional<std::string> defaultName = GetDefaultProfile();
+  const std::vector<std::string> names = ListProfiles();
+  if (names.empty()) {
+    Report("there are no mail profiles; add one with `corvane profile add NAME MAILDIR`");
+    return 0;
+  }
+  for (const std::string& name : names) {
+    const std::optional<MapiProfile> profile = ReadProfile(name);
+    const bool isDefault = defaultName && *defaultName == name;
+    std::cout << (isDefault ? "* " : "  ") << name;
+    if (profile) {
+      std::cout << "\t" << profile->maildir << "\t(top folder " << profile->displayName << ")";
+    } else {
+      std::cout << "\t(no Maildir set)";
+    }
+    std::cout << "\n";
+  }
+  std::cout.flush();
+  return 0;
+}
+
+int Add(const CommandLine& line) {
+  std::error_code ignored;
+  const std::filesystem::path maildir =
+      std::filesystem::absolute(line.maildir, ignored).lexically_normal();
+  // Changing a profile keeps its top folder's name unless a new one is given.
+  const std::optional<MapiProfile> existing = ReadProfile(line.profile);
+  const std::string displayName = line.displayName ? *line.displayName
+                                  : existing       ? existing->displayName
+                                                   : "Mailbox";
+  HRESULT hr = CreateProfile(line.profile, maildir.string(), displayName);
+  if (FAILED(hr)) return Failed("cannot add the profile " + line.profile, hr);
+  Report((existing ? "changed the profile " : "added the profile ") + line.profile + " for " +
+         maildir.string());
+  if (!std::filesystem::is_directory(maildir / "cur", ignored) ||
+      !std::filesystem::is_directory(maildir / "new", ignored)) {
+    Report("note: " + maildir.string() + " is not a Maildir yet (it needs cur/ and new/)");
+  }
+  const std::optional<std::string> defaultName = GetDefaultProfile();
+  if (!defaultName || !ReadProfile(*defaultName)) {
+    hr = SetDefaultProfile(line.profile);
+    if (FAILED(hr)) return Failed("cannot make the profile " + line.profile + " the default", hr);
+    Report("the profile " + line.profile + " is the default, as there was none");
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunProfileCommand(const CommandLine& line) {
+  switch (line.command) {
+    case Command::kProfileList:
+      return List();
+    case Command::kProfileAdd:
+      return Add(line);
+    case Command::kProfileRemove: {
+      const HRESULT hr = DeleteProfile(line.profile);
+      if (FAILED(hr)) return Failed("cannot remove the profile " + line.profile, hr);
+      Report("removed the profile " + line.profile);
+      return 0;
+    }
+    case Command::kProfileDefault: {
+      const HRESULT hr = SetDefaultProfile(line.profile);
+      if (FAILED(hr)) return Failed("cannot make the profile " + line.profile + " the default", hr);
+      Report("the profile " + line.profile + " is the default");
+      return 0;
+    }
+    default:
+      return 1;
+  }
+}

@@ -1,0 +1,40 @@
+#include "commands.h"
+#include "console.h"
+#include "platform/message_queue.h"
+#include "standard_output.h"
+
+int RunCommand(const CommandLine& line) {
+  using Destination = OutputChoice::Destination;
+  const bool connects = line.command == Command::kScan || line.command == Command::kTrain ||
+                        line.command == Command::kWatch;
+  std::string error;
+  if (!RouteStandardOutput(
+          line.output,
+          line.command == Command::kWatch ? Destination::kDiscard : Destination::kTerminal,
+          &error)) {
+    Report(error);
+    return 1;
+  }
+  if (connects) InstallConsoleSignalHandling();
+  switch (line.command) {
+    case Command::kScan:
+      return RunScan();
+    case Command::kTrain:
+      return RunTrain();
+    case Command::kWatch:
+      return RunWatch();
+    case Command::kRegister:
+      return RunRegister(line);
+    case Command::kUnregister:
+      return RunUnregister(line);
+    case Command::kProfileList:
+    case Command::kProfileAdd:
+    case Command::kProfileRemove:
+    case Command::kProfileDefault:
+      return RunProfileCommand(line);
+    case Command::kRegExport:
+    case Command::kRegImport:
+      return RunRegCommand(line);
+  }
+  return 1;
+}

@@ -1,0 +1,259 @@
+// The corvane program end to end, with the real add-in, on a Maildir in a temporary directory:
+// set up, register, train, scan, then watch while mail is delivered, and stop it.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+constexpr auto kGenerousTimeout = 120s;
+
+// Words that only spam uses, and words that only the other mail uses.
+const std::vector<std::string> kSpamWords = {"viagra",    "casino",     "lottery", "winner",
+                                             "jackpot",   "pharmacy",   "bitcoin", "prize",
+                                             "unclaimed", "inheritance"};
+const std::vector<std::string> kHamWords = {"meeting",   "agenda",   "project", "report",
+                                            "lunch",     "schedule", "review",  "minutes",
+                                            "quarterly", "colleague"};
+
+std::string Message(const std::string& subject, const std::vector<std::string>& words, int n) {
+  std::string body;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    body += words[(i + static_cast<std::size_t>(n)) % words.size()] + " ";
+  }
+  return "From: someone@example.com\nTo: me@example.com\nSubject: " + subject + " " +
+         std::to_string(n) + "\n\n" + body + "\n" + body + "\n";
+}
+
+// Waits until `done` holds, checking now and then; false when the timeout passed first.
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kGenerousTimeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+class CorvaneEndToEndTest : public ::testing::Test {
+ protected:
+  struct Outcome {
+    int status = -1;
+    std::string err;
+  };
+
+  void SetUp() override {
+    for (const std::string& folder : {std::string(), std::string(".Ham"), std::string(".Spam")}) {
+      for (const char* part : {"cur", "new", "tmp"})
+        fs::create_directories(maildir_ / folder / part);
+    }
+    fs::create_directories(dir_.path() / "home");
+    // The child's environment: ours, with every place it keeps things inside the test's
+    // directory, and no desktop.
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string variable = *entry;
+      const std::string name = variable.substr(0, variable.find('='));
+      if (name == "HOME" || name.starts_with("XDG_") || name.starts_with("CORVANE_") ||
+          name == "MAILDIR" || name == "DISPLAY" || name == "WAYLAND_DISPLAY") {
+        continue;
+      }
+      environment_.push_back(variable);
+    }
+    for (const auto& [name, value] :
+         std::map<std::string, fs::path>{{"HOME", dir_.path() / "home"},
+                                         {"XDG_CONFIG_HOME", dir_.path() / "config"},
+                                         {"XDG_DATA_HOME", dir_.path() / "data"},
+                                         {"XDG_CACHE_HOME", dir_.path() / "cache"},
+                                         {"XDG_DOCUMENTS_DIR", dir_.path() / "documents"},
+                                         {"CORVANE_REGISTRY", dir_.path() / "registry.db"},
+                                         {"MAILDIR", maildir_}}) {
+      environment_.push_back(name + "=" + value.string());
+    }
+  }
+
+  // Starts corvane with `arguments`; standard input empty, standard output discarded,
+  // standard error into `errors`.
+  pid_t Start(const std::vector<std::string>& arguments, const fs::path& errors) {
+    std::vector<std::string> argv = {CORVANE_EXECUTABLE};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> args;
+    for (std::string& argument : argv) args.push_back(argument.data());
+    args.push_back(nullptr);
+    std::vector<char*> env;
+    for (std::string& variable : environment_) env.push_back(variable.data());
+    env.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+  }
+
+  // The exit status of `pid` (128 + the signal when killed), or -1 when it does not end in
+  // time (it is killed then).
+  static int Wait(pid_t pid) {
+    int status = 0;
+    const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  Outcome Run(const std::vector<std::string>& arguments) {
+    const fs::path errors = dir_.path() / "stderr.txt";
+    const pid_t pid = Start(arguments, errors);
+    if (pid < 0) return {};
+    const int status = Wait(pid);
+    return {status, ReadTextFile(errors)};
+  }
+
+  void Put(const std::string& folder, const std::string& part, const std::string& name,
+           const std::string& content) {
+    WriteTextFile(maildir_ / folder / part / name, content);
+    expected_.push_back(name.substr(0, name.find(':')));
+  }
+
+  // Delivers into the Inbox as a delivery agent does: writes into tmp/, renames into new/.
+  void Deliver(const std::string& name, const std::string& content) {
+    WriteTextFile(maildir_ / "tmp" / name, content);
+    fs::rename(maildir_ / "tmp" / name, maildir_ / "new" / name);
+    expected_.push_back(name);
+  }
+
+  // Where the message `name` is now: "<folder>/<part>" for every file holding it.
+  std::vector<std::string> Places(const std::string& name) const {
+    std::vector<std::string> places;
+    for (const auto& [file, place] : MessageFiles()) {
+      if (file.substr(0, file.find(':')) == name) places.push_back(place);
+    }
+    return places;
+  }
+
+  // Every message file of the Maildir as (file name, "<folder>/<part>").
+  std::vector<std::pair<std::string, std::string>> MessageFiles() const {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<fs::path> folders = {maildir_};
+    for (const auto& entry : fs::directory_iterator(maildir_)) {
+      if (entry.is_directory() && entry.path().filename().string().starts_with(".")) {
+        folders.push_back(entry.path());
+      }
+    }
+    for (const fs::path& folder : folders) {
+      const std::string folderName = folder == maildir_ ? "Inbox" : folder.filename().string();
+      for (const char* part : {"cur", "new"}) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder / part, error)) {
+          files.emplace_back(entry.path().filename().string(), folderName + "/" + part);
+        }
+      }
+    }
+    return files;
+  }
+
+  TempDir dir_;
+  const fs::path maildir_ = dir_.path() / "Maildir";
+  std::vector<std::string> environment_;
+  std::vector<std::string> expected_;  // the unique names of every message put in
+};
+
+TEST_F(CorvaneEndToEndTest, TrainsScansAndWatchesWithoutLosingMail) {
+  for (int i = 0; i < 30; ++i) {
+    const std::string n = std::to_string(i);
+    Put(".Ham", "cur", "100" + n + ".ham" + n + ".host:2,S", Message("Minutes", kHamWords, i));
+    Put(".Spam", "cur", "200" + n + ".spam" + n + ".host:2,S", Message("WIN", kSpamWords, i));
+  }
+  for (int i = 0; i < 5; ++i) {
+    const std::string n = std::to_string(i);
+    Put("", "new", "300" + n + ".inbox-spam" + n + ".host", Message("Claim", kSpamWords, i + 7));
+    Put("", "new", "300" + n + ".inbox-ham" + n + ".host", Message("Agenda", kHamWords, i + 7));
+  }
+
+  // Set up: a profile, the settings, and the add-in beside the program.
+  Outcome outcome = Run({"profile", "add", "Test", maildir_.string()});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const fs::path training = dir_.path() / "training.dat";
+  WriteTextFile(dir_.path() / "settings.reg",
+                "Windows Registry Editor Version 5.00\n\n"
+                "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n"
+                "\"Spam Folder\"=\"Mailbox/Spam\"\n"
+                "\"Training File\"=\"" +
+                    training.string() +
+                    "\"\n\n"
+                    "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane\\NonSpam Folders]\n"
+                    "\"Ham\"=\"Mailbox/Ham\"\n");
+  outcome = Run({"reg", "import", (dir_.path() / "settings.reg").string()});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  outcome = Run({"register"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+
+  outcome = Run({"train"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_THAT(outcome.err, HasSubstr("train: 30 nonspam messages from Mailbox/Ham and 30 spam "
+                                     "messages from Mailbox/Spam trained"));
+  EXPECT_TRUE(fs::exists(training));
+
+  outcome = Run({"scan"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_THAT(outcome.err,
+              HasSubstr("scan: 10 unread messages in Mailbox/Inbox, 5 moved to Mailbox/Spam"));
+  for (int i = 0; i < 5; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(Places("300" + n + ".inbox-spam" + n + ".host"),
+              std::vector<std::string>{".Spam/new"});
+    EXPECT_EQ(Places("300" + n + ".inbox-ham" + n + ".host"),
+              std::vector<std::string>{"Inbox/new"});
+  }
+
+  // Watching: a delivery is scanned and moved; SIGTERM ends the watch cleanly.
+  const fs::path watchErrors = dir_.path() / "watch.txt";
+  const pid_t watch = Start({"watch"}, watchErrors);
+  ASSERT_GT(watch, 0);
+  const bool watching = WaitUntil([&] {
+    return ReadTextFile(watchErrors).find("watching") != std::string::npos ||
+           ::waitpid(watch, nullptr, WNOHANG) == watch;
+  });
+  ASSERT_TRUE(watching) << ReadTextFile(watchErrors);
+  ASSERT_THAT(ReadTextFile(watchErrors), HasSubstr("watching " + maildir_.string()));
+  const std::string delivered = "4000.delivered-spam.host";
+  Deliver(delivered, Message("Urgent", kSpamWords, 3));
+  EXPECT_TRUE(WaitUntil([&] { return Places(delivered) == std::vector<std::string>{".Spam/new"}; }))
+      << ReadTextFile(watchErrors);
+  ASSERT_EQ(::kill(watch, SIGTERM), 0);
+  EXPECT_EQ(Wait(watch), 0) << ReadTextFile(watchErrors);
+  EXPECT_THAT(ReadTextFile(watchErrors), HasSubstr("stopped watching"));
+
+  // Nothing lost, nothing doubled.
+  for (const std::string& name : expected_) EXPECT_EQ(Places(name).size(), 1u) << name;
+  EXPECT_EQ(MessageFiles().size(), expected_.size());
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "first_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "addin_list.h"
+#include "addin_registration.h"
+#include "platform/mapi_profiles.h"
+#include "registry_values.h"
+#include "testing/scoped_registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// Sets an environment variable for the life of the object, and puts the old value back.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class FirstRunTest : public ::testing::Test {
+ protected:
+  fs::path MakeMaildir(const fs::path& path) {
+    for (const char* part : {"cur", "new", "tmp"}) fs::create_directories(path / part);
+    return path;
+  }
+  // Registers the Corvane add-in as far as the check looks: its class key and list entry.
+  void MarkAddinRegistered() {
+    ScopedKey key;
+    ASSERT_EQ(CreateKeyForWriting(HKEY_CLASSES_ROOT, kCorvaneAddin.progId + "\\CLSID", &key),
+              ERROR_SUCCESS);
+    ASSERT_EQ(WriteAddinListEntry({kCorvaneAddin.progId, 3, "Corvane", ""}), ERROR_SUCCESS);
+  }
+  bool Prepare() {
+    return PrepareFirstRun([this](const std::string& note) { notes_.push_back(note); }, &error_);
+  }
+
+  ScopedRegistry registry_;
+  const fs::path home_ = registry_.dir().path() / "home";
+  ScopedEnvironment homeVariable_{"HOME", home_.string()};
+  std::vector<std::string> notes_;
+  std::string error_;
+};
+
+TEST_F(FirstRunTest, MakesTheDefaultProfileForMaildirOrTheHomeMaildir) {
+  MarkAddinRegistered();
+  const struct {
+    std::optional<std::string> maildirVariable;
+    fs::path expected;
+  } cases[] = {
+      {registry_.dir().File("mail"), registry_.dir().path() / "mail"},
+      {std::nullopt, home_ / "Maildir"},
+      {"", home_ / "Maildir"},
+  };
+  for (const auto& c : cases) {
+    DeleteProfile("Default");
+    MakeMaildir(c.expected);
+    const ScopedEnvironment maildir("MAILDIR", c.maildirVariable);
+    notes_.clear();
+    ASSERT_TRUE(Prepare()) << error_;
+    EXPECT_EQ(GetDefaultProfile(), std::optional<std::string>("Default"));
+    ASSERT_TRUE(ReadProfile("Default"));
+    EXPECT_EQ(ReadProfile("Default")->maildir, c.expected.string());
+    ASSERT_EQ(notes_.size(), 1u);
+    EXPECT_THAT(notes_[0], HasSubstr(c.expected.string()));
+  }
+}
+
+TEST_F(FirstRunTest, SaysHowToNameAMaildirWhenThereIsNone) {
+  MarkAddinRegistered();
+  fs::create_directories(registry_.dir().path() / "half" / "cur");  // no new/
+  for (const std::string& maildir : {registry_.dir().File("none"), registry_.dir().File("half")}) {
+    const ScopedEnvironment variable("MAILDIR", maildir);
+    EXPECT_FALSE(Prepare());
+    EXPECT_THAT(error_, HasSubstr(maildir + " is not a Maildir"));
+    EXPECT_THAT(error_, HasSubstr("corvane profile add"));
+    EXPECT_THAT(ListProfiles(), IsEmpty());
+  }
+}
+
+TEST_F(FirstRunTest, LeavesAUsableDefaultProfileAsItIs) {
+  MarkAddinRegistered();
+  ASSERT_EQ(CreateProfile("Work", "/srv/mail/work"), S_OK);
+  ASSERT_EQ(SetDefaultProfile("Work"), S_OK);
+  const ScopedEnvironment maildir("MAILDIR", MakeMaildir(registry_.dir().path() / "mail").string());
+  ASSERT_TRUE(Prepare()) << error_;
+  EXPECT_THAT(notes_, IsEmpty());
+  EXPECT_EQ(GetDefaultProfile(), std::optional<std::string>("Work"));
+  EXPECT_EQ(ListProfiles(), std::vector<std::string>{"Work"});
+}
+
+TEST_F(FirstRunTest, MakesAnExistingProfileNamedDefaultTheDefault) {
+  MarkAddinRegistered();
+  ASSERT_EQ(CreateProfile("Default", "/srv/mail/mine"), S_OK);
+  const ScopedEnvironment maildir("MAILDIR", MakeMaildir(registry_.dir().path() / "mail").string());
+  ASSERT_TRUE(Prepare()) << error_;
+  EXPECT_EQ(GetDefaultProfile(), std::optional<std::string>("Default"));
+  EXPECT_EQ(ReadProfile("Default")->maildir, "/srv/mail/mine") << "kept as it was";
+}
+
+TEST_F(FirstRunTest, SaysHowToRegisterTheAddinWhenItIsNotBesideTheProgram) {
+  const ScopedEnvironment maildir("MAILDIR", MakeMaildir(registry_.dir().path() / "mail").string());
+  EXPECT_FALSE(Prepare());
+  EXPECT_THAT(error_, HasSubstr("the Corvane add-in is not registered"));
+  EXPECT_THAT(error_, HasSubstr("corvane register --library"));
+  EXPECT_EQ(GetDefaultProfile(), std::optional<std::string>("Default")) << "the profile stays";
+}
+
+}  // namespace
