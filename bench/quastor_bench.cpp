@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "corpus_dir.h"
 #include "quastor.h"
 
 namespace fs = std::filesystem;
@@ -35,27 +36,7 @@ struct Corpus {
 
 Corpus corpus;
 
-fs::path CorpusDir() {
-  if (const char* dir = std::getenv("CORVANE_CORPUS_DIR"); dir != nullptr && *dir != '\0') {
-    return dir;
-  }
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  fs::path cache = xdg != nullptr && *xdg != '\0' ? fs::path(xdg)
-                   : home != nullptr              ? fs::path(home) / ".cache"
-                                                  : fs::path(".cache");
-  return cache / "corvane" / "spam-assassin" / "messages";
-}
 
-// Sorted, so that every run feeds the messages in the same order.
-std::vector<fs::path> SortedEntries(const fs::path& dir) {
-  std::vector<fs::path> entries;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    entries.push_back(entry.path());
-  }
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
 
 bool LoadCorpus(const fs::path& dir) {
   std::error_code error;

@@ -35,6 +35,7 @@
 #include <system_error>
 #include <vector>
 
+#include "corpus_dir.h"
 #include "storewick_binding.h"
 #include "testing/mail_fixture.h"
 #include "vodiv_erezi.h"
@@ -53,25 +54,7 @@ struct CorpusFile {
   bool spam;
 };
 
-fs::path CorpusDir() {
-  if (const char* dir = std::getenv("CORVANE_CORPUS_DIR"); dir != nullptr && *dir != '\0') {
-    return dir;
-  }
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  fs::path cache = xdg != nullptr && *xdg != '\0' ? fs::path(xdg)
-                   : home != nullptr              ? fs::path(home) / ".cache"
-                                                  : fs::path(".cache");
-  return cache / "corvane" / "spam-assassin" / "messages";
-}
 
-std::vector<fs::path> SortedEntries(const fs::path& dir) {
-  std::vector<fs::path> entries;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(dir, error)) entries.push_back(entry.path());
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
 
 // Every message file <group>/<name>, groups and files in sorted order; groups whose name
 // starts with "spam" are spam.

@@ -26,24 +26,29 @@ HRESULT EventSink::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params,
   return owner_.DispatchEvent(number_, member, params);
 }
 
-HRESULT EventSink::Advise(IUnknown* source) {
+namespace {
+
+// The connection point of `source` for `eventInterface`.
+HRESULT FindPoint(IUnknown* source, const IID& eventInterface, ComPtr<IConnectionPoint>* point) {
   if (source == nullptr) return E_POINTER;
   ComPtr<IConnectionPointContainer> container;
-  HRESULT hr = source->QueryInterface(IConnectionPointContainer::iid, container.PutVoid());
+  const HRESULT hr = source->QueryInterface(IConnectionPointContainer::iid, container.PutVoid());
   if (FAILED(hr)) return hr;
+  return container->FindConnectionPoint(eventInterface, point->Put());
+}
+
+}  // namespace
+
+HRESULT EventSink::Advise(IUnknown* source) {
   ComPtr<IConnectionPoint> point;
-  hr = container->FindConnectionPoint(eventInterface_, point.Put());
+  const HRESULT hr = FindPoint(source, eventInterface_, &point);
   if (FAILED(hr)) return hr;
   return point->Advise(static_cast<IDispatch*>(this), &cookie_);
 }
 
 HRESULT EventSink::Unadvise(IUnknown* source) {
-  if (source == nullptr) return E_POINTER;
-  ComPtr<IConnectionPointContainer> container;
-  HRESULT hr = source->QueryInterface(IConnectionPointContainer::iid, container.PutVoid());
-  if (FAILED(hr)) return hr;
   ComPtr<IConnectionPoint> point;
-  hr = container->FindConnectionPoint(eventInterface_, point.Put());
+  HRESULT hr = FindPoint(source, eventInterface_, &point);
   if (FAILED(hr)) return hr;
   hr = point->Unadvise(cookie_);
   cookie_ = kNoCookie;

@@ -11,7 +11,7 @@
 #include "platform/object_creation.h"
 #include "platform/shell_testing.h"
 #include "platform/toolkit.h"
-#include "platform/toolkit_testing.h"
+#include "addin_test_support.h"
 #include "testing/mail_fixture.h"
 #include "vodiv_erezi.h"
 
@@ -19,24 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Box {
-  std::string text;
-  std::string caption;
-  UINT type;
-};
-
 class ConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = mail_.dir().path() / "home";
-    fs::create_directories(home_);
-    ::setenv("HOME", home_.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-    SetMessageBoxHandlerForTesting([this](HWND, const std::string& text, const std::string& caption,
-                                          UINT type) {
-      boxes_.push_back({text, caption, type});
-      return IDOK;
-    });
     application_ = ApplicationObject::Create(ExplorerObject::Create());
     ASSERT_EQ(RegisterActiveObject(static_cast<_Application*>(application_.Get()),
                                    CLSID_OutlookApplication, 0, &registration_),
@@ -49,7 +34,6 @@ class ConnectionTest : public ::testing::Test {
     std::cout.rdbuf(saved_);
     RevokeActiveObject(registration_, nullptr);
     application_->DisconnectSinks();
-    SetMessageBoxHandlerForTesting(nullptr);
   }
 
   CommandBarObject* Bar() { return application_->Explorer()->CommandBars().Find("CorvaneAddin").Get(); }
@@ -57,14 +41,15 @@ class ConnectionTest : public ::testing::Test {
   HRESULT Connect() { return addin_->OnConnection(nullptr, ext_cm_Startup, nullptr, nullptr); }
 
   MailFixture mail_;
-  fs::path home_;
+  ScopedHome home_{mail_.dir().path() / "home"};
+  RecordedMessageBoxes recorded_;
+  const std::vector<RecordedBox>& boxes_ = recorded_.boxes();
   ScopedDebugOutputCapture debug_;
   ScopedConsoleCapture console_;
   ComPtr<ApplicationObject> application_;
   DWORD registration_ = 0;
   ComPtr<_IDTExtensibility2> addin_;
   VodivErezi* object_ = nullptr;
-  std::vector<Box> boxes_;
   std::ostringstream trace_;
   std::streambuf* saved_ = nullptr;
 };

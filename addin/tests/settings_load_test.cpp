@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit_testing.h"
+#include "addin_test_support.h"
 #include "settings_key.h"
 #include "storewick_binding.h"
 #include "testing/mail_fixture.h"
@@ -16,32 +16,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Box {
-  std::string text;
-  std::string caption;
-  UINT type;
-};
-
 class SettingsLoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = mail_.dir().path() / "home";
-    fs::create_directories(home_);
-    ::setenv("HOME", home_.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-    SetMessageBoxHandlerForTesting([this](HWND, const std::string& text, const std::string& caption,
-                                          UINT type) {
-      boxes_.push_back({text, caption, type});
-      return IDOK;
-    });
     ASSERT_EQ(storewick::OpenDefaultMessageStore(mail_.session(), store_.Put()), S_OK);
     ASSERT_EQ(VodivErezi::Create(nullptr, IVodivErezi::iid, part_.PutVoid()), S_OK);
     addin_ = static_cast<VodivErezi*>(part_.Get());
     addin_->m_pStore = store_.Get();
     addin_->m_strProductName = "Corvane";
   }
-  void TearDown() override { SetMessageBoxHandlerForTesting(nullptr); }
-
   HKEY Settings(const char* subkey = nullptr) {
     std::string path = "Software\\Orlenby\\Corvane";
     if (subkey != nullptr) path += std::string("\\") + subkey;
@@ -73,11 +56,13 @@ class SettingsLoadTest : public ::testing::Test {
   static std::string Sz(const std::string& text) { return text + '\0'; }
 
   MailFixture mail_;
-  fs::path home_;
+  fs::path home_ = mail_.dir().path() / "home";
+  ScopedHome scopedHome_{home_};
+  RecordedMessageBoxes recorded_;
+  const std::vector<RecordedBox>& boxes_ = recorded_.boxes();
   ComPtr<IMsgStore> store_;
   ComPtr<IVodivErezi> part_;
   VodivErezi* addin_ = nullptr;
-  std::vector<Box> boxes_;
 };
 
 TEST_F(SettingsLoadTest, FirstStartEstablishesEveryDefault) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/toolkit.h"
-#include "platform/toolkit_testing.h"
+#include "addin_test_support.h"
 #include "storewick_binding.h"
 #include "testing/mail_fixture.h"
 #include "vodiv_erezi.h"
@@ -48,12 +48,6 @@ class PumpCounter {
 
 void CancelLikeEscape() { PostMessage(nullptr, WM_CHAR, 27, 0); }
 
-struct Box {
-  std::string text;
-  std::string caption;
-  UINT type;
-};
-
 class TrainingRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,11 +55,6 @@ class TrainingRunTest : public ::testing::Test {
     for (int i = 0; i < 3; ++i) Add("Ham", "ham" + std::to_string(i), "lunch meeting notes");
     for (int i = 0; i < 2; ++i) Add("Ham2", "ham2-" + std::to_string(i), "family photos");
     for (int i = 0; i < 3; ++i) Add("Spam", "spam" + std::to_string(i), "cheap pills winner");
-    SetMessageBoxHandlerForTesting([this](HWND, const std::string& text, const std::string& caption,
-                                          UINT type) {
-      boxes_.push_back({text, caption, type});
-      return IDOK;
-    });
     ASSERT_EQ(storewick::OpenDefaultMessageStore(mail_.session(), store_.Put()), S_OK);
     ASSERT_EQ(VodivErezi::Create(nullptr, IVodivErezi::iid, part_.PutVoid()), S_OK);
     addin_ = static_cast<VodivErezi*>(part_.Get());
@@ -75,8 +64,6 @@ class TrainingRunTest : public ::testing::Test {
     addin_->m_strTrainingFile = mail_.dir().File("training.dat");
     addin_->m_nTableReadSize = 2;
   }
-  void TearDown() override { SetMessageBoxHandlerForTesting(nullptr); }
-
   void Add(const std::string& folder, const std::string& name, const std::string& words) {
     mail_.Deliver(folder, "cur", name + ":2,S", "Subject: " + words + "\n\n" + words + "\n");
   }
@@ -97,11 +84,12 @@ class TrainingRunTest : public ::testing::Test {
   }
 
   MailFixture mail_;
+  RecordedMessageBoxes recorded_;
+  const std::vector<RecordedBox>& boxes_ = recorded_.boxes();
   ScopedConsoleCapture console_;
   ComPtr<IMsgStore> store_;
   ComPtr<IVodivErezi> part_;
   VodivErezi* addin_ = nullptr;
-  std::vector<Box> boxes_;
 };
 
 TEST_F(TrainingRunTest, TrainsEveryFolderThenSaves) {
