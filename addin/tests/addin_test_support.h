@@ -3,7 +3,6 @@
 #ifndef ADDIN_TESTS_ADDIN_TEST_SUPPORT_H
 #define ADDIN_TESTS_ADDIN_TEST_SUPPORT_H
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "platform/toolkit.h"
 #include "platform/toolkit_testing.h"
+#include "testing/scoped_environment.h"
 
 struct RecordedBox {
   std::string text;
@@ -42,33 +42,14 @@ class RecordedMessageBoxes {
 class ScopedHome {
  public:
   explicit ScopedHome(const std::filesystem::path& home)
-      : savedHome_(Get("HOME")), savedConfig_(Get("XDG_CONFIG_HOME")) {
-    std::filesystem::create_directories(home);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-  }
-  ~ScopedHome() {
-    Restore("HOME", savedHome_);
-    Restore("XDG_CONFIG_HOME", savedConfig_);
-  }
-  ScopedHome(const ScopedHome&) = delete;
-  ScopedHome& operator=(const ScopedHome&) = delete;
+      : made_(std::filesystem::create_directories(home)),
+        home_("HOME", home.string()),
+        config_("XDG_CONFIG_HOME", (home / ".config").string()) {}
 
  private:
-  static std::optional<std::string> Get(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::nullopt : std::optional<std::string>(value);
-  }
-  static void Restore(const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-
-  std::optional<std::string> savedHome_;
-  std::optional<std::string> savedConfig_;
+  bool made_;
+  ScopedEnvironment home_;
+  ScopedEnvironment config_;
 };
 
 #endif  // ADDIN_TESTS_ADDIN_TEST_SUPPORT_H

@@ -13,6 +13,7 @@
 #include "addin_registration.h"
 #include "platform/mapi_profiles.h"
 #include "registry_values.h"
+#include "testing/scoped_environment.h"
 #include "testing/scoped_registry.h"
 
 namespace {
@@ -22,30 +23,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 // Sets an environment variable for the life of the object, and puts the old value back.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnvironment() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class FirstRunTest : public ::testing::Test {
  protected:

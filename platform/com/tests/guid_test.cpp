@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fake_objects.h"
 #include "platform/com_ptr.h"
 #include "platform/unknown.h"
 
@@ -21,26 +22,8 @@ TEST(Guid, RejectsMalformedText) {
   }
 }
 
-// Counts references, to check what ComPtr does with them.
-class Counted : public IUnknown {
- public:
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (riid == IUnknown::iid) {
-      *object = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++references; }
-  ULONG Release() override { return --references; }
-  ULONG references = 1;
-};
-
 TEST(ComPtr, BalancesReferences) {
-  Counted object;
+  fakes::CountedUnknown object;
   {
     ComPtr<IUnknown> held(&object);
     EXPECT_EQ(object.references, 2u);

@@ -13,35 +13,11 @@
 
 #include "platform/registry.h"
 #include "platform/registry_testing.h"
+#include "testing/scoped_environment.h"
 #include "testing/temp_dir.h"
 
 namespace registry_test {
 
-// Sets an environment variable for the lifetime of the object, then puts back the old value.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnvironment() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // Closes its key handle when it goes.
 class Key {
