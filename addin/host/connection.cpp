@@ -69,31 +69,26 @@ HRESULT VodivErezi::OnConnection(IDispatch*, ext_ConnectMode, IDispatch*, SAFEAR
 
 HRESULT VodivErezi::OnDisconnection(ext_DisconnectMode, SAFEARRAY**) {
   OutputDebugString("OnDisconnection\n");
-  // Each step stops the rest when it fails, as a call on an object someone else released
-  // would; the failure is only reported to the debugger.
-  bool failed = false;
-  const auto step = [&failed](HRESULT hr) {
-    if (FAILED(hr)) failed = true;
-    return !failed;
-  };
+  // A failing step ends the rest, as a call on an object that someone else released would;
+  // the failure is only reported to the debugger.
+  HRESULT hr = E_FAIL;
   try {
-    if (step(m_optionsSink.Unadvise(m_pOptionsButton.Get())) &&
-        step(m_scanSink.Unadvise(m_pScanButton.Get())) &&
-        step(m_trainSink.Unadvise(m_pTrainButton.Get())) &&
-        step(m_applicationSink.Unadvise(m_pApplication.Get())) &&
-        step(m_pStore != nullptr ? S_OK : E_POINTER)) {
+    hr = m_optionsSink.Unadvise(m_pOptionsButton.Get());
+    if (SUCCEEDED(hr)) hr = m_scanSink.Unadvise(m_pScanButton.Get());
+    if (SUCCEEDED(hr)) hr = m_trainSink.Unadvise(m_pTrainButton.Get());
+    if (SUCCEEDED(hr)) hr = m_applicationSink.Unadvise(m_pApplication.Get());
+    if (SUCCEEDED(hr)) hr = m_pStore != nullptr && m_pSession != nullptr ? S_OK : E_POINTER;
+    if (SUCCEEDED(hr)) {
       m_pStore->Release();
       m_pStore = nullptr;
-      if (step(m_pSession != nullptr ? S_OK : E_POINTER)) {
-        m_pSession->Logoff(0, 0, 0);
-        m_pSession->Release();
-        m_pSession = nullptr;
-      }
+      m_pSession->Logoff(0, 0, 0);
+      m_pSession->Release();
+      m_pSession = nullptr;
     }
   } catch (...) {
-    failed = true;
+    hr = E_FAIL;
   }
-  if (failed) OutputDebugString("Another plug-in has released the Application object!");
+  if (FAILED(hr)) OutputDebugString("Another plug-in has released the Application object!");
   return S_OK;
 }
 

@@ -28,32 +28,32 @@ struct IVodivErezi : IDispatch {
   ~IVodivErezi() = default;
 };
 
-// The IDispatch implementation behind IVodivErezi: the add-in's type library describes no
-// members, so there is nothing to invoke.
-class VodivEreziDispatch : public IVodivErezi {
+// An IDispatch with no members to invoke and no type information loaded in this process:
+// both IVodivErezi (whose type library describes no members) and _IDTExtensibility2 (whose
+// methods are called through its own table) answer this way.
+template <typename Interface>
+class DispatchWithoutMembers : public Interface {
  public:
-  HRESULT GetTypeInfoCount(UINT* count) override;
-  HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
-  HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID locale,
-                        DISPID* ids) override;
-  HRESULT Invoke(DISPID member, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params,
-                 VARIANT* result, EXCEPINFO* exception, UINT* argumentError) override;
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    if (count == nullptr) return E_POINTER;
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+    if (info != nullptr) *info = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return DISP_E_UNKNOWNNAME;
+  }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return DISP_E_MEMBERNOTFOUND;
+  }
 };
 
-// The IDispatch implementation of _IDTExtensibility2: members 1 to 5 are its methods.
-class ExtensibilityDispatch : public _IDTExtensibility2 {
- public:
-  HRESULT GetTypeInfoCount(UINT* count) override;
-  HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
-  HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID locale,
-                        DISPID* ids) override;
-  HRESULT Invoke(DISPID member, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params,
-                 VARIANT* result, EXCEPINFO* exception, UINT* argumentError) override;
-};
-
-class VodivErezi final : public VodivEreziDispatch,
+class VodivErezi final : public DispatchWithoutMembers<IVodivErezi>,
                          public ISupportErrorInfo,
-                         public ExtensibilityDispatch {
+                         public DispatchWithoutMembers<_IDTExtensibility2> {
  public:
   // Creates an object with one reference, as the interface `riid` in `*object`. With `outer`,
   // the object becomes part of that aggregate: `riid` must be IUnknown, and what is handed out
