@@ -69,26 +69,26 @@ HRESULT VodivErezi::OnConnection(IDispatch*, ext_ConnectMode, IDispatch*, SAFEAR
 
 HRESULT VodivErezi::OnDisconnection(ext_DisconnectMode, SAFEARRAY**) {
   OutputDebugString("OnDisconnection\n");
-  // A failing step ends the rest, as a call on an object that someone else released would;
-  // the failure is only reported to the debugger.
+  // A failing unsubscription ends the others, as a call on an object that someone else
+  // released would, and is only reported to the debugger. The store and the session are given
+  // up in any case: a session left logged on would be shared by the next logon here.
   HRESULT hr = E_FAIL;
   try {
     hr = m_optionsSink.Unadvise(m_pOptionsButton.Get());
     if (SUCCEEDED(hr)) hr = m_scanSink.Unadvise(m_pScanButton.Get());
     if (SUCCEEDED(hr)) hr = m_trainSink.Unadvise(m_pTrainButton.Get());
     if (SUCCEEDED(hr)) hr = m_applicationSink.Unadvise(m_pApplication.Get());
-    if (SUCCEEDED(hr)) hr = m_pStore != nullptr && m_pSession != nullptr ? S_OK : E_POINTER;
-    if (SUCCEEDED(hr)) {
-      m_pStore->Release();
-      m_pStore = nullptr;
-      m_pSession->Logoff(0, 0, 0);
-      m_pSession->Release();
-      m_pSession = nullptr;
-    }
   } catch (...) {
     hr = E_FAIL;
   }
   if (FAILED(hr)) OutputDebugString("Another plug-in has released the Application object!");
+  if (m_pStore != nullptr) m_pStore->Release();
+  m_pStore = nullptr;
+  if (m_pSession != nullptr) {
+    m_pSession->Logoff(0, 0, 0);
+    m_pSession->Release();
+  }
+  m_pSession = nullptr;
   return S_OK;
 }
 

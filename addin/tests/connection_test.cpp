@@ -198,6 +198,8 @@ TEST_F(ConnectionTest, DisconnectionSurvivesAReleasedApplication) {
   EXPECT_EQ(addin_->OnDisconnection(ext_dm_HostShutdown, nullptr), S_OK);
   EXPECT_NE(debug_.text().find("Another plug-in has released the Application object!"),
             std::string::npos);
+  EXPECT_EQ(object_->m_pStore, nullptr);  // given up all the same
+  EXPECT_EQ(object_->m_pSession, nullptr);
 }
 
 TEST_F(ConnectionTest, NotificationsOnlyTellTheDebugger) {
