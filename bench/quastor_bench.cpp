@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "corpus_dir.h"
+#include "discard_cout.h"
 #include "quastor.h"
 
 namespace fs = std::filesystem;
@@ -104,19 +105,6 @@ const fs::path& ScratchDir() {
   return scratch.path;
 }
 
-// ProcessMail writes a line per token to std::cout; send it to /dev/null while measuring,
-// and give std::cout back before the benchmark library prints its report.
-class DiscardCout {
- public:
-  DiscardCout() : saved_(std::cout.rdbuf(sink_.rdbuf())) {}
-  ~DiscardCout() { std::cout.rdbuf(saved_); }
-  DiscardCout(const DiscardCout&) = delete;
-  DiscardCout& operator=(const DiscardCout&) = delete;
-
- private:
-  std::ofstream sink_{"/dev/null"};
-  std::streambuf* saved_;
-};
 
 void SetCorpusCounters(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(corpus.messages.size()));

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "corpus_dir.h"
+#include "discard_cout.h"
 #include "storewick_binding.h"
 #include "testing/mail_fixture.h"
 #include "vodiv_erezi.h"
@@ -173,18 +174,6 @@ std::optional<TableMemory> MeasureContentsTable(IMsgStore* store) {
   return TableMemory{StatusKb("VmRSS") - before, StatusKb("VmHWM") - before};
 }
 
-// The classifier writes a line per combined token to std::cout; a scan sends it nowhere.
-class DiscardCout {
- public:
-  DiscardCout() : saved_(std::cout.rdbuf(sink_.rdbuf())) {}
-  ~DiscardCout() { std::cout.rdbuf(saved_); }
-  DiscardCout(const DiscardCout&) = delete;
-  DiscardCout& operator=(const DiscardCout&) = delete;
-
- private:
-  std::ofstream sink_{"/dev/null"};
-  std::streambuf* saved_;
-};
 
 struct Options {
   bool list = false;

@@ -11,6 +11,7 @@
 #include "options_sheet.h"
 #include "platform/com_ptr.h"
 #include "platform/dispatch.h"
+#include "platform/dispatch_stubs.h"
 #include "platform/error_info.h"
 #include "platform/extensibility.h"
 #include "platform/mapi.h"
@@ -28,32 +29,9 @@ struct IVodivErezi : IDispatch {
   ~IVodivErezi() = default;
 };
 
-// An IDispatch with no members to invoke and no type information loaded in this process:
-// both IVodivErezi (whose type library describes no members) and _IDTExtensibility2 (whose
-// methods are called through its own table) answer this way.
-template <typename Interface>
-class DispatchWithoutMembers : public Interface {
- public:
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count == nullptr) return E_POINTER;
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-    if (info != nullptr) *info = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-    return DISP_E_UNKNOWNNAME;
-  }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return DISP_E_MEMBERNOTFOUND;
-  }
-};
-
-class VodivErezi final : public DispatchWithoutMembers<IVodivErezi>,
+class VodivErezi final : public DispatchStubs<IVodivErezi>,
                          public ISupportErrorInfo,
-                         public DispatchWithoutMembers<_IDTExtensibility2> {
+                         public DispatchStubs<_IDTExtensibility2> {
  public:
   // Creates an object with one reference, as the interface `riid` in `*object`. With `outer`,
   // the object becomes part of that aggregate: `riid` must be IUnknown, and what is handed out

@@ -11,7 +11,7 @@
 #ifndef CLIENT_OBJECT_MODEL_APPLICATION_OBJECT_H
 #define CLIENT_OBJECT_MODEL_APPLICATION_OBJECT_H
 
-#include "dispatch_stubs.h"
+#include "platform/dispatch_stubs.h"
 #include "explorer_object.h"
 #include "platform/com_ptr.h"
 #include "platform/connection_point.h"

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "dispatch_stubs.h"
+#include "platform/dispatch_stubs.h"
 #include "platform/com_ptr.h"
 #include "platform/connection_point.h"
 #include "platform/office.h"

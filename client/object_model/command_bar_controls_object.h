@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "command_bar_button_object.h"
-#include "dispatch_stubs.h"
+#include "platform/dispatch_stubs.h"
 #include "platform/com_ptr.h"
 #include "platform/office.h"
 

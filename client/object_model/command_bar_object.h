@@ -8,7 +8,7 @@
 #include <string>
 
 #include "command_bar_controls_object.h"
-#include "dispatch_stubs.h"
+#include "platform/dispatch_stubs.h"
 #include "platform/com_ptr.h"
 #include "platform/office.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "command_bar_object.h"
-#include "dispatch_stubs.h"
+#include "platform/dispatch_stubs.h"
 #include "platform/com_ptr.h"
 #include "platform/office.h"
 

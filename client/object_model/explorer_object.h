@@ -7,7 +7,7 @@
 #define CLIENT_OBJECT_MODEL_EXPLORER_OBJECT_H
 
 #include "command_bars_object.h"
-#include "dispatch_stubs.h"
+#include "platform/dispatch_stubs.h"
 #include "platform/com_ptr.h"
 #include "platform/ole_window.h"
 #include "platform/outlook.h"

@@ -1,10 +1,9 @@
-// The IDispatch members of the client's object-model classes.
+// The IDispatch members of a dual interface whose callers use its typed methods.
 //
-// The add-in calls the object model through its typed methods (the interfaces are dual), and
-// the client carries no type information, so late-bound calls find no member: GetTypeInfoCount
+// Without type information in the process, late-bound calls find no member: GetTypeInfoCount
 // answers 0, GetIDsOfNames DISP_E_UNKNOWNNAME and Invoke DISP_E_MEMBERNOTFOUND.
-#ifndef CLIENT_OBJECT_MODEL_DISPATCH_STUBS_H
-#define CLIENT_OBJECT_MODEL_DISPATCH_STUBS_H
+#ifndef PLATFORM_DISPATCH_STUBS_H
+#define PLATFORM_DISPATCH_STUBS_H
 
 #include "platform/dispatch.h"
 
@@ -34,4 +33,4 @@ class DispatchStubs : public Interface {
   ~DispatchStubs() = default;
 };
 
-#endif  // CLIENT_OBJECT_MODEL_DISPATCH_STUBS_H
+#endif  // PLATFORM_DISPATCH_STUBS_H
