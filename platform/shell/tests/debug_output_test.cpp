@@ -8,40 +8,10 @@
 #include "platform/shell.h"
 #include "platform/shell_testing.h"
 #include "scoped_environment.h"
+#include "standard_error_capture.h"
 #include "testing/temp_dir.h"
 
 namespace {
-
-// Sends file descriptor 2 into a file while it lives.
-class StandardErrorCapture {
- public:
-  explicit StandardErrorCapture(const TempDir& dir) : file_(dir.File("stderr.txt")) {
-    std::fflush(stderr);
-    saved_ = ::dup(STDERR_FILENO);
-    std::FILE* target = std::fopen(file_.c_str(), "wb");
-    ::dup2(::fileno(target), STDERR_FILENO);
-    std::fclose(target);
-  }
-  ~StandardErrorCapture() { Restore(); }
-  StandardErrorCapture(const StandardErrorCapture&) = delete;
-  StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
-
-  std::string Finish() {
-    Restore();
-    return ReadTextFile(file_);
-  }
-
- private:
-  void Restore() {
-    if (saved_ < 0) return;
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-    saved_ = -1;
-  }
-
-  std::string file_;
-  int saved_ = -1;
-};
 
 std::string WrittenToStandardError(const char* debugSetting, const char* text) {
   ScopedEnvironment environment;
