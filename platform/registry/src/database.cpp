@@ -14,7 +14,6 @@ namespace {
 constexpr std::int64_t kApplicationId = 0x43525652;
 constexpr std::int64_t kSchemaVersion = 1;
 
-constexpr int kBusyTimeoutMs = 5000;
 constexpr int kRetryMs = 10;
 
 // Key and value names compare with NOCASE: ASCII letters without regard to case, every other
@@ -40,7 +39,8 @@ const char* const kLeftAlone =
 
 }  // namespace
 
-Database::Database(std::string path) : path_(std::move(path)) {
+Database::Database(std::string path, int busyTimeoutMs)
+    : path_(std::move(path)), busyTimeoutMs_(busyTimeoutMs) {
   const int rc = sqlite3_open_v2(path_.c_str(), &connection_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   try {
@@ -56,7 +56,7 @@ Database::Database(std::string path) : path_(std::move(path)) {
 Database::~Database() { sqlite3_close(connection_); }
 
 void Database::SetUp() {
-  sqlite3_busy_timeout(connection_, kBusyTimeoutMs);
+  sqlite3_busy_timeout(connection_, busyTimeoutMs_);
   // Look before changing anything: the journal mode is written into the file.
   const Contents contents = Inspect();
   UseWriteAheadLog();
@@ -74,7 +74,7 @@ void Database::UseWriteAheadLog() {
   for (int waited = 0;; waited += kRetryMs) {
     const int rc = sqlite3_exec(connection_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return;
-    if ((rc & 0xFF) != SQLITE_BUSY || waited >= kBusyTimeoutMs) Fail(rc);
+    if ((rc & 0xFF) != SQLITE_BUSY || waited >= busyTimeoutMs_) Fail(rc);
     std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
   }
 }

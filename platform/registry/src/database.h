@@ -29,11 +29,14 @@ struct DatabaseFailure {
 // Opening accepts a registry database or an empty file (which it then makes a registry
 // database) and nothing else: a damaged file, a file that is not a database, or another
 // program's database fails to open with DatabaseFailure and is left exactly as it was.
-// The connection waits up to five seconds for another process's lock and uses write-ahead
+// The connection waits up to `busyTimeoutMs` for another process's lock and uses write-ahead
 // logging, so that readers and one writer at a time can work side by side.
 class Database {
  public:
-  explicit Database(std::string path);  // throws DatabaseFailure
+  static constexpr int kDefaultBusyTimeoutMs = 5000;
+
+  // Throws DatabaseFailure.
+  explicit Database(std::string path, int busyTimeoutMs = kDefaultBusyTimeoutMs);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -56,6 +59,7 @@ class Database {
   [[noreturn]] void FailWith(LONG code, const std::string& cause) const;
 
   std::string path_;
+  int busyTimeoutMs_;
   sqlite3* connection_ = nullptr;
   Activity activity_ = Activity::kOpening;
 };

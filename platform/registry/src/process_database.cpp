@@ -20,6 +20,7 @@ struct ProcessDatabase {
   std::unique_ptr<Database> database;
   pid_t opener = 0;
   std::string lastError;
+  int busyTimeoutMs = Database::kDefaultBusyTimeoutMs;
 };
 
 // Never destroyed: registry calls may come from other objects' destructors at exit.
@@ -54,7 +55,7 @@ Database& Open(ProcessDatabase& process) {
       process.path = LocateDatabase(&error);
       if (process.path.empty()) throw DatabaseFailure{ERROR_CANTOPEN, error};
     }
-    process.database = std::make_unique<Database>(process.path);
+    process.database = std::make_unique<Database>(process.path, process.busyTimeoutMs);
     process.opener = ::getpid();
     static const bool closesAtExit = std::atexit(CloseAtExit) == 0;
     static_cast<void>(closesAtExit);
@@ -111,4 +112,12 @@ void RegResetForTesting() {
   registry::Close(process);
   process.path.clear();
   process.lastError.clear();
+  process.busyTimeoutMs = registry::Database::kDefaultBusyTimeoutMs;
+}
+
+void RegSetBusyTimeoutForTesting(int milliseconds) {
+  registry::ProcessDatabase& process = registry::Process();
+  const std::lock_guard lock(process.mutex);
+  registry::Close(process);
+  process.busyTimeoutMs = milliseconds;
 }

@@ -60,20 +60,25 @@ LONG OpenKey(HKEY key, LPCSTR subKey, REGSAM access, bool create, HKEY* result,
   if (!SplitKeyPath(subKey, &path)) return ERROR_BAD_PATHNAME;
   KeyId opened = 0;
   bool created = false;
-  // Creating needs the right to, but an existing key is only opened.
-  const LONG status = WithKey(key, create ? Access::kWrite : Access::kRead, 0,
-                              [&](const KeyStore& keys, const RegistryKey& parent) {
-                                if (const auto found = keys.Find(parent.key, path)) {
-                                  opened = *found;
-                                  return ERROR_SUCCESS;
-                                }
-                                if (!create) return ERROR_FILE_NOT_FOUND;
-                                if ((parent.access & KEY_CREATE_SUB_KEY) == 0) {
-                                  return ERROR_ACCESS_DENIED;
-                                }
-                                opened = keys.Create(parent.key, path, &created);
-                                return ERROR_SUCCESS;
-                              });
+  const auto findOrCreate = [&](bool mayCreate) {
+    return [&, mayCreate](const KeyStore& keys, const RegistryKey& parent) {
+      if (const auto found = keys.Find(parent.key, path)) {
+        opened = *found;
+        return ERROR_SUCCESS;
+      }
+      if (!mayCreate) return ERROR_FILE_NOT_FOUND;
+      if ((parent.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
+      opened = keys.Create(parent.key, path, &created);
+      return ERROR_SUCCESS;
+    };
+  };
+  // An existing key is only opened, and that is a read: a write transaction would wait for
+  // another process's writer, and fail on a database that can only be read. The write looks
+  // again, as another process may have made the key in between.
+  LONG status = WithKey(key, Access::kRead, 0, findOrCreate(false));
+  if (status == ERROR_FILE_NOT_FOUND && create) {
+    status = WithKey(key, Access::kWrite, 0, findOrCreate(true));
+  }
   if (status != ERROR_SUCCESS) return status;
   try {
     *result = OpenHandle(opened, access);

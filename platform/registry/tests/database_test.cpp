@@ -96,6 +96,35 @@ TEST_F(DatabaseTest, UsesWriteAheadLoggingSoReadersPassAWriter) {
   sqlite3_close(other);
 }
 
+// Opening a key that exists is a read even through RegCreateKeyEx; only making one waits for
+// the other writer, and then fails with the lock named.
+TEST_F(DatabaseTest, CreatingAKeyThatExistsWaitsForNoWriter) {
+  MakeKey(HKEY_CURRENT_USER, "Software\\Corvane");
+  RegSetBusyTimeoutForTesting(50);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  Key key;
+  DWORD disposition = 0;
+  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Corvane", 0, nullptr, 0, KEY_ALL_ACCESS,
+                           nullptr, key.out(), &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Corvane\\New", 0, nullptr, 0,
+                           KEY_ALL_ACCESS, nullptr, key.out(), nullptr),
+            ERROR_CANTWRITE);
+  EXPECT_EQ(key.get(), nullptr);
+  EXPECT_THAT(RegLastDatabaseError(), HasSubstr("locked for too long"));
+
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Corvane\\New", 0, nullptr, 0,
+                           KEY_ALL_ACCESS, nullptr, key.out(), &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+}
+
 // Files that are not a registry database fail to open, say why, and stay exactly as they were.
 TEST_F(DatabaseTest, AFileThatIsNotARegistryIsReportedAndLeftAlone) {
   struct Case {

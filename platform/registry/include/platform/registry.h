@@ -60,9 +60,11 @@ inline constexpr DWORD REG_DWORD = 4;
 // Opens `subKey` below `key`, creating every missing key on the way. `subKey` may be null or
 // empty (a new handle to `key` itself) and may end in one '\'; a path with an empty name (a
 // leading or doubled '\') or a line break gives ERROR_BAD_PATHNAME. Creating needs
-// KEY_CREATE_SUB_KEY on `key`; opening an existing key needs no right. The new handle has the
-// rights `access`. `keyClass` and `security` are accepted and ignored. `disposition`, when not
-// null, receives REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY. On failure `*result` is null.
+// KEY_CREATE_SUB_KEY on `key`; opening an existing key needs no right and is a read: it does
+// not wait for another process's writer, and only creating takes the write lock. The new
+// handle has the rights `access`. `keyClass` and `security` are accepted and ignored.
+// `disposition`, when not null, receives REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY. On
+// failure `*result` is null.
 PLATFORM_API LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass,
                                  DWORD options, REGSAM access, const void* security, HKEY* result,
                                  LPDWORD disposition);

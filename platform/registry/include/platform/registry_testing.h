@@ -1,4 +1,5 @@
-// For tests of the registry and of its users: start again with another database file.
+// For tests of the registry and of its users: start again with another database file, wait
+// less for locks.
 #ifndef PLATFORM_REGISTRY_TESTING_H
 #define PLATFORM_REGISTRY_TESTING_H
 
@@ -9,5 +10,10 @@
 // that each test can use a fresh temporary file. Handles opened before must be closed first;
 // the predefined handles stay valid. Also clears RegLastDatabaseError().
 PLATFORM_API void RegResetForTesting();
+
+// How long the database waits for another process's lock before a call fails, instead of
+// five seconds, until RegResetForTesting. Closes the database like RegResetForTesting, without
+// forgetting which file it was; the next call opens it again with the new timeout.
+PLATFORM_API void RegSetBusyTimeoutForTesting(int milliseconds);
 
 #endif  // PLATFORM_REGISTRY_TESTING_H
