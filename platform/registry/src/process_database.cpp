@@ -21,6 +21,8 @@ struct ProcessDatabase {
   pid_t opener = 0;
   std::string lastError;
   int busyTimeoutMs = Database::kDefaultBusyTimeoutMs;
+  // A second connection in the middle of a write transaction, standing for another process.
+  std::unique_ptr<Database> otherWriter;
 };
 
 // Never destroyed: registry calls may come from other objects' destructors at exit.
@@ -109,6 +111,7 @@ std::string RegLastDatabaseError() {
 void RegResetForTesting() {
   registry::ProcessDatabase& process = registry::Process();
   const std::lock_guard lock(process.mutex);
+  process.otherWriter.reset();  // rolls its transaction back
   registry::Close(process);
   process.path.clear();
   process.lastError.clear();
@@ -120,4 +123,27 @@ void RegSetBusyTimeoutForTesting(int milliseconds) {
   const std::lock_guard lock(process.mutex);
   registry::Close(process);
   process.busyTimeoutMs = milliseconds;
+}
+
+bool RegHoldWriteLockForTesting() {
+  registry::ProcessDatabase& process = registry::Process();
+  const std::lock_guard lock(process.mutex);
+  try {
+    registry::Open(process);
+    auto writer = std::make_unique<registry::Database>(process.path, process.busyTimeoutMs);
+    if (sqlite3_exec(writer->connection(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
+      return false;
+    }
+    process.otherWriter = std::move(writer);
+    return true;
+  } catch (const registry::DatabaseFailure&) {
+    return false;
+  }
+}
+
+void RegReleaseWriteLockForTesting() {
+  registry::ProcessDatabase& process = registry::Process();
+  const std::lock_guard lock(process.mutex);
+  process.otherWriter.reset();
 }

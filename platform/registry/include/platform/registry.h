@@ -125,4 +125,11 @@ PLATFORM_API LONG RegImportFile(const std::string& path);
 // last call that reached the database. The result codes say what failed; this says why.
 PLATFORM_API std::string RegLastDatabaseError();
 
+// Whether `status` is one of the results that mean the database itself failed, which
+// RegLastDatabaseError() then explains.
+inline bool RegIsDatabaseFailure(LONG status) {
+  return status == ERROR_CANTOPEN || status == ERROR_BADDB || status == ERROR_REGISTRY_CORRUPT ||
+         status == ERROR_CANTREAD || status == ERROR_CANTWRITE || status == ERROR_OUTOFMEMORY;
+}
+
 #endif  // PLATFORM_REGISTRY_H
