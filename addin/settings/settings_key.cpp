@@ -6,23 +6,11 @@ namespace settings {
 
 std::string SettingsKeyPath() { return LoadResourceString(IDS_SETTINGS_KEY).value_or(""); }
 
+std::string SettingsKeyName() { return "HKEY_CURRENT_USER\\" + SettingsKeyPath(); }
+
 LONG OpenSettingsKey(HKEY* key) {
   return RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath().c_str(), 0, nullptr,
                         REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, key, nullptr);
-}
-
-std::optional<std::string> ReadString(HKEY key, const char* name) {
-  char buffer[kStringBufferSize];
-  DWORD type = REG_NONE;
-  DWORD size = sizeof buffer;
-  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
-      ERROR_SUCCESS) {
-    return std::nullopt;
-  }
-  if ((type != REG_SZ && type != REG_EXPAND_SZ) || size == 0 || buffer[size - 1] != '\0') {
-    return std::nullopt;
-  }
-  return std::string(buffer);  // up to the first NUL
 }
 
 LONG WriteString(HKEY key, const char* name, const std::string& text) {

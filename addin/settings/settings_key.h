@@ -1,9 +1,9 @@
 // The settings key: "Software\Orlenby\Corvane" under HKEY_CURRENT_USER (string resource 101),
-// its values and the rule by which every string value is read.
+// its values and the numbers the options pages accept for them.
 #ifndef ADDIN_SETTINGS_KEY_H
 #define ADDIN_SETTINGS_KEY_H
 
-#include <optional>
+#include <limits>
 #include <string>
 
 #include "platform/registry.h"
@@ -26,24 +26,31 @@ inline constexpr DWORD kDefaultTableReadSize = 100;
 inline constexpr float kDefaultSpamThreshold = 0.9f;
 inline constexpr const char* kDefaultSpamFolderName = "Corvane";
 
+// The numbers that the options pages accept, bounds included; a stored number outside them
+// cannot be used. The bias may be any finite number.
+inline constexpr DWORD kLowestTableReadSize = 50;
+inline constexpr DWORD kHighestTableReadSize = 2000000000;
+inline constexpr DWORD kLowestCombinationMax = 1;
+inline constexpr DWORD kHighestCombinationMax = std::numeric_limits<DWORD>::max();
+inline constexpr float kLowestSpamThreshold = 0.5f;
+inline constexpr float kHighestSpamThreshold = 1.0f;
+inline constexpr float kLowestNonSpamBias = -std::numeric_limits<float>::infinity();
+inline constexpr float kHighestNonSpamBias = std::numeric_limits<float>::infinity();
+
 // The system's MAPI profiles key below HKEY_CURRENT_USER, and its value naming the default.
 inline constexpr const char* kProfilesKey =
     "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles";
 inline constexpr const char* kDefaultProfile = "DefaultProfile";
 
-// Every string value is read into a buffer of this many bytes.
-inline constexpr DWORD kStringBufferSize = 260;
-
 // The settings key path (string resource 101).
 std::string SettingsKeyPath();
 
-// Opens the settings key, creating it when missing, for reading and writing.
-LONG OpenSettingsKey(HKEY* key);
+// The same with its hive, as messages and .reg files name it: "HKEY_CURRENT_USER\Software\...".
+std::string SettingsKeyName();
 
-// The string value `name` of `key` under the reading rule: the read into a 260-byte buffer
-// succeeds, the type is REG_SZ or REG_EXPAND_SZ (used unexpanded) and the last stored byte is
-// NUL. Anything else counts as absent, so a present string holds at most 259 characters.
-std::optional<std::string> ReadString(HKEY key, const char* name);
+// Opens the settings key for reading and writing, creating it when missing. Opening a key that
+// exists only reads the registry.
+LONG OpenSettingsKey(HKEY* key);
 
 // Writes `text` as REG_SZ, its terminating NUL included.
 LONG WriteString(HKEY key, const char* name, const std::string& text);

@@ -1,11 +1,18 @@
 // VodivErezi::LoadSettings and its two folder checks.
+//
+// A value that is there is used as it is or not at all: one that cannot be used, or a registry
+// that cannot be read or written, ends the load with a message box and an event saying what
+// and how to mend it. Defaults are written only in place of absent values.
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "event_report.h"
 #include "folder_path.h"
 #include "platform/shell.h"
 #include "platform/toolkit.h"
 #include "settings_key.h"
+#include "settings_reading.h"
 #include "storewick_binding.h"
 #include "vodiv_erezi.h"
 
@@ -60,64 +67,107 @@ std::optional<std::string> InboxPath(IMsgStore* store) {
   return path;
 }
 
+// Ends the load: tells the user `problem` the way the connection's other errors are told,
+// and reports it to the event log for a host without windows.
+bool StopLoading(const std::string& productName, const std::string& problem) {
+  const std::string caption = productName + " Initialization";
+  MessageBox(nullptr, problem.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+  ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventSettingInvalid, problem);
+  return false;
+}
+
+// The problem with a write of a default that failed with `status`, when the database itself
+// failed; other failures leave the default in use for this session only.
+std::optional<std::string> WriteProblem(LONG status, const std::string& keyName,
+                                        const char* valueName) {
+  if (!RegIsDatabaseFailure(status)) return std::nullopt;
+  return settings::RegistryProblem(status, "The value \"" + std::string(valueName) + "\" under " +
+                                               keyName + " cannot be written");
+}
+
 }  // namespace
 
 bool VodivErezi::LoadSettings() {
+  const std::string keyName = settings::SettingsKeyName();
   OpenKey settingsKey;
-  settings::OpenSettingsKey(settingsKey.Put());
+  if (const LONG status = settings::OpenSettingsKey(settingsKey.Put()); status != ERROR_SUCCESS) {
+    return StopLoading(m_strProductName, settings::RegistryProblem(
+                                             status, "The key " + keyName + " cannot be opened"));
+  }
   const HKEY key = settingsKey.get();
+  const settings::KeyReader values(key, keyName);
+  const auto stop = [this](const std::string& problem) {
+    return StopLoading(m_strProductName, problem);
+  };
 
-  if (const auto trainingFile = settings::ReadString(key, settings::kTrainingFile)) {
-    m_strTrainingFile = *trainingFile;
+  const auto trainingFile = values.String(settings::kTrainingFile);
+  if (trainingFile.failed()) return stop(trainingFile.problem);
+  if (trainingFile.value) {
+    m_strTrainingFile = *trainingFile.value;
   } else {
     m_strTrainingFile = DefaultTrainingFile(m_strProductName);
-    settings::WriteString(key, settings::kTrainingFile, m_strTrainingFile);
+    const LONG status = settings::WriteString(key, settings::kTrainingFile, m_strTrainingFile);
+    if (const auto problem = WriteProblem(status, keyName, settings::kTrainingFile)) {
+      return stop(*problem);
+    }
   }
 
-  // Up to 4 bytes straight into the field: a value of another type has been copied in byte for
-  // byte by the time it is written back as REG_DWORD.
-  DWORD type = REG_NONE;
-  DWORD size = sizeof m_nTableReadSize;
-  if (RegQueryValueEx(key, settings::kTableReadSize, nullptr, &type,
-                      reinterpret_cast<BYTE*>(&m_nTableReadSize), &size) != ERROR_SUCCESS ||
-      type != REG_DWORD) {
-    RegSetValueEx(key, settings::kTableReadSize, 0, REG_DWORD,
-                  reinterpret_cast<const BYTE*>(&m_nTableReadSize), sizeof m_nTableReadSize);
+  const auto tableReadSize = values.Dword(settings::kTableReadSize, settings::kLowestTableReadSize,
+                                          settings::kHighestTableReadSize);
+  if (tableReadSize.failed()) return stop(tableReadSize.problem);
+  if (tableReadSize.value) {
+    m_nTableReadSize = *tableReadSize.value;
+  } else {  // the size held stays, and is remembered
+    const LONG status =
+        RegSetValueEx(key, settings::kTableReadSize, 0, REG_DWORD,
+                      reinterpret_cast<const BYTE*>(&m_nTableReadSize), sizeof m_nTableReadSize);
+    if (const auto problem = WriteProblem(status, keyName, settings::kTableReadSize)) {
+      return stop(*problem);
+    }
   }
 
-  float bias = 0.0f;
-  size = sizeof bias;
-  if (RegQueryValueEx(key, settings::kNonSpamBias, nullptr, &type, reinterpret_cast<BYTE*>(&bias),
-                      &size) == ERROR_SUCCESS &&
-      type == REG_BINARY) {
-    m_filter.SetNonSpamBiasFactor(bias);
-  }
+  const auto bias = values.Float(settings::kNonSpamBias, settings::kLowestNonSpamBias,
+                                 settings::kHighestNonSpamBias);
+  if (bias.failed()) return stop(bias.problem);
+  if (bias.value) m_filter.SetNonSpamBiasFactor(*bias.value);
 
-  DWORD combinationMax = 0;
-  size = sizeof combinationMax;
-  if (RegQueryValueEx(key, settings::kCombinationMax, nullptr, &type,
-                      reinterpret_cast<BYTE*>(&combinationMax), &size) == ERROR_SUCCESS &&
-      type == REG_DWORD) {
-    m_filter.SetCombinationMax(combinationMax);
-  }
+  const auto combinationMax = values.Dword(
+      settings::kCombinationMax, settings::kLowestCombinationMax, settings::kHighestCombinationMax);
+  if (combinationMax.failed()) return stop(combinationMax.problem);
+  if (combinationMax.value) m_filter.SetCombinationMax(*combinationMax.value);
 
-  size = sizeof m_fSpamThreshold;  // whatever its type; a failed read leaves the threshold
-  RegQueryValueEx(key, settings::kSpamThreshold, nullptr, &type,
-                  reinterpret_cast<BYTE*>(&m_fSpamThreshold), &size);
+  // An absent threshold leaves the one held.
+  const auto threshold = values.Float(settings::kSpamThreshold, settings::kLowestSpamThreshold,
+                                      settings::kHighestSpamThreshold);
+  if (threshold.failed()) return stop(threshold.problem);
+  if (threshold.value) m_fSpamThreshold = *threshold.value;
 
   for (;;) {
-    if (const auto profile = settings::ReadString(key, settings::kMapiProfile)) {
-      m_strMapiProfile = *profile;
+    const auto profile = values.String(settings::kMapiProfile);
+    if (profile.failed()) return stop(profile.problem);
+    if (profile.value) {
+      m_strMapiProfile = *profile.value;
       break;
     }
     OpenKey profiles;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, settings::kProfilesKey, 0, KEY_READ | KEY_WRITE,
-                     profiles.Put()) == ERROR_SUCCESS) {
-      const auto defaultProfile = settings::ReadString(profiles.get(), settings::kDefaultProfile);
-      if (defaultProfile &&
-          settings::WriteString(key, settings::kMapiProfile, *defaultProfile) == ERROR_SUCCESS) {
-        continue;
+    const LONG opened = RegOpenKeyEx(HKEY_CURRENT_USER, settings::kProfilesKey, 0,
+                                     KEY_READ | KEY_WRITE, profiles.Put());
+    const std::string profilesName = std::string("HKEY_CURRENT_USER\\") + settings::kProfilesKey;
+    if (opened == ERROR_SUCCESS) {
+      const auto defaultProfile =
+          settings::KeyReader(profiles.get(), profilesName).String(settings::kDefaultProfile);
+      if (defaultProfile.failed()) return stop(defaultProfile.problem);
+      if (defaultProfile.value) {
+        const LONG status =
+            settings::WriteString(key, settings::kMapiProfile, *defaultProfile.value);
+        if (status == ERROR_SUCCESS) continue;
+        if (const auto problem = WriteProblem(status, keyName, settings::kMapiProfile)) {
+          return stop(*problem);
+        }
       }
+    } else if (opened != ERROR_FILE_NOT_FOUND) {
+      return stop(
+          settings::RegistryProblem(opened, "The key " + profilesName + " cannot be opened"));
     }
     if (ShowOptions(OptionsPageSet::kGeneralPageOnly) != IDOK) return false;
   }
@@ -128,9 +178,13 @@ bool VodivErezi::LoadSettings() {
 }
 
 bool VodivErezi::CheckSpamFolder(HKEY settingsKey) {
+  const std::string keyName = settings::SettingsKeyName();
+  const settings::KeyReader values(settingsKey, keyName);
   for (;;) {
-    if (const auto spamFolder = settings::ReadString(settingsKey, settings::kSpamFolder)) {
-      m_strSpamFolder = *spamFolder;  // taken without looking it up in the store
+    const auto spamFolder = values.String(settings::kSpamFolder);
+    if (spamFolder.failed()) return StopLoading(m_strProductName, spamFolder.problem);
+    if (spamFolder.value) {
+      m_strSpamFolder = *spamFolder.value;  // taken without looking it up in the store
       return true;
     }
     if (const auto inbox = InboxPath(m_pStore)) {
@@ -138,8 +192,10 @@ bool VodivErezi::CheckSpamFolder(HKEY settingsKey) {
       const std::string path = (slash == std::string::npos ? *inbox : inbox->substr(0, slash)) +
                                "/" + settings::kDefaultSpamFolderName;
       if (storewick::VerifyFolderPath(m_pStore, path, true)) {
-        if (settings::WriteString(settingsKey, settings::kSpamFolder, path) == ERROR_SUCCESS) {
-          continue;
+        const LONG status = settings::WriteString(settingsKey, settings::kSpamFolder, path);
+        if (status == ERROR_SUCCESS) continue;
+        if (const auto problem = WriteProblem(status, keyName, settings::kSpamFolder)) {
+          return StopLoading(m_strProductName, *problem);
         }
         // The folder exists but cannot be remembered: use it for this session rather than
         // asking again and again.
@@ -159,45 +215,52 @@ bool VodivErezi::CheckSpamFolder(HKEY settingsKey) {
 bool VodivErezi::CheckNonSpamFolders(const std::string& settingsKeyPath) {
   OpenKey folders;
   const std::string path = settingsKeyPath + "\\" + settings::kNonSpamFolders;
-  RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                 KEY_READ | KEY_WRITE, nullptr, folders.Put(), nullptr);
+  const std::string keyName = "HKEY_CURRENT_USER\\" + path;
+  if (const LONG status =
+          RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                         KEY_READ | KEY_WRITE, nullptr, folders.Put(), nullptr);
+      status != ERROR_SUCCESS) {
+    return StopLoading(m_strProductName, settings::RegistryProblem(
+                                             status, "The key " + keyName + " cannot be opened"));
+  }
+  const settings::KeyReader values(folders.get(), keyName);
 
   m_nonSpamFolders.clear();
   DWORD index = 0;
-  const auto enumerate = [&] {
+  // The problem that ended the enumeration, if one did.
+  const auto enumerate = [&]() -> std::string {
     for (;; ++index) {
-      char name[settings::kStringBufferSize];
-      BYTE data[settings::kStringBufferSize];
-      DWORD nameLength = sizeof name;
-      DWORD dataSize = sizeof data;
-      const LONG result = RegEnumValue(folders.get(), index, name, &nameLength, nullptr, nullptr,
-                                       data, &dataSize);
-      if (result == ERROR_NO_MORE_ITEMS) return;
-      if (result != ERROR_SUCCESS) {
-        // A value that does not fit counts as absent; the enumeration goes on past it.
-        if (result == ERROR_MORE_DATA) continue;
-        return;
-      }
-      m_nonSpamFolders.emplace_back(reinterpret_cast<const char*>(data),
-                                    strnlen(reinterpret_cast<const char*>(data), dataSize));
+      const auto value = values.ValueAt(index);
+      if (!value.value) return value.problem;
+      const auto folder = values.StringOf(*value.value);
+      if (folder.failed()) return folder.problem;
+      m_nonSpamFolders.push_back(*folder.value);
     }
   };
-  enumerate();
+  if (const std::string problem = enumerate(); !problem.empty()) {
+    return StopLoading(m_strProductName, problem);
+  }
 
   if (m_nonSpamFolders.empty()) {
     if (const auto inbox = InboxPath(m_pStore)) {
-      settings::WriteString(folders.get(), settings::NonSpamFolderValueName(*inbox).c_str(), *inbox);
+      const std::string name = settings::NonSpamFolderValueName(*inbox);
+      const LONG status = settings::WriteString(folders.get(), name.c_str(), *inbox);
+      if (const auto problem = WriteProblem(status, keyName, name.c_str())) {
+        return StopLoading(m_strProductName, *problem);
+      }
       m_nonSpamFolders.push_back(*inbox);
     }
   }
   while (m_nonSpamFolders.empty()) {
     if (ShowOptions(OptionsPageSet::kFolderPageOnly) != IDOK) {
-      const std::string text =
-          "You must specify at least one nonspam folder.  " + m_strProductName + " will now unload.";
+      const std::string text = "You must specify at least one nonspam folder.  " +
+                               m_strProductName + " will now unload.";
       MessageBox(nullptr, text.c_str(), m_strProductName.c_str(), MB_OK);
       return false;
     }
-    enumerate();
+    if (const std::string problem = enumerate(); !problem.empty()) {
+      return StopLoading(m_strProductName, problem);
+    }
   }
   return true;
 }

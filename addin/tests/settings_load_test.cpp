@@ -3,13 +3,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "addin_test_support.h"
+#include "corvane_events.h"
+#include "platform/event_log.h"
+#include "platform/registry_testing.h"
 #include "settings_key.h"
 #include "storewick_binding.h"
 #include "testing/mail_fixture.h"
+#include "testing/scoped_permission_checks.h"
 #include "vodiv_erezi.h"
 
 namespace {
@@ -35,12 +41,14 @@ class SettingsLoadTest : public ::testing::Test {
   }
 
   // The value's type and bytes, or nothing.
-  std::optional<std::pair<DWORD, std::string>> Value(const char* name, const char* subkey = nullptr) {
+  std::optional<std::pair<DWORD, std::string>> Value(const char* name,
+                                                     const char* subkey = nullptr) {
     HKEY key = Settings(subkey);
-    char data[1024];
+    char data[8192];
     DWORD size = sizeof data;
     DWORD type = REG_NONE;
-    const LONG result = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    const LONG result =
+        RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
     RegCloseKey(key);
     if (result != ERROR_SUCCESS) return std::nullopt;
     return std::make_pair(type, std::string(data, size));
@@ -53,7 +61,23 @@ class SettingsLoadTest : public ::testing::Test {
     RegCloseKey(key);
   }
 
+  void Delete(const char* name, const char* subkey = nullptr) {
+    HKEY key = Settings(subkey);
+    RegDeleteValue(key, name);
+    RegCloseKey(key);
+  }
+
   static std::string Sz(const std::string& text) { return text + '\0'; }
+
+  template <typename T>
+  static std::string Bytes(T number) {
+    return std::string(reinterpret_cast<const char*>(&number), sizeof number);
+  }
+
+  static ::testing::AssertionResult Contains(const std::string& text, const std::string& part) {
+    if (text.find(part) != std::string::npos) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << text << "\" does not hold \"" << part << "\"";
+  }
 
   MailFixture mail_;
   fs::path home_ = mail_.dir().path() / "home";
@@ -88,23 +112,204 @@ TEST_F(SettingsLoadTest, FirstStartEstablishesEveryDefault) {
 }
 
 TEST_F(SettingsLoadTest, StoredValuesAreReadByTheirRules) {
-  Store("Training File", REG_SZ, Sz(std::string(300, 'x')));  // too long: absent
-  Store("Spam Threshold", REG_DWORD, [] {
-    const float f = 0.75f;
-    return std::string(reinterpret_cast<const char*>(&f), 4);
-  }());
-  Store("Table Read Size", REG_BINARY, std::string("\x07\x00", 2));
+  const std::string trainingFile = "/data/" + std::string(300, 't') + "/training.dat";
+  const std::string spamFolder = "Mailbox/" + std::string(5000, 's');
+  Store("Training File", REG_SZ, Sz(trainingFile));  // long strings are read whole
+  Store("Spam Threshold", REG_BINARY, Bytes(0.75f));
+  Store("Table Read Size", REG_DWORD, Bytes(DWORD{500}));
   Store("MAPI Profile", REG_EXPAND_SZ, Sz("%PROFILE%"));
-  Store("Spam Folder", REG_SZ, Sz("Mailbox/Gone"));  // taken without a lookup
+  Store("Spam Folder", REG_SZ, Sz(spamFolder));  // taken without a lookup
   Store("Work", REG_SZ, Sz("Mailbox/Work"), "NonSpam Folders");
+  Store(std::string(300, 'w').c_str(), REG_SZ, Sz("Mailbox/" + std::string(5000, 'w')),
+        "NonSpam Folders");
   ASSERT_TRUE(addin_->LoadSettings());
-  EXPECT_EQ(addin_->m_strTrainingFile, (home_ / "Documents" / "Corvane" / "training.dat").string());
+  EXPECT_EQ(addin_->m_strTrainingFile, trainingFile);
   EXPECT_EQ(addin_->m_fSpamThreshold, 0.75f);
-  EXPECT_EQ(addin_->m_nTableReadSize, 7u);  // two bytes copied over the low end of 100
-  EXPECT_EQ(Value("Table Read Size")->first, REG_DWORD);
+  EXPECT_EQ(addin_->m_nTableReadSize, 500u);
   EXPECT_EQ(addin_->m_strMapiProfile, "%PROFILE%");
-  EXPECT_EQ(addin_->m_strSpamFolder, "Mailbox/Gone");
-  EXPECT_EQ(addin_->m_nonSpamFolders, std::list<std::string>{"Mailbox/Work"});
+  EXPECT_EQ(addin_->m_strSpamFolder, spamFolder);
+  EXPECT_EQ(addin_->m_nonSpamFolders,
+            (std::list<std::string>{"Mailbox/Work", "Mailbox/" + std::string(5000, 'w')}));
+  // Nothing that was there has been replaced.
+  EXPECT_EQ(Value("Training File"), std::make_pair(REG_SZ, Sz(trainingFile)));
+  EXPECT_EQ(Value("Spam Folder"), std::make_pair(REG_SZ, Sz(spamFolder)));
+  EXPECT_EQ(Value("Table Read Size"), std::make_pair(REG_DWORD, Bytes(DWORD{500})));
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// Each stored value on its own: used, or refused without being replaced, the load stopped
+// with a message box and an event that name the value and how to mend it.
+TEST_F(SettingsLoadTest, NumbersAndStringsOfTheWrongKindStopTheLoad) {
+  struct Case {
+    const char* name;
+    DWORD type;
+    std::string bytes;
+    const char* refusal;  // what the message says; null when the value is used
+    const char* subkey = nullptr;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float infinity = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"Spam Threshold", REG_BINARY, Bytes(0.5f), nullptr},
+      {"Spam Threshold", REG_BINARY, Bytes(1.0f), nullptr},
+      {"Spam Threshold", REG_BINARY, Bytes(0.49f), "REG_BINARY data holding 0.49"},
+      {"Spam Threshold", REG_BINARY, Bytes(1.01f), "REG_BINARY data holding 1.01"},
+      {"Spam Threshold", REG_BINARY, Bytes(nan), "REG_BINARY data holding nan"},
+      {"Spam Threshold", REG_DWORD, Bytes(0.9f), "is REG_DWORD data of 4 bytes"},
+      {"Spam Threshold", REG_SZ, Sz("0.9"), "is REG_SZ data of 4 bytes"},
+      {"Spam Threshold", REG_BINARY, Bytes(0.9), "is REG_BINARY data of 8 bytes"},
+      {"Table Read Size", REG_DWORD, Bytes(DWORD{50}), nullptr},
+      {"Table Read Size", REG_DWORD, Bytes(DWORD{2000000000}), nullptr},
+      {"Table Read Size", REG_DWORD, Bytes(DWORD{0}), "REG_DWORD data holding 0"},
+      {"Table Read Size", REG_DWORD, Bytes(DWORD{49}), "REG_DWORD data holding 49"},
+      {"Table Read Size", REG_DWORD, Bytes(DWORD{2000000001}), "holding 2000000001"},
+      {"Table Read Size", REG_BINARY, std::string("\x07\x00", 2), "REG_BINARY data of 2 bytes"},
+      {"Table Read Size", REG_SZ, Sz("100"), "is REG_SZ data of 4 bytes"},
+      {"Combination Max", REG_DWORD, Bytes(DWORD{1}), nullptr},
+      {"Combination Max", REG_DWORD, Bytes(DWORD{0xFFFFFFFF}), nullptr},
+      {"Combination Max", REG_DWORD, Bytes(DWORD{0}), "REG_DWORD data holding 0"},
+      {"Combination Max", REG_BINARY, Bytes(DWORD{15}), "is REG_BINARY data of 4 bytes"},
+      {"NonSpam Bias", REG_BINARY, Bytes(-3.5f), nullptr},
+      {"NonSpam Bias", REG_BINARY, Bytes(0.0f), nullptr},
+      {"NonSpam Bias", REG_BINARY, Bytes(nan), "REG_BINARY data holding nan"},
+      {"NonSpam Bias", REG_BINARY, Bytes(infinity), "REG_BINARY data holding inf"},
+      {"NonSpam Bias", REG_DWORD, Bytes(DWORD{2}), "is REG_DWORD data of 4 bytes"},
+      {"NonSpam Bias", REG_BINARY, std::string(2, '\0'), "is REG_BINARY data of 2 bytes"},
+      {"Training File", REG_BINARY, Sz("/x/training.dat"), "is REG_BINARY data of 16 bytes"},
+      {"Training File", REG_SZ, "/x/training.dat", "REG_SZ data without a closing NUL byte"},
+      {"MAPI Profile", REG_DWORD, Bytes(DWORD{1}), "is REG_DWORD data of 4 bytes"},
+      {"Spam Folder", REG_DWORD, Bytes(DWORD{1}), "is REG_DWORD data of 4 bytes"},
+      {"Work", REG_BINARY, Sz("Mailbox/Work"), "is REG_BINARY data of 13 bytes", "NonSpam Folders"},
+  };
+  ASSERT_TRUE(addin_->LoadSettings());  // the defaults are in place
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + (c.refusal != nullptr ? c.refusal : "used"));
+    Store(c.name, c.type, c.bytes, c.subkey);
+    const std::size_t boxesBefore = boxes_.size();
+    ScopedEventLogCapture events;
+    const bool loaded = addin_->LoadSettings();
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(loaded);
+      EXPECT_EQ(boxes_.size(), boxesBefore);
+      EXPECT_TRUE(events.records().empty());
+      if (c.name == std::string("Spam Threshold")) {
+        EXPECT_EQ(Bytes(addin_->m_fSpamThreshold), c.bytes);
+      }
+      if (c.name == std::string("Table Read Size")) {
+        EXPECT_EQ(Bytes(addin_->m_nTableReadSize), c.bytes);
+      }
+    } else {
+      EXPECT_FALSE(loaded);
+      ASSERT_EQ(boxes_.size(), boxesBefore + 1);
+      const RecordedBox& box = boxes_.back();
+      EXPECT_EQ(box.caption, "Corvane Initialization");
+      EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+      const std::string key = "HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane" +
+                              (c.subkey != nullptr ? "\\" + std::string(c.subkey) : "");
+      EXPECT_TRUE(Contains(box.text, "The value \"" + std::string(c.name) + "\" under " + key));
+      EXPECT_TRUE(Contains(box.text, c.refusal));
+      EXPECT_TRUE(Contains(box.text, "'corvane options'"));
+      EXPECT_TRUE(Contains(box.text, "'corvane reg export <file>'"));
+      EXPECT_TRUE(Contains(box.text, "'corvane reg import <file>'"));
+      ASSERT_EQ(events.records().size(), 1u);
+      EXPECT_EQ(events.records()[0].type, EVENTLOG_ERROR_TYPE);
+      EXPECT_EQ(events.records()[0].eventId, static_cast<DWORD>(kEventSettingInvalid));
+      EXPECT_EQ(events.records()[0].text, box.text);
+    }
+    EXPECT_EQ(Value(c.name, c.subkey), std::make_pair(c.type, c.bytes));  // never replaced
+    Delete(c.name, c.subkey);
+  }
+}
+
+TEST_F(SettingsLoadTest, ARefusalSaysWhatTheValueMustBe) {
+  ScopedEventLogCapture events;
+  Store("Spam Threshold", REG_DWORD, Bytes(DWORD{1}));
+  EXPECT_FALSE(addin_->LoadSettings());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text,
+            "The value \"Spam Threshold\" under HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane is "
+            "REG_DWORD data of 4 bytes, but it must be REG_BINARY data of 4 bytes holding a number "
+            "from 0.5 to 1. Set it with 'corvane options', or with 'corvane reg export <file>', an "
+            "editor and 'corvane reg import <file>'.");
+}
+
+// Another process in the middle of a write: the settings are read all the same, and only a
+// default that has to be written fails, with the registry's own sentence.
+TEST_F(SettingsLoadTest, ALockedRegistryIsReadAndNothingIsWritten) {
+  ASSERT_TRUE(addin_->LoadSettings());
+  const std::string locked = "The registry database " + mail_.dir().File("registry.db") +
+                             " cannot be written: another program has kept it locked for too "
+                             "long.";
+  RegSetBusyTimeoutForTesting(50);
+  {
+    ASSERT_TRUE(RegHoldWriteLockForTesting());
+    EXPECT_TRUE(addin_->LoadSettings());
+    EXPECT_TRUE(boxes_.empty());
+    RegReleaseWriteLockForTesting();
+  }
+  struct Case {
+    const char* what;
+    std::function<void()> remove;
+    std::function<bool()> stillAbsent;
+  };
+  const Case cases[] = {
+      {"an absent value", [&] { Delete("Table Read Size"); },
+       [&] { return !Value("Table Read Size"); }},
+      {"an absent folder list",
+       [&] { RegDeleteTree(HKEY_CURRENT_USER, "Software\\Orlenby\\Corvane\\NonSpam Folders"); },
+       [&] { return !Value("Inbox", "NonSpam Folders"); }},
+      {"an absent key", [&] { RegDeleteTree(HKEY_CURRENT_USER, "Software\\Orlenby"); },
+       [&] {
+         HKEY key = nullptr;
+         return RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Orlenby", 0, KEY_READ, &key) ==
+                ERROR_FILE_NOT_FOUND;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.remove();
+    ASSERT_TRUE(RegHoldWriteLockForTesting());
+    const std::size_t boxesBefore = boxes_.size();
+    ScopedEventLogCapture events;
+    EXPECT_FALSE(addin_->LoadSettings());
+    RegReleaseWriteLockForTesting();
+    ASSERT_EQ(boxes_.size(), boxesBefore + 1);
+    EXPECT_EQ(boxes_.back().text, locked);
+    EXPECT_EQ(boxes_.back().caption, "Corvane Initialization");
+    ASSERT_EQ(events.records().size(), 1u);
+    EXPECT_EQ(events.records()[0].text, locked);
+    EXPECT_EQ(events.records()[0].eventId, static_cast<DWORD>(kEventSettingInvalid));
+    EXPECT_TRUE(c.stillAbsent());
+    ASSERT_TRUE(addin_->LoadSettings());  // unlocked, the defaults are written again
+  }
+}
+
+// A registry in a directory that cannot be written: the registry's own sentence, not a question
+// for a profile, and nothing written.
+TEST_F(SettingsLoadTest, ARegistryThatCannotBeOpenedIsReportedAsItIs) {
+  ASSERT_TRUE(addin_->LoadSettings());
+  Delete("Table Read Size");
+  RegResetForTesting();  // the next call opens the database afresh
+  const fs::path directory = mail_.dir().path();
+  const fs::perms before = fs::status(directory).permissions();
+  fs::permissions(directory, fs::perms::owner_read | fs::perms::owner_exec);
+  ScopedEventLogCapture events;
+  bool loaded = true;
+  std::string registryError;
+  {
+    ScopedPermissionChecks checks;
+    loaded = addin_->LoadSettings();
+    registryError = RegLastDatabaseError();
+  }
+  fs::permissions(directory, before);
+  EXPECT_FALSE(loaded);
+  EXPECT_TRUE(Contains(registryError, mail_.dir().File("registry.db")));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, registryError);
+  EXPECT_EQ(boxes_[0].caption, "Corvane Initialization");
+  ASSERT_EQ(events.records().size(), 1u);
+  EXPECT_EQ(events.records()[0].text, registryError);
+  EXPECT_FALSE(Value("Table Read Size"));
 }
 
 TEST_F(SettingsLoadTest, ReloadRebuildsTheFolderList) {
@@ -134,8 +339,9 @@ TEST_F(SettingsLoadTest, SpamFolderThatCannotBeMadeUnloads) {
   WriteTextFile(mail_.FolderPath("Corvane"), "a file where the folder would go");
   EXPECT_FALSE(addin_->LoadSettings());
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text,
-            "A spam folder must be selected for Corvane to work properly.  Corvane will now unload.");
+  EXPECT_EQ(
+      boxes_[0].text,
+      "A spam folder must be selected for Corvane to work properly.  Corvane will now unload.");
   EXPECT_EQ(boxes_[0].caption, "Corvane");
   EXPECT_EQ(boxes_[0].type, static_cast<UINT>(MB_OK));
 }
@@ -145,7 +351,8 @@ TEST_F(SettingsLoadTest, NoNonSpamFolderUnloads) {
   addin_->m_pStore = nullptr;  // a store that cannot name its receive folder
   EXPECT_FALSE(addin_->LoadSettings());
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, "You must specify at least one nonspam folder.  Corvane will now unload.");
+  EXPECT_EQ(boxes_[0].text,
+            "You must specify at least one nonspam folder.  Corvane will now unload.");
 }
 
 }  // namespace
