@@ -134,6 +134,8 @@ struct ZeroByteCase {
   std::string content;
   ULONG tag;
   std::string expected;
+
+  friend void PrintTo(const ZeroByteCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ZeroBytes : public MessageTest, public testing::WithParamInterface<ZeroByteCase> {};
