@@ -67,7 +67,9 @@ std::optional<std::string> MessageContent::Subject() {
 
 std::optional<std::string> MessageContent::Body() {
   std::lock_guard lock(mutex_);
-  return ParsedLocked().body;
+  std::optional<std::string> body = std::move(ParsedLocked().body);
+  mime_.reset();
+  return body;
 }
 
 void MessageContent::Forget() {
@@ -76,7 +78,7 @@ void MessageContent::Forget() {
   mime_.reset();
 }
 
-const MimeText& MessageContent::ParsedLocked() {
+MimeText& MessageContent::ParsedLocked() {
   if (!mime_) {
     const int fd = Open();
     mime_ = fd < 0 ? MimeText{} : ReadMimeText(fd, sizeLimit_);

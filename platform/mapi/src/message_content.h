@@ -28,6 +28,8 @@ class MessageContent {
 
   std::optional<std::string> Headers();
   std::optional<std::string> Subject();
+  // The body is handed over rather than copied, since it may be as large as the size limit:
+  // asking again reads the file again.
   std::optional<std::string> Body();
 
   // Drops the text read so far; it is read again when next asked for.
@@ -37,7 +39,7 @@ class MessageContent {
   // The message file opened for reading, or -1.
   int Open();
   // The GMime parse, made on first use; mutex_ is held.
-  const MimeText& ParsedLocked();
+  MimeText& ParsedLocked();
 
   // The file at `path` opened for reading, or -1.
   int OpenFile(const std::string& path) const;
