@@ -4,7 +4,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <climits>
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -147,26 +147,27 @@ void IgnorableWhitespace(void*, const xmlChar*, int) {}
 std::string HtmlToText(std::string_view html) {
   if (html.empty()) return {};
   InitializeParser();
-  const int size = html.size() > static_cast<std::size_t>(INT_MAX) ? INT_MAX
-                                                                   : static_cast<int>(html.size());
-  htmlParserCtxtPtr parser = htmlNewParserCtxt();
-  if (parser == nullptr || parser->sax == nullptr) {
-    if (parser != nullptr) htmlFreeParserCtxt(parser);
-    return {};
-  }
   htmlSAXHandler events{};
   events.startElement = StartElement;
   events.endElement = EndElement;
   events.characters = Characters;
   events.cdataBlock = Characters;
   events.ignorableWhitespace = IgnorableWhitespace;
-  *parser->sax = events;
+  // Fed in pieces, the parser keeps only what it has not read yet. The options come before
+  // the first piece: the document is UTF-8 already, whatever it says about itself.
+  htmlParserCtxtPtr parser =
+      htmlCreatePushParserCtxt(&events, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
+  if (parser == nullptr) return {};
+  htmlCtxtUseOptions(parser, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                 HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC);
   Walk walk;
   currentWalk = &walk;
-  // The document is read as UTF-8 whatever it says about itself: it has been converted.
-  htmlCtxtReadMemory(parser, html.data(), size, nullptr, "UTF-8",
-                     HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                         HTML_PARSE_NONET | HTML_PARSE_COMPACT);
+  constexpr std::size_t kPiece = 64 * 1024;
+  for (std::size_t at = 0; at < html.size() && parser->disableSAX == 0; at += kPiece) {
+    const std::size_t piece = std::min(kPiece, html.size() - at);
+    htmlParseChunk(parser, html.data() + at, static_cast<int>(piece), 0);
+  }
+  htmlParseChunk(parser, nullptr, 0, 1);
   currentWalk = nullptr;
   if (parser->myDoc != nullptr) xmlFreeDoc(parser->myDoc);
   htmlFreeParserCtxt(parser);
