@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testing/temp_dir.h"
+#include "testing/word_corpus.h"
 
 extern char** environ;
 
@@ -27,23 +28,6 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
 constexpr auto kGenerousTimeout = 120s;
-
-// Words that only spam uses, and words that only the other mail uses.
-const std::vector<std::string> kSpamWords = {"viagra",    "casino",     "lottery", "winner",
-                                             "jackpot",   "pharmacy",   "bitcoin", "prize",
-                                             "unclaimed", "inheritance"};
-const std::vector<std::string> kHamWords = {"meeting",   "agenda",   "project", "report",
-                                            "lunch",     "schedule", "review",  "minutes",
-                                            "quarterly", "colleague"};
-
-std::string Message(const std::string& subject, const std::vector<std::string>& words, int n) {
-  std::string body;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    body += words[(i + static_cast<std::size_t>(n)) % words.size()] + " ";
-  }
-  return "From: someone@example.com\nTo: me@example.com\nSubject: " + subject + " " +
-         std::to_string(n) + "\n\n" + body + "\n" + body + "\n";
-}
 
 // Waits until `done` holds, checking now and then; false when the timeout passed first.
 bool WaitUntil(const std::function<bool()>& done) {
@@ -188,13 +172,17 @@ class CorvaneEndToEndTest : public ::testing::Test {
 TEST_F(CorvaneEndToEndTest, TrainsScansAndWatchesWithoutLosingMail) {
   for (int i = 0; i < 30; ++i) {
     const std::string n = std::to_string(i);
-    Put(".Ham", "cur", "100" + n + ".ham" + n + ".host:2,S", Message("Minutes", kHamWords, i));
-    Put(".Spam", "cur", "200" + n + ".spam" + n + ".host:2,S", Message("WIN", kSpamWords, i));
+    Put(".Ham", "cur", "100" + n + ".ham" + n + ".host:2,S",
+        CorpusMessage("Minutes", kHamWords, i));
+    Put(".Spam", "cur", "200" + n + ".spam" + n + ".host:2,S",
+        CorpusMessage("WIN", kSpamWords, i));
   }
   for (int i = 0; i < 5; ++i) {
     const std::string n = std::to_string(i);
-    Put("", "new", "300" + n + ".inbox-spam" + n + ".host", Message("Claim", kSpamWords, i + 7));
-    Put("", "new", "300" + n + ".inbox-ham" + n + ".host", Message("Agenda", kHamWords, i + 7));
+    Put("", "new", "300" + n + ".inbox-spam" + n + ".host",
+        CorpusMessage("Claim", kSpamWords, i + 7));
+    Put("", "new", "300" + n + ".inbox-ham" + n + ".host",
+        CorpusMessage("Agenda", kHamWords, i + 7));
   }
 
   // Set up: a profile, the settings, and the add-in beside the program.
@@ -244,7 +232,7 @@ TEST_F(CorvaneEndToEndTest, TrainsScansAndWatchesWithoutLosingMail) {
   ASSERT_TRUE(watching) << ReadTextFile(watchErrors);
   ASSERT_THAT(ReadTextFile(watchErrors), HasSubstr("watching " + maildir_.string()));
   const std::string delivered = "4000.delivered-spam.host";
-  Deliver(delivered, Message("Urgent", kSpamWords, 3));
+  Deliver(delivered, CorpusMessage("Urgent", kSpamWords, 3));
   EXPECT_TRUE(WaitUntil([&] { return Places(delivered) == std::vector<std::string>{".Spam/new"}; }))
       << ReadTextFile(watchErrors);
   ASSERT_EQ(::kill(watch, SIGTERM), 0);

@@ -90,7 +90,7 @@ class FolderPropertySource final : public PropertySource {
   LONG CountMessages(bool unreadOnly) const {
     if (id_.kind != EntryKind::kFolder) return 0;
     const std::vector<MessageFile> files =
-        ListMessageFiles(FolderDirectory(settings_->maildir, id_.folder));
+        ListMessageFiles(settings_->maildir, FolderDirectory(settings_->maildir, id_.folder));
     return static_cast<LONG>(std::count_if(files.begin(), files.end(), [&](const MessageFile& f) {
       return !unreadOnly || !IsRead(f);
     }));
@@ -150,7 +150,7 @@ HRESULT Folder::GetContentsTable(ULONG flags, IMAPITable** table) {
   if ((flags & MAPI_UNICODE) != 0) return MAPI_E_BAD_CHARWIDTH;
   std::vector<std::unique_ptr<PropertySource>> rows;
   if (HoldsMessages()) {
-    for (MessageFile& file : ListMessageFiles(Directory())) {
+    for (MessageFile& file : ListMessageFiles(store_->settings()->maildir, Directory())) {
       rows.push_back(MessageProperties(store_->settings(), id_.folder, std::move(file)));
     }
   }

@@ -4,7 +4,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <climits>
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -14,7 +14,7 @@ namespace {
 
 enum class Element { kOther, kSkipped, kBlock, kLineBreak, kCell, kPreformatted };
 
-Element Classify(const xmlNode* node) {
+Element Classify(const xmlChar* elementName) {
   static const std::set<std::string_view> kSkipped = {"script", "style", "head", "noscript",
                                                       "template"};
   static const std::set<std::string_view> kBlocks = {
@@ -24,8 +24,8 @@ Element Classify(const xmlNode* node) {
       "h6",      "header",  "hr",     "html",       "legend", "li",      "main",     "menu",
       "nav",     "ol",      "p",      "section",    "summary", "table",  "tbody",    "tfoot",
       "thead",   "tr",      "ul"};
-  if (node->type != XML_ELEMENT_NODE || node->name == nullptr) return Element::kOther;
-  const std::string_view name(reinterpret_cast<const char*>(node->name));
+  if (elementName == nullptr) return Element::kOther;
+  const std::string_view name(reinterpret_cast<const char*>(elementName));
   if (kSkipped.count(name) != 0) return Element::kSkipped;
   if (kBlocks.count(name) != 0) return Element::kBlock;
   if (name == "br") return Element::kLineBreak;
@@ -81,65 +81,97 @@ void InitializeParser() {
   std::call_once(once, [] { xmlInitParser(); });
 }
 
+// What the parser's events make of the document. The parser builds no tree, so a document
+// costs little more memory than its text, however much markup it holds.
+struct Walk {
+  TextBuilder text;
+  int skipped = 0;  // depth inside elements whose text is dropped
+  int preformatted = 0;
+};
+
+thread_local Walk* currentWalk = nullptr;
+
+void StartElement(void*, const xmlChar* name, const xmlChar**) {
+  Walk& walk = *currentWalk;
+  switch (Classify(name)) {
+    case Element::kSkipped:
+      ++walk.skipped;
+      break;
+    case Element::kBlock:
+    case Element::kLineBreak:
+      walk.text.EndLine();
+      break;
+    case Element::kPreformatted:
+      walk.text.EndLine();
+      ++walk.preformatted;
+      break;
+    default:
+      break;
+  }
+}
+
+void EndElement(void*, const xmlChar* name) {
+  Walk& walk = *currentWalk;
+  switch (Classify(name)) {
+    case Element::kSkipped:
+      if (walk.skipped > 0) --walk.skipped;
+      break;
+    case Element::kBlock:
+      walk.text.EndLine();
+      break;
+    case Element::kCell:
+      walk.text.Separate();
+      break;
+    case Element::kPreformatted:
+      walk.text.EndLine();
+      if (walk.preformatted > 0) --walk.preformatted;
+      break;
+    default:
+      break;
+  }
+}
+
+void Characters(void*, const xmlChar* characters, int length) {
+  Walk& walk = *currentWalk;
+  if (walk.skipped > 0 || length <= 0) return;
+  walk.text.AddText(std::string_view(reinterpret_cast<const char*>(characters),
+                                     static_cast<std::size_t>(length)),
+                    walk.preformatted > 0);
+}
+
+// White space the parser judges insignificant, which a document tree leaves out too.
+void IgnorableWhitespace(void*, const xmlChar*, int) {}
+
 }  // namespace
 
 std::string HtmlToText(std::string_view html) {
   if (html.empty()) return {};
   InitializeParser();
-  const int size = html.size() > static_cast<std::size_t>(INT_MAX) ? INT_MAX
-                                                                   : static_cast<int>(html.size());
-  htmlDocPtr document =
-      htmlReadMemory(html.data(), size, nullptr, "UTF-8",
-                     HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                         HTML_PARSE_NONET | HTML_PARSE_COMPACT);
-  if (document == nullptr) return {};
-
-  TextBuilder text;
-  int preformatted = 0;
-  // Walks the tree without recursion: nesting depth is up to the sender.
-  const xmlNode* top = reinterpret_cast<const xmlNode*>(document);
-  const xmlNode* node = top->children;
-  while (node != nullptr) {
-    const Element kind = Classify(node);
-    if (kind == Element::kBlock || kind == Element::kLineBreak) text.EndLine();
-    if (kind == Element::kPreformatted) {
-      text.EndLine();
-      ++preformatted;
-    }
-    if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) &&
-        node->content != nullptr) {
-      text.AddText(reinterpret_cast<const char*>(node->content), preformatted > 0);
-    }
-    if (kind != Element::kSkipped && node->type == XML_ELEMENT_NODE && node->children != nullptr) {
-      node = node->children;
-      continue;
-    }
-    // Leave this node and every ancestor that has no next sibling.
-    while (node != nullptr) {
-      switch (Classify(node)) {
-        case Element::kBlock:
-          text.EndLine();
-          break;
-        case Element::kCell:
-          text.Separate();
-          break;
-        case Element::kPreformatted:
-          text.EndLine();
-          --preformatted;
-          break;
-        default:
-          break;
-      }
-      if (node->next != nullptr) {
-        node = node->next;
-        break;
-      }
-      node = node->parent;
-      if (node == top) node = nullptr;
-    }
+  htmlSAXHandler events{};
+  events.startElement = StartElement;
+  events.endElement = EndElement;
+  events.characters = Characters;
+  events.cdataBlock = Characters;
+  events.ignorableWhitespace = IgnorableWhitespace;
+  // Fed in pieces, the parser keeps only what it has not read yet. The options come before
+  // the first piece: the document is UTF-8 already, whatever it says about itself.
+  htmlParserCtxtPtr parser =
+      htmlCreatePushParserCtxt(&events, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
+  if (parser == nullptr) return {};
+  htmlCtxtUseOptions(parser, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                 HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC);
+  Walk walk;
+  currentWalk = &walk;
+  constexpr std::size_t kPiece = 64 * 1024;
+  for (std::size_t at = 0; at < html.size() && parser->disableSAX == 0; at += kPiece) {
+    const std::size_t piece = std::min(kPiece, html.size() - at);
+    htmlParseChunk(parser, html.data() + at, static_cast<int>(piece), 0);
   }
-  xmlFreeDoc(document);
-  return text.Finish();
+  htmlParseChunk(parser, nullptr, 0, 1);
+  currentWalk = nullptr;
+  if (parser->myDoc != nullptr) xmlFreeDoc(parser->myDoc);
+  htmlFreeParserCtxt(parser);
+  return walk.text.Finish();
 }
 
 }  // namespace mapi

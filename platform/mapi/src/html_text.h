@@ -7,7 +7,8 @@
 
 namespace mapi {
 
-// The text of the UTF-8 document `html`, read with libxml2's forgiving HTML parser: scripts,
+// The text of the UTF-8 document `html`, read with libxml2's forgiving HTML parser as a stream
+// of events (no document tree, so memory stays near the size of the text): scripts,
 // styles and the document head are dropped, entities decoded, runs of white space collapse to
 // one space (not inside <pre>), block elements start and end lines, <br> breaks a line and
 // table cells are set apart by a space. Every line ends with '\n'; no line is empty.

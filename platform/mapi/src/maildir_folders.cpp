@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <set>
 
+#include "maildir_links.h"
 #include "modified_utf7.h"
 
 namespace mapi {
@@ -28,6 +29,14 @@ bool IsValidComponent(std::string_view component) {
 bool IsDirectory(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A folder's directory: a directory, or a symbolic link to one inside the Maildir.
+bool IsFolderDirectory(std::string_view maildir, const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return false;
+  if (S_ISLNK(info.st_mode) && !CheckInside(maildir, path)) return false;
+  return IsDirectory(path);
 }
 
 int MakeDirectory(const std::string& path, bool* created) {
@@ -93,7 +102,10 @@ std::vector<std::string> ListFolders(std::string_view maildir) {
       const std::string_view entryName(entry->d_name);
       if (entryName.size() < 2 || entryName[0] != '.') continue;
       const std::string_view name = entryName.substr(1);
-      if (!IsValidFolderName(name) || !IsDirectory(root + "/" + std::string(entryName))) continue;
+      if (!IsValidFolderName(name)) continue;
+      if (entry->d_type != DT_DIR && !IsFolderDirectory(maildir, root + "/" + std::string(entryName))) {
+        continue;
+      }
       for (std::string folder(name); !folder.empty(); folder = ParentFolderName(folder)) {
         folders.insert(folder);
       }
@@ -117,7 +129,7 @@ std::vector<std::string> ChildFolders(const std::vector<std::string>& folders,
 
 bool FolderExists(std::string_view maildir, std::string_view name) {
   if (name.empty()) return true;
-  if (IsDirectory(FolderDirectory(maildir, name))) return true;
+  if (IsFolderDirectory(maildir, FolderDirectory(maildir, name))) return true;
   const std::vector<std::string> folders = ListFolders(maildir);
   return std::binary_search(folders.begin(), folders.end(), name);
 }

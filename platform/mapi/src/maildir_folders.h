@@ -39,7 +39,9 @@ std::string FolderDisplayName(std::string_view name);
 std::optional<std::string> ChildFolderName(std::string_view parent, std::string_view displayName);
 
 // Every folder of the Maildir but the Inbox: each valid Maildir++ directory and every folder
-// it implies, sorted by name. Nothing when the Maildir cannot be read.
+// it implies, sorted by name. Nothing when the Maildir cannot be read. A symbolic link counts
+// as a directory when it leads to one inside the Maildir; one that leads out is skipped with
+// a warning (maildir_links.h).
 std::vector<std::string> ListFolders(std::string_view maildir);
 
 // The folders of `folders` directly below `parent` ("" for the top level), ordered by display
@@ -48,6 +50,7 @@ std::vector<std::string> ChildFolders(const std::vector<std::string>& folders,
                                       std::string_view parent);
 
 // True when the folder `name` (valid) has a directory or is implied by one; the Inbox always.
+// A directory that is a symbolic link out of the Maildir is not the folder's.
 bool FolderExists(std::string_view maildir, std::string_view name);
 
 // Makes sure that the folder `name` (valid) has its directory with cur/, new/, tmp/ and the

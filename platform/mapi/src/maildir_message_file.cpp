@@ -9,6 +9,8 @@
 #include <atomic>
 #include <map>
 
+#include "maildir_links.h"
+
 namespace mapi {
 namespace {
 
@@ -76,16 +78,27 @@ std::string MessagePath(std::string_view folderDirectory, const MessageFile& fil
   return path;
 }
 
-std::vector<MessageFile> ListMessageFiles(std::string_view folderDirectory) {
+std::vector<MessageFile> ListMessageFiles(std::string_view maildir,
+                                          std::string_view folderDirectory) {
   std::map<std::string, MessageFile, std::less<>> byUnique;
+  // The folder is checked on its own first, so that a folder that is a link out is named in
+  // the warning rather than its new/ and cur/.
+  if (!CheckInside(maildir, folderDirectory)) return {};
   for (MessageDirectory directory : {MessageDirectory::kNew, MessageDirectory::kCur}) {
     const std::string path = std::string(folderDirectory) + "/" + DirectoryName(directory);
+    if (!CheckInside(maildir, path)) continue;
     DIR* listing = ::opendir(path.c_str());
     if (listing == nullptr) continue;
     while (const dirent* entry = ::readdir(listing)) {
       const std::string_view name(entry->d_name);
       if (!IsValidMessageFileName(name) || UniqueNameOf(name).empty()) continue;
-      if (entry->d_type != DT_REG && !IsRegularFile(path + "/" + std::string(name))) continue;
+      if (entry->d_type != DT_REG) {
+        const std::string file = path + "/" + std::string(name);
+        struct stat info;
+        if (::lstat(file.c_str(), &info) != 0) continue;
+        if (S_ISLNK(info.st_mode) && !CheckInside(maildir, file)) continue;
+        if (!IsRegularFile(file)) continue;
+      }
       byUnique.insert_or_assign(std::string(UniqueNameOf(name)),
                                 MessageFile{directory, std::string(name)});
     }

@@ -42,9 +42,13 @@ bool IsRead(const MessageFile& file);
 // "<folderDirectory>/new/<name>" or ".../cur/<name>".
 std::string MessagePath(std::string_view folderDirectory, const MessageFile& file);
 
-// The message files of the folder, sorted by file name, one per unique name (a file in cur/
-// wins over one of the same unique name in new/). Nothing when neither directory can be read.
-std::vector<MessageFile> ListMessageFiles(std::string_view folderDirectory);
+// The message files of the folder at `folderDirectory` of the Maildir `maildir`, sorted by
+// file name, one per unique name (a file in cur/ wins over one of the same unique name in
+// new/). Nothing when neither directory can be read. A symbolic link is a message when it
+// leads to a regular file inside the Maildir (see maildir_links.h); an entry that leads out,
+// or a folder or new/ or cur/ directory that does, is skipped with a warning.
+std::vector<MessageFile> ListMessageFiles(std::string_view maildir,
+                                          std::string_view folderDirectory);
 
 // The file of the message `unique`, found where `hint` says when it is still there, else by
 // looking through new/ and cur/; nothing when the message is gone.

@@ -14,7 +14,8 @@ class MessagePropertySource final : public PropertySource {
   MessagePropertySource(SharedSettings settings, std::string folder, MessageFile file)
       : folder_(std::move(folder)),
         file_(std::move(file)),
-        content_(FolderDirectory(settings->maildir, folder_), file_, settings->maxPropertySize) {}
+        content_(settings->maildir, FolderDirectory(settings->maildir, folder_), file_,
+                 settings->maxPropertySize) {}
 
   std::vector<ULONG> Tags() const override {
     return {PR_ENTRYID, PR_PARENT_ENTRYID,           PR_OBJECT_TYPE, PR_MESSAGE_FLAGS,

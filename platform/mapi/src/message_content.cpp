@@ -6,41 +6,55 @@
 
 #include <cerrno>
 
+#include "maildir_links.h"
+
 namespace mapi {
 namespace {
 
-// Opens a regular file without blocking on anything else that may sit in the directory.
-int OpenRegularFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return -1;
+bool IsRegular(int fd) {
   struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+MessageContent::MessageContent(std::string maildir, std::string folderDirectory,
+                               MessageFile file, std::size_t sizeLimit)
+    : maildir_(std::move(maildir)),
+      folderDirectory_(std::move(folderDirectory)),
+      file_(std::move(file)),
+      sizeLimit_(sizeLimit) {}
+
+int MessageContent::OpenFile(const std::string& path) const {
+  // Without blocking on anything else that may sit in the directory.
+  const int fd = OpenInsideMaildir(maildir_, path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == EXDEV) {
+      WarnLinkLeadsOutside(path);
+      errno = EXDEV;
+    }
+    return -1;
+  }
+  if (!IsRegular(fd)) {
     ::close(fd);
+    errno = EINVAL;
     return -1;
   }
   return fd;
 }
 
-}  // namespace
-
-MessageContent::MessageContent(std::string folderDirectory, MessageFile file,
-                               std::size_t headerLimit)
-    : folderDirectory_(std::move(folderDirectory)),
-      file_(std::move(file)),
-      headerLimit_(headerLimit) {}
-
 int MessageContent::Open() {
-  int fd = OpenRegularFile(MessagePath(folderDirectory_, file_));
+  int fd = OpenFile(MessagePath(folderDirectory_, file_));
   if (fd >= 0 || errno != ENOENT) return fd;
   std::optional<MessageFile> moved = LocateMessage(folderDirectory_, UniqueNameOf(file_.name));
-  return moved ? OpenRegularFile(MessagePath(folderDirectory_, *moved)) : -1;
+  return moved ? OpenFile(MessagePath(folderDirectory_, *moved)) : -1;
 }
 
 std::optional<std::string> MessageContent::Headers() {
   std::lock_guard lock(mutex_);
   if (!headers_) {
     const int fd = Open();
-    headers_.emplace(fd < 0 ? std::nullopt : ReadHeaderBlock(fd, headerLimit_));
+    headers_.emplace(fd < 0 ? std::nullopt : ReadHeaderBlock(fd, sizeLimit_));
     if (fd >= 0) ::close(fd);
   }
   return *headers_;
@@ -53,7 +67,9 @@ std::optional<std::string> MessageContent::Subject() {
 
 std::optional<std::string> MessageContent::Body() {
   std::lock_guard lock(mutex_);
-  return ParsedLocked().body;
+  std::optional<std::string> body = std::move(ParsedLocked().body);
+  mime_.reset();
+  return body;
 }
 
 void MessageContent::Forget() {
@@ -62,10 +78,10 @@ void MessageContent::Forget() {
   mime_.reset();
 }
 
-const MimeText& MessageContent::ParsedLocked() {
+MimeText& MessageContent::ParsedLocked() {
   if (!mime_) {
     const int fd = Open();
-    mime_ = fd < 0 ? MimeText{} : ReadMimeText(fd);
+    mime_ = fd < 0 ? MimeText{} : ReadMimeText(fd, sizeLimit_);
     if (fd >= 0) ::close(fd);
   }
   return *mime_;

@@ -1,9 +1,11 @@
 // The text of one message, read from its file when first asked for and then kept.
 //
-// The header block is read on its own; the subject and the body come from one GMime parse.
-// When the file has been renamed since the message was located (another mail program changed
-// its flags), it is looked up again by its unique name. Absent text, a vanished file and a
-// file that cannot be read all give nothing.
+// The header block is read on its own; the subject and the body come from one GMime parse of
+// the file's first `sizeLimit` bytes (see ReadMimeText). When the file has been renamed since
+// the message was located (another mail program changed its flags), it is looked up again by
+// its unique name. The file is opened only where it leads inside the Maildir
+// (OpenInsideMaildir); one that leads out is warned about and read as absent. Absent text, a
+// vanished file and a file that cannot be read all give nothing.
 #ifndef PLATFORM_MAPI_MESSAGE_CONTENT_H
 #define PLATFORM_MAPI_MESSAGE_CONTENT_H
 
@@ -18,12 +20,16 @@ namespace mapi {
 
 class MessageContent {
  public:
-  // The message `file` of the folder at `folderDirectory`; header blocks longer than
-  // `headerLimit` bytes are cut after `headerLimit` + 1 bytes (see ReadHeaderBlock).
-  MessageContent(std::string folderDirectory, MessageFile file, std::size_t headerLimit);
+  // The message `file` of the folder at `folderDirectory` in the Maildir `maildir`; header
+  // blocks longer than `sizeLimit` bytes are cut after `sizeLimit` + 1 bytes (see
+  // ReadHeaderBlock).
+  MessageContent(std::string maildir, std::string folderDirectory, MessageFile file,
+                 std::size_t sizeLimit);
 
   std::optional<std::string> Headers();
   std::optional<std::string> Subject();
+  // The body is handed over rather than copied, since it may be as large as the size limit:
+  // asking again reads the file again.
   std::optional<std::string> Body();
 
   // Drops the text read so far; it is read again when next asked for.
@@ -33,11 +39,15 @@ class MessageContent {
   // The message file opened for reading, or -1.
   int Open();
   // The GMime parse, made on first use; mutex_ is held.
-  const MimeText& ParsedLocked();
+  MimeText& ParsedLocked();
 
+  // The file at `path` opened for reading, or -1.
+  int OpenFile(const std::string& path) const;
+
+  const std::string maildir_;
   const std::string folderDirectory_;
   const MessageFile file_;
-  const std::size_t headerLimit_;
+  const std::size_t sizeLimit_;
   std::mutex mutex_;
   std::optional<std::optional<std::string>> headers_;
   std::optional<MimeText> mime_;

@@ -3,11 +3,13 @@
 #include <gmime/gmime.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <string_view>
 
 #include "html_text.h"
+#include "message_stream.h"
 #include "utf8.h"
 
 namespace mapi {
@@ -24,6 +26,14 @@ void InitializeGMime() {
 bool IsA(void* object, GType type) {
   return object != nullptr &&
          g_type_check_instance_is_a(static_cast<GTypeInstance*>(object), type) != FALSE;
+}
+
+// Cuts `text` (UTF-8) to at most `size` bytes, between two characters.
+void CutToFit(std::string& text, std::size_t size) {
+  if (text.size() <= size) return;
+  std::size_t end = size;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
 }
 
 bool IsEmptyLine(std::string_view line) { return line.empty() || line == "\r"; }
@@ -54,21 +64,25 @@ bool IsUtf8OrAscii(const char* iconvName) {
   return false;
 }
 
-// The decoded content of a leaf part, as UTF-8.
+// The decoded content of a leaf part, as UTF-8, with every zero byte a blank (libxml2 would
+// end an HTML document at one).
 std::string PartText(GMimePart* part) {
   GMimeDataWrapper* content = g_mime_part_get_content(part);
   if (content == nullptr) return {};
-  GMimeStream* decoded = g_mime_stream_mem_new();
+  // Decoding never makes content longer, so the buffer is allocated once.
+  const gint64 encodedLength = g_mime_stream_length(g_mime_data_wrapper_get_stream(content));
+  GByteArray* buffer = g_byte_array_sized_new(
+      encodedLength > 0 && encodedLength < G_MAXUINT ? static_cast<guint>(encodedLength) : 0);
+  GMimeStream* decoded = g_mime_stream_mem_new_with_byte_array(buffer);  // owns `buffer`
   g_mime_data_wrapper_write_to_stream(content, decoded);
-  GByteArray* bytes = g_mime_stream_mem_get_byte_array(reinterpret_cast<GMimeStreamMem*>(decoded));
   std::string raw;
-  if (bytes != nullptr && bytes->len > 0) {
-    raw.assign(reinterpret_cast<const char*>(bytes->data), bytes->len);
-  }
+  if (buffer->len > 0) raw.assign(reinterpret_cast<const char*>(buffer->data), buffer->len);
   g_object_unref(decoded);
-  return ConvertToUtf8(
-      raw, g_mime_object_get_content_type_parameter(reinterpret_cast<GMimeObject*>(part),
-                                                    "charset"));
+  std::string text = ConvertToUtf8(
+      std::move(raw), g_mime_object_get_content_type_parameter(
+                          reinterpret_cast<GMimeObject*>(part), "charset"));
+  std::replace(text.begin(), text.end(), '\0', ' ');
+  return text;
 }
 
 // The first leaf part of type text/`subtype` that is not an attachment, depth first.
@@ -126,7 +140,7 @@ std::optional<std::string> ReadHeaderBlock(int fd, std::size_t limit) {
   return block.empty() ? std::nullopt : std::optional(std::move(block));
 }
 
-MimeText ReadMimeText(int fd) {
+MimeText ReadMimeText(int fd, std::size_t limit) {
   InitializeGMime();
   MimeText text;
   const int own = ::dup(fd);
@@ -135,7 +149,7 @@ MimeText ReadMimeText(int fd) {
     ::close(own);
     return text;
   }
-  GMimeStream* stream = g_mime_stream_fs_new(own);  // closes `own` when done
+  GMimeStream* stream = NewMessageStream(own, limit);  // closes `own` when done
   GMimeParser* parser = g_mime_parser_new_with_stream(stream);
   g_object_unref(stream);
   g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
@@ -146,10 +160,11 @@ MimeText ReadMimeText(int fd) {
   if (const char* subject = g_mime_message_get_subject(message)) text.subject = ValidUtf8(subject);
   if (GMimeObject* root = g_mime_message_get_mime_part(message)) text.body = BodyText(root);
   g_object_unref(message);
+  if (text.body && limit > 0) CutToFit(*text.body, limit - 1);
   return text;
 }
 
-std::string ConvertToUtf8(const std::string& bytes, const char* charset) {
+std::string ConvertToUtf8(std::string bytes, const char* charset) {
   InitializeGMime();
   const char* iconvName =
       charset != nullptr && *charset != '\0' ? g_mime_charset_iconv_name(charset) : "US-ASCII";

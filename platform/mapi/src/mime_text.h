@@ -23,16 +23,19 @@ struct MimeText {
   std::optional<std::string> body;     // see ReadMimeText
 };
 
-// Parses the message file open as `fd` (from its start) with GMime. The body is the text of
-// the first text/plain part that is not an attachment, transfer encoding and charset decoded;
-// without one, the text of the first such text/html part (HtmlToText); else absent. Parts of
-// attached messages are not looked at.
-MimeText ReadMimeText(int fd);
+// Parses the first `limit` bytes of the message file open as `fd` (from its start) with GMime,
+// reading them from the file as it goes: a larger message gives what its first `limit` bytes
+// alone would give. The body is the text of the first text/plain part that is not an
+// attachment, transfer encoding and charset decoded; without one, the text of the first such
+// text/html part (HtmlToText); else absent. Parts of attached messages are not looked at. In
+// the subject and the body every zero byte is a blank, and the body is cut to `limit` - 1
+// bytes (between two characters) when charset conversion made it longer.
+MimeText ReadMimeText(int fd, std::size_t limit);
 
 // `bytes` in the character set `charset` (null or empty: US-ASCII) as UTF-8. Bytes that do not
 // fit the character set are read as UTF-8 when they are valid UTF-8, else as Windows-1252, and
 // ISO-8859-1 as the last resort.
-std::string ConvertToUtf8(const std::string& bytes, const char* charset);
+std::string ConvertToUtf8(std::string bytes, const char* charset);
 
 }  // namespace mapi
 

@@ -1,5 +1,6 @@
 #include "property_value.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace mapi {
@@ -11,7 +12,8 @@ constexpr std::size_t kMaxValues = 0xFFFFFFFFu / sizeof(SPropValue);
 // Writes `property` into `value`, chaining its memory to `root`.
 HRESULT WriteValue(Property property, ULONG sizeLimit, void* root, SPropValue* value) {
   if (auto* text = std::get_if<std::string>(&property.data)) {
-    text->resize(std::strlen(text->c_str()));  // a string ends at its first zero byte
+    // A string ends at its terminating zero byte, so a zero byte within would hide the rest.
+    std::replace(text->begin(), text->end(), '\0', ' ');
     if (text->size() + 1 > sizeLimit) property = Property::Error(property.tag, MAPI_E_NOT_ENOUGH_MEMORY);
   } else if (auto* binary = std::get_if<Binary>(&property.data)) {
     if (binary->bytes.size() > sizeLimit) {

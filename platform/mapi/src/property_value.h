@@ -1,8 +1,9 @@
 // Property values as the store computes them, and their copy into MAPI's memory.
 //
 // Objects describe their properties as a PropertySource; GetProps, table rows and
-// HrGetOneProp all go through CopyProperties, which applies the store's rules: a string ends
-// at its first zero byte, and a value larger than the size limit (strings counted with their
+// HrGetOneProp all go through CopyProperties, which applies the store's rules: every zero byte
+// within a string is given as a blank (0x20), so that a reader of the zero-terminated string
+// sees all of it, and a value larger than the size limit (strings counted with their
 // terminating zero byte) is given as a PT_ERROR value with MAPI_E_NOT_ENOUGH_MEMORY, as MAPI
 // does for values too big to be handed out in one piece.
 #ifndef PLATFORM_MAPI_PROPERTY_VALUE_H

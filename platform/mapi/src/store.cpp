@@ -4,6 +4,7 @@
 
 #include "folder.h"
 #include "maildir_folders.h"
+#include "maildir_links.h"
 #include "message.h"
 
 namespace mapi {
@@ -30,9 +31,11 @@ HRESULT Store::Open(const EntryId& id, LPCIID iface, ULONG* objectType, IUnknown
       type = MAPI_FOLDER;
       break;
     case EntryKind::kMessage: {
-      std::optional<MessageFile> file =
-          LocateMessage(FolderDirectory(settings_->maildir, id.folder), id.unique, id.file);
-      if (!file) return MAPI_E_NOT_FOUND;
+      const std::string directory = FolderDirectory(settings_->maildir, id.folder);
+      std::optional<MessageFile> file = LocateMessage(directory, id.unique, id.file);
+      if (!file || !CheckInside(settings_->maildir, MessagePath(directory, *file))) {
+        return MAPI_E_NOT_FOUND;
+      }
       opened = ComPtr<IUnknown>::Attach(new Message(ComPtr<Store>(this), id.folder, *file));
       type = MAPI_MESSAGE;
       break;

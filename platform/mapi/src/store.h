@@ -23,7 +23,8 @@ class Store final : public RefCounted<IMsgStore> {
   const SharedSettings& settings() const { return settings_; }
 
   // Opens what `id` names as `iface` (null: the object's own interface). A folder or message
-  // that does not exist gives MAPI_E_NOT_FOUND.
+  // that does not exist gives MAPI_E_NOT_FOUND, and so does one that leads outside the Maildir
+  // through a symbolic link (maildir_links.h).
   HRESULT Open(const EntryId& id, LPCIID iface, ULONG* objectType, IUnknown** object);
 
   HRESULT QueryInterface(REFIID riid, void** object) override;

@@ -52,7 +52,7 @@ TEST(ListMessageFiles, ListsNewAndCurSortedByFileName) {
   maildir.Deliver("", "tmp", "050.in-delivery");
   fs::create_directories(maildir.path() / "cur" / "subdirectory");
 
-  EXPECT_EQ(ListMessageFiles(maildir.path().string()),
+  EXPECT_EQ(ListMessageFiles(maildir.path().string(), maildir.path().string()),
             (std::vector<MessageFile>{{kCur, "100.a:2,S"}, {kCur, "200.b:2,"}, {kNew, "300.c"}}));
 }
 
@@ -61,12 +61,12 @@ TEST(ListMessageFiles, OneEntryPerUniqueName) {
   TestMaildir maildir(dir.path() / "Maildir");
   maildir.Deliver("", "new", "100.a");
   maildir.Deliver("", "cur", "100.a:2,S");
-  EXPECT_EQ(ListMessageFiles(maildir.path().string()),
+  EXPECT_EQ(ListMessageFiles(maildir.path().string(), maildir.path().string()),
             (std::vector<MessageFile>{{kCur, "100.a:2,S"}}));
 }
 
 TEST(ListMessageFiles, MissingFolderHasNoMessages) {
-  EXPECT_TRUE(ListMessageFiles("/nonexistent/corvane/folder").empty());
+  EXPECT_TRUE(ListMessageFiles("/nonexistent/corvane", "/nonexistent/corvane/folder").empty());
 }
 
 TEST(LocateMessage, FollowsRenamesByOtherPrograms) {

@@ -129,12 +129,46 @@ TEST_F(MessageTest, NoBodyAndNoHeadersAreAbsent) {
   EXPECT_EQ(HrGetOneProp(bare.Get(), PR_TRANSPORT_MESSAGE_HEADERS, value.Put()), MAPI_E_NOT_FOUND);
 }
 
-TEST_F(MessageTest, StringsEndAtTheirFirstZeroByte) {
-  using namespace std::string_literals;
-  ComPtr<IMessage> message = DeliverAndOpen("Subject: s\nX-Odd: a\0b\n\nbe\0fore\n"s);
-  EXPECT_EQ(StringProp(message.Get(), PR_TRANSPORT_MESSAGE_HEADERS), "Subject: s\nX-Odd: a");
-  EXPECT_EQ(StringProp(message.Get(), PR_BODY), "be");
+struct ZeroByteCase {
+  const char* name;
+  std::string content;
+  ULONG tag;
+  std::string expected;
+
+  friend void PrintTo(const ZeroByteCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ZeroBytes : public MessageTest, public testing::WithParamInterface<ZeroByteCase> {};
+
+// A zero byte used to end the string it was in, hiding the rest from the filter.
+TEST_P(ZeroBytes, ReadAsBlanksAndNothingAfterThemIsLost) {
+  ComPtr<IMessage> message = DeliverAndOpen(GetParam().content);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(StringProp(message.Get(), GetParam().tag), GetParam().expected);
 }
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ZeroBytes,
+    testing::Values(
+        ZeroByteCase{"HeaderLine", "Subject: s\nX-Odd: a\0b\nTo: c\n\nbody\n"s,
+                     PR_TRANSPORT_MESSAGE_HEADERS, "Subject: s\nX-Odd: a b\nTo: c\n"},
+        ZeroByteCase{"Subject", "Subject: cheap\0pills\n\nbody\n"s, PR_SUBJECT, "cheap pills"},
+        ZeroByteCase{"HeaderLineBeforeTheSubject", "X-Odd: \0\nSubject: cheap pills\n\nb\n"s,
+                     PR_SUBJECT, "cheap pills"},
+        ZeroByteCase{"StartOfBody", "Subject: s\n\n\0\0cheap pills\nnow\0\n"s, PR_BODY,
+                     "  cheap pills\nnow \n"},
+        ZeroByteCase{"EncodedInTheBody",
+                     "Content-Transfer-Encoding: base64\n\nAGNoZWFwAHBpbGxz\n", PR_BODY,
+                     " cheap pills"},
+        ZeroByteCase{"Html",
+                     "Content-Type: text/html\n\n\0<p>cheap\0<b>pills</b></p>\0<p>now</p>\n"s,
+                     PR_BODY, "cheap pills\nnow\n"},
+        // Zero bytes that are part of characters are not blanks.
+        ZeroByteCase{"Utf16Body",
+                     "Content-Type: text/plain; charset=utf-16le\n\nh\0i\0"s, PR_BODY, "hi"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(MessageTest, WrongTypeIsNotFound) {
   ComPtr<IMessage> message = DeliverAndOpen("Subject: s\n\nb\n");
@@ -187,35 +221,96 @@ class SmallPropertyLimitTest : public MessageTest {
 };
 
 TEST_F(SmallPropertyLimitTest, ValuesLargerThanTheLimitAreNotHandedOut) {
-  const std::string longBody(64, 'b');  // 65 bytes with its terminating zero
-  ComPtr<IMessage> message = DeliverAndOpen("Subject: fits\n\n" + longBody);
+  // The header block alone is 74 bytes.
+  ComPtr<IMessage> message =
+      DeliverAndOpen("Subject: fits\nX-Long: " + std::string(50, 'h') + "\n\nbody\n");
   EXPECT_EQ(StringProp(message.Get(), PR_SUBJECT), "fits");
   PropValue value;
-  EXPECT_EQ(HrGetOneProp(message.Get(), PR_BODY, value.Put()), MAPI_E_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(HrGetOneProp(message.Get(), PR_TRANSPORT_MESSAGE_HEADERS, value.Put()),
+            MAPI_E_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(value.get(), nullptr);
 
-  SizedSPropTagArray<2> tags{2, {PR_SUBJECT, PR_BODY}};
+  SizedSPropTagArray<2> tags{2, {PR_SUBJECT, PR_TRANSPORT_MESSAGE_HEADERS}};
   ULONG count = 0;
   LPSPropValue values = nullptr;
   ASSERT_EQ(message->GetProps(AsPropTagArray(tags), 0, &count, &values), MAPI_W_ERRORS_RETURNED);
   ASSERT_EQ(count, 2u);
   EXPECT_EQ(values[0].ulPropTag, PR_SUBJECT);
-  EXPECT_EQ(values[1].ulPropTag, CHANGE_PROP_TYPE(PR_BODY, PT_ERROR));
+  EXPECT_EQ(values[1].ulPropTag, CHANGE_PROP_TYPE(PR_TRANSPORT_MESSAGE_HEADERS, PT_ERROR));
   EXPECT_EQ(values[1].Value.err, MAPI_E_NOT_ENOUGH_MEMORY);
   MAPIFreeBuffer(values);
 
-  ComPtr<IMessage> exact = DeliverAndOpen("Subject: fits\n\n" + std::string(63, 'b'));
-  EXPECT_EQ(StringProp(exact.Get(), PR_BODY), std::string(63, 'b'));
+  // 64 bytes with its terminating zero.
+  ComPtr<IMessage> exact = DeliverAndOpen(std::string(62, 'h') + "\n");
+  EXPECT_EQ(StringProp(exact.Get(), PR_TRANSPORT_MESSAGE_HEADERS), std::string(62, 'h') + "\n");
 }
 
 TEST_F(SmallPropertyLimitTest, LongHeaderBlocksAreTooBigWithoutBeingReadWhole) {
   ComPtr<IMessage> message =
-      DeliverAndOpen("X-Long: " + std::string(1 << 20, 'h') + "\nSubject: s\n\nbody\n");
+      DeliverAndOpen("Subject: s\nX-Long: " + std::string(1 << 20, 'h') + "\n\nbody\n");
   PropValue value;
   EXPECT_EQ(HrGetOneProp(message.Get(), PR_TRANSPORT_MESSAGE_HEADERS, value.Put()),
             MAPI_E_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(StringProp(message.Get(), PR_SUBJECT), "s");
 }
+
+TEST_F(SmallPropertyLimitTest, BodyMadeLongerByItsCharsetIsCutBetweenCharacters) {
+  // 40 bytes of Latin-1 are 80 of UTF-8.
+  ComPtr<IMessage> message = DeliverAndOpen(
+      "Content-Type: text/plain; charset=iso-8859-1\n\n" + std::string(15, '\xE9'));
+  std::string expected;
+  for (int i = 0; i < 15; ++i) expected += "\xC3\xA9";
+  EXPECT_EQ(StringProp(message.Get(), PR_BODY), expected);
+  ComPtr<IMessage> longer =
+      DeliverAndOpen("Content-Type: text/plain; charset=iso-8859-1\n\n" + std::string(17, '\xE9'));
+  // The file's 64 bytes hold 17 characters, 34 bytes of UTF-8: they fit.
+  EXPECT_EQ(StringProp(longer.Get(), PR_BODY)->size(), 34u);
+}
+
+// Messages far larger than the size limit, read with a limit of 4 kB.
+class MessageLargerThanTheLimit : public MessageTest,
+                                  public testing::WithParamInterface<std::string> {
+ protected:
+  static constexpr std::size_t kLimit = 4096;
+  MessageLargerThanTheLimit() : MessageTest(kLimit) {}
+
+  // The subject, headers and body of the message `content`, as text ("-" for absent).
+  std::string TextOf(const std::string& content) {
+    ComPtr<IMessage> message = DeliverAndOpen(content);
+    std::string text;
+    for (ULONG tag : {PR_SUBJECT, PR_TRANSPORT_MESSAGE_HEADERS, PR_BODY}) {
+      text += StringProp(message.Get(), tag).value_or("-") + "|";
+    }
+    return text;
+  }
+};
+
+TEST_P(MessageLargerThanTheLimit, ReadsAsItsFirstBytesAlone) {
+  const std::string& content = GetParam();
+  ASSERT_GT(content.size(), 10 * kLimit);
+  const std::string whole = TextOf(content);
+  EXPECT_EQ(whole, TextOf(content.substr(0, kLimit)));
+  EXPECT_NE(whole.find('|'), std::string::npos);
+}
+
+std::string Words(std::size_t count) {
+  std::string words;
+  for (std::size_t i = 0; i < count; ++i) words += "word" + std::to_string(i) + (i % 12 ? " " : "\n");
+  return words;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, MessageLargerThanTheLimit,
+    testing::Values(
+        "Subject: plain\n\n" + Words(20000),
+        "Subject: html\nContent-Type: text/html\n\n<html><body><p>" + Words(20000) + "</p>",
+        "Subject: b64\nContent-Transfer-Encoding: base64\n\naGVsbG8g" + std::string(60000, 'Q'),
+        "Subject: multi\nContent-Type: multipart/mixed; boundary=B\n\n--B\n"
+        "Content-Type: text/plain\n\n" + Words(20000) + "\n--B\nContent-Type: text/html\n\nx\n--B--\n",
+        "Subject: attachment first\nContent-Type: multipart/mixed; boundary=B\n\n--B\n"
+        "Content-Type: application/octet-stream\n\n" + std::string(100000, 'A') +
+        "\n--B\nContent-Type: text/plain\n\nhidden beyond the limit\n--B--\n",
+        "X-Long: " + std::string(50000, 'h') + "\nSubject: late\n\nbody\n"));
 
 }  // namespace
 }  // namespace mapi

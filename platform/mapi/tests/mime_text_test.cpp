@@ -35,9 +35,9 @@ std::optional<std::string> Headers(std::string_view content, std::size_t limit =
   return ReadHeaderBlock(message.fd(), limit);
 }
 
-MimeText Parse(std::string_view content) {
+MimeText Parse(std::string_view content, std::size_t limit = 16u << 20) {
   OpenMessage message(content);
-  return ReadMimeText(message.fd());
+  return ReadMimeText(message.fd(), limit);
 }
 
 TEST(ReadHeaderBlock, KeepsTheBytesAsStoredUpToTheEmptyLine) {

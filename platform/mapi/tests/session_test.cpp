@@ -245,7 +245,8 @@ TEST_F(ProfileTest, StoreOutlivesItsSessionAndMaxPropertySizeApplies) {
             S_OK);
   auto* prop = static_cast<IMessage*>(message.Get());
   EXPECT_EQ(StringProp(prop, PR_SUBJECT), "short");
-  EXPECT_EQ(StringProp(prop, PR_BODY), std::nullopt);  // 101 bytes > 32
+  // Only the file's first 32 bytes are read.
+  EXPECT_EQ(StringProp(prop, PR_BODY), std::string(16, 'b'));
 }
 
 TEST_F(ProfileTest, OpenMsgStoreRefusesOtherIdentifiers) {

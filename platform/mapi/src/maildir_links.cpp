@@ -1,0 +1,129 @@
+#include "maildir_links.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include "platform/event_log.h"
+
+namespace mapi {
+namespace {
+
+constexpr const char* kEventSource = "Maildir";
+constexpr DWORD kLinkLeadsOutsideEvent = 1;
+
+std::optional<std::string> Resolved(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return std::nullopt;
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+bool IsWithin(std::string_view root, std::string_view path) {
+  if (root == "/") return true;
+  return path.starts_with(root) && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+PathPlace PlaceOfResolved(std::string_view maildir, const std::optional<std::string>& target) {
+  if (!target) return PathPlace::kUnresolved;
+  const std::optional<std::string> root = Resolved(std::string(maildir));
+  if (!root) return PathPlace::kUnresolved;
+  return IsWithin(*root, *target) ? PathPlace::kInside : PathPlace::kOutside;
+}
+
+// Opens each component of `relative` below the directory `directory` (taken over), none
+// through a link.
+int OpenBelow(int directory, std::string_view relative, int flags) {
+  while (true) {
+    while (relative.starts_with('/')) relative.remove_prefix(1);
+    const std::size_t slash = relative.find('/');
+    const std::string component(relative.substr(0, slash));
+    if (slash == std::string_view::npos) {
+      const int fd = component.empty()
+                         ? ::openat(directory, ".", flags | O_CLOEXEC)
+                         : ::openat(directory, component.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
+      const int error = errno;
+      ::close(directory);
+      errno = error;
+      return fd;
+    }
+    const int next =
+        ::openat(directory, component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    ::close(directory);
+    if (next < 0) {
+      errno = error;
+      return -1;
+    }
+    directory = next;
+    relative.remove_prefix(slash + 1);
+  }
+}
+
+}  // namespace
+
+PathPlace PlaceOf(std::string_view maildir, std::string_view path) {
+  return PlaceOfResolved(maildir, Resolved(std::string(path)));
+}
+
+PathPlace LinkPlaceFrom(std::string_view maildir, std::string_view link,
+                        std::string_view directory) {
+  const std::string linkPath(link);
+  struct stat info;
+  if (::lstat(linkPath.c_str(), &info) != 0) return PathPlace::kUnresolved;
+  if (!S_ISLNK(info.st_mode)) return PlaceOf(maildir, link);
+  char target[PATH_MAX];
+  const ssize_t length = ::readlink(linkPath.c_str(), target, sizeof target);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) {
+    return PathPlace::kUnresolved;
+  }
+  std::string destination(target, static_cast<std::size_t>(length));
+  if (destination[0] != '/') destination = std::string(directory) + "/" + destination;
+  return PlaceOf(maildir, destination);
+}
+
+int OpenInsideMaildir(std::string_view maildir, std::string_view path, int flags) {
+  const std::optional<std::string> target = Resolved(std::string(path));
+  if (!target) return -1;  // errno from realpath
+  const std::optional<std::string> root = Resolved(std::string(maildir));
+  if (!root) return -1;
+  if (!IsWithin(*root, *target)) {
+    errno = EXDEV;
+    return -1;
+  }
+  const int top = ::open(root->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (top < 0) return -1;
+  return OpenBelow(top, std::string_view(*target).substr(*root == "/" ? 0 : root->size()), flags);
+}
+
+void WarnLinkLeadsOutside(std::string_view path) {
+  static std::mutex mutex;
+  static std::set<std::string, std::less<>> warned;
+  {
+    const std::lock_guard lock(mutex);
+    if (!warned.emplace(path).second) return;
+  }
+  const std::string text = "skipped " + std::string(path) +
+                           ": a symbolic link that leads outside the Maildir";
+  const HEVENTSOURCE log = RegisterEventSource(nullptr, kEventSource);
+  LPCSTR strings[] = {text.c_str()};
+  ReportEvent(log, EVENTLOG_WARNING_TYPE, 0, kLinkLeadsOutsideEvent, nullptr, 1, 0, strings,
+              nullptr);
+  DeregisterEventSource(log);
+}
+
+bool CheckInside(std::string_view maildir, std::string_view path) {
+  const PathPlace place = PlaceOf(maildir, path);
+  if (place == PathPlace::kOutside) WarnLinkLeadsOutside(path);
+  return place == PathPlace::kInside;
+}
+
+}  // namespace mapi

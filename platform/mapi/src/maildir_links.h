@@ -1,0 +1,47 @@
+// Symbolic links in a Maildir.
+//
+// Mail programs that share the Maildir may leave symbolic links in it, and anyone who can
+// write to it may plant one. The store follows a link only when the place it leads to, with
+// every link on the way resolved, is inside the Maildir: a link out could hand a private file's
+// words to the filter or a folder elsewhere to a move. An entry that leads out is skipped, and
+// said so once per process in the event log (source "Maildir", a warning).
+#ifndef PLATFORM_MAPI_MAILDIR_LINKS_H
+#define PLATFORM_MAPI_MAILDIR_LINKS_H
+
+#include <string>
+#include <string_view>
+
+namespace mapi {
+
+enum class PathPlace {
+  kInside,      // resolves to something inside the Maildir (or the Maildir itself)
+  kOutside,     // resolves to something outside it
+  kUnresolved,  // does not resolve: gone, a dangling link, a loop of links
+};
+
+// Where `path` leads once every symbolic link in it is resolved, compared with the Maildir at
+// `maildir` (whose own path may hold links).
+PathPlace PlaceOf(std::string_view maildir, std::string_view path);
+
+// Where the symbolic link `link` would lead if it were an entry of `directory` instead of the
+// one it is in (a relative link is read from its new place); for anything that is not a link,
+// where it leads itself. A move asks this before taking a link to another folder, so that a
+// relative link never ends up dangling or leading out.
+PathPlace LinkPlaceFrom(std::string_view maildir, std::string_view link, std::string_view directory);
+
+// Opens `path` with `flags` (O_CLOEXEC and O_NOFOLLOW added) when it leads inside the Maildir,
+// walking from the Maildir down so that no link met on the way, even one put there meanwhile,
+// is followed. Returns the descriptor, or -1 with errno set: EXDEV when the path leads
+// outside the Maildir, else the error of the step that failed (ENOENT for a vanished file).
+int OpenInsideMaildir(std::string_view maildir, std::string_view path, int flags);
+
+// Writes the warning that the entry `path` leads outside the Maildir and is skipped, the first
+// time it is asked for that path in this process; later calls for the same path do nothing.
+void WarnLinkLeadsOutside(std::string_view path);
+
+// PlaceOf, with WarnLinkLeadsOutside for a path that leads outside. True only for kInside.
+bool CheckInside(std::string_view maildir, std::string_view path);
+
+}  // namespace mapi
+
+#endif  // PLATFORM_MAPI_MAILDIR_LINKS_H

@@ -1,0 +1,52 @@
+#include "message_stream.h"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+
+namespace mapi {
+namespace {
+
+using ReadFunction = ssize_t (*)(GMimeStream*, char*, size_t);
+
+ReadFunction fileRead = nullptr;  // GMimeStreamFs's own read
+
+ssize_t ReadWithBlanks(GMimeStream* stream, char* buffer, size_t length) {
+  const ssize_t got = fileRead(stream, buffer, length);
+  if (got > 0) std::replace(buffer, buffer + got, '\0', ' ');
+  return got;
+}
+
+void InitializeClass(gpointer klass, gpointer /*data*/) {
+  auto* streamClass = static_cast<GMimeStreamClass*>(klass);
+  fileRead = streamClass->read;
+  streamClass->read = ReadWithBlanks;
+}
+
+// A GMimeStreamFs whose reads turn zero bytes into blanks.
+GType MessageStreamType() {
+  static GType type = 0;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    type = g_type_register_static_simple(
+        g_mime_stream_fs_get_type(), "CorvaneMessageStream", sizeof(GMimeStreamFsClass),
+        InitializeClass, sizeof(GMimeStreamFs), nullptr, static_cast<GTypeFlags>(0));
+  });
+  return type;
+}
+
+}  // namespace
+
+GMimeStream* NewMessageStream(int fd, std::size_t limit) {
+  auto* file = static_cast<GMimeStreamFs*>(g_object_new(MessageStreamType(), nullptr));
+  file->owner = TRUE;
+  file->eos = FALSE;
+  file->fd = fd;
+  auto* stream = reinterpret_cast<GMimeStream*>(file);
+  const std::size_t end =
+      std::min<std::size_t>(limit, static_cast<std::size_t>(std::numeric_limits<gint64>::max()));
+  g_mime_stream_construct(stream, 0, static_cast<gint64>(end));
+  return stream;
+}
+
+}  // namespace mapi

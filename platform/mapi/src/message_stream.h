@@ -1,0 +1,23 @@
+// The stream GMime parses a message file from.
+#ifndef PLATFORM_MAPI_MESSAGE_STREAM_H
+#define PLATFORM_MAPI_MESSAGE_STREAM_H
+
+#include <gmime/gmime.h>
+
+#include <cstddef>
+
+namespace mapi {
+
+// A GMime stream over the first `limit` bytes of the file open as `fd`, from its start; the
+// stream takes `fd` over and closes it when it is released (g_object_unref). Reading from the
+// file as it goes, it never holds the file in memory, and a message far larger than `limit`
+// costs no more than its first `limit` bytes.
+//
+// Every zero byte reads as a blank (0x20): GMime keeps header values as C strings, which would
+// end at a zero byte and hide the rest of the line. Substreams (a part's content, which the
+// caller decodes before it looks for zero bytes) read the file as it is.
+GMimeStream* NewMessageStream(int fd, std::size_t limit);
+
+}  // namespace mapi
+
+#endif  // PLATFORM_MAPI_MESSAGE_STREAM_H
