@@ -101,7 +101,8 @@ std::string TranslateKeywordLetters(std::string_view sourceDirectory,
           return FormatKeywordTable(target);
         });
     // Not written: only the letters the target already had can be given.
-    if (error != 0) target = ParseKeywordTable(ReadWholeFile(KeywordsPath(targetDirectory)).value_or(""));
+    if (error != 0)
+      target = ParseKeywordTable(ReadWholeFile(KeywordsPath(targetDirectory)).value_or(""));
   }
 
   std::string translated;

@@ -28,8 +28,8 @@ bool IsStale(const std::string& lockPath) {
 int TakeLock(const std::string& lockPath, mode_t mode) {
   const auto deadline = std::chrono::steady_clock::now() + kLockWait;
   while (true) {
-    const int fd = ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                          mode);
+    const int fd =
+        ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd >= 0) return fd;
     if (errno != EEXIST) return -errno;
     if (IsStale(lockPath)) {

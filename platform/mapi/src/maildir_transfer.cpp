@@ -226,8 +226,8 @@ std::string ResolveDirectory(std::string_view from, const std::string& relative)
 // taken meanwhile).
 int ReturnClaim(std::string_view folderDirectory, const std::string& claimPath,
                 const MoveClaim& claim) {
-  const int error = RenameIntoFolder(claimPath, folderDirectory, claim.directory, claim.name,
-                                     nullptr);
+  const int error =
+      RenameIntoFolder(claimPath, folderDirectory, claim.directory, claim.name, nullptr);
   if (error == 0) SyncDirectory(SubdirectoryPath(folderDirectory, claim.directory));
   return error;
 }
@@ -290,7 +290,8 @@ void SettleClaim(std::string_view folderDirectory, const std::string& claimName)
       claim->targetUnique.empty() ? std::string(UniqueNameOf(claim->name)) : claim->targetUnique;
   bool complete = false;
   if (std::optional<MessageFile> placed = LocateMessage(target, unique)) {
-    const int copy = ::open(MessagePath(target, *placed).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int copy =
+        ::open(MessagePath(target, *placed).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (copy >= 0) {
       complete = SameContent(locked.fd(), copy);
       ::close(copy);
@@ -429,8 +430,8 @@ int MoveMessageAcrossFileSystems(std::string_view sourceDirectory, const Message
   if (claimName.size() > NAME_MAX) return ENAMETOOLONG;
   const std::string sourcePath = MessagePath(sourceDirectory, file);
   const std::string claimPath = TmpPath(sourceDirectory, claimName);
-  const std::string copyPath =
-      TmpPath(destinationDirectory, std::string(kCopyPrefix) + std::string(UniqueNameOf(target.name)));
+  const std::string copyPath = TmpPath(
+      destinationDirectory, std::string(kCopyPrefix) + std::string(UniqueNameOf(target.name)));
 
   LockedFile locked;
   if (int error = locked.Lock(sourcePath)) return error;
@@ -468,7 +469,8 @@ void RecoverInterruptedMoves(std::string_view folderDirectory) {
   if (listing == nullptr) return;
   std::vector<std::string> claims;
   while (const dirent* entry = ::readdir(listing)) {
-    if (std::string_view(entry->d_name).starts_with(kClaimPrefix)) claims.emplace_back(entry->d_name);
+    if (std::string_view(entry->d_name).starts_with(kClaimPrefix))
+      claims.emplace_back(entry->d_name);
   }
   ::closedir(listing);
   for (const std::string& claim : claims) SettleClaim(folderDirectory, claim);

@@ -21,7 +21,8 @@
 //
 // Functions return 0 or an errno value; ENOENT means the source message is gone (moved by
 // someone else, or being moved right now). ENOLINK means the message is a relative symbolic
-// link that would lead elsewhere, or nowhere, from the target folder: it is not moved.
+// link that would lead elsewhere, or nowhere, from the target folder: it is not moved; nor is a
+// symbolic link moved across file systems (ELOOP), where only its content could be.
 #ifndef PLATFORM_MAPI_MAILDIR_TRANSFER_H
 #define PLATFORM_MAPI_MAILDIR_TRANSFER_H
 

@@ -45,7 +45,8 @@ TEST(DovecotKeywords, MovesTranslateLettersThroughBothFoldersFiles) {
     TestMaildir maildir(dir.path() / "Maildir");
     maildir.MakeFolder("Spam");
     const fs::path targetFile = maildir.FolderPath("Spam") / kDovecotKeywordsFile;
-    if (c.sourceKeywords) WriteFile((maildir.path() / kDovecotKeywordsFile).string(), c.sourceKeywords);
+    if (c.sourceKeywords)
+      WriteFile((maildir.path() / kDovecotKeywordsFile).string(), c.sourceKeywords);
     if (c.targetKeywords) WriteFile(targetFile.string(), c.targetKeywords);
     maildir.Deliver("", "cur", c.name);
     MessageFile placed;

@@ -74,7 +74,7 @@ TEST_F(MoveRecoveryTest, AKillAfterAnyStepIsSettledToExactlyOneCopy) {
     const char* settledIn;  // where the message is once recovered
   };
   const Case cases[] = {
-      {MoveStep::kLocked, ""},    {MoveStep::kClaimed, ""}, {MoveStep::kCopied, ""},
+      {MoveStep::kLocked, ""},     {MoveStep::kClaimed, ""},      {MoveStep::kCopied, ""},
       {MoveStep::kPlaced, "Spam"}, {MoveStep::kReleased, "Spam"},
   };
   int n = 0;
@@ -109,22 +109,24 @@ TEST_F(MoveRecoveryTest, HalfDoneStatesLeftOnDiskAreSettled) {
   };
   const Case cases[] = {
       {"claimed, copy half written",
-       [&] { WriteFile((maildir_.FolderPath("Spam") / "tmp" / "corvane-copy,300.state").string(),
-                       "the mes"); },
+       [&] {
+         WriteFile((maildir_.FolderPath("Spam") / "tmp" / "corvane-copy,300.state").string(),
+                   "the mes");
+       },
        "", name.c_str()},
       {"claimed, copy in place and since marked replied by a mail client",
        [&] { maildir_.Deliver("Spam", "cur", "300.state:2,RS", content); }, "Spam",
        "300.state:2,RS"},
       {"claimed, another message of that unique name in the target",
-       [&] { maildir_.Deliver("Spam", "new", "300.state", "someone else"); }, "",
-       name.c_str()},
+       [&] { maildir_.Deliver("Spam", "new", "300.state", "someone else"); }, "", name.c_str()},
       {"claimed, its original name taken again meanwhile",
        [&] { maildir_.Deliver("", "cur", name, "newcomer"); }, "", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const char* folder : {"", "Spam"}) {
-      for (const char* sub : {"new", "cur", "tmp"}) fs::remove_all(maildir_.FolderPath(folder) / sub);
+      for (const char* sub : {"new", "cur", "tmp"})
+        fs::remove_all(maildir_.FolderPath(folder) / sub);
       maildir_.MakeFolder(folder);
     }
     WriteFile(ClaimPath(claim), content);
@@ -204,7 +206,9 @@ TEST_F(MoveRecoveryTest, AFullDiskLeavesTheMessageWhereItWasAndNothingBehind) {
   maildir_.Deliver("", "new", "500.big", std::string(4096, 'x'));
   const int error = InChild([&] {
     ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small {16, 16};
+    struct rlimit small {
+      16, 16
+    };
     ::setrlimit(RLIMIT_FSIZE, &small);
     return MoveMessageAcrossFileSystems(inbox_, {MessageDirectory::kNew, "500.big"}, spam_,
                                         nullptr);
