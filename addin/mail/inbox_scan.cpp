@@ -1,6 +1,7 @@
 // VodivErezi::ScanInbox: the filtering of unread Inbox mail.
 #include <sstream>
 
+#include "event_report.h"
 #include "message_text.h"
 #include "storewick_binding.h"
 #include "vodiv_erezi.h"
@@ -17,6 +18,45 @@ class RowBatch {
  private:
   LPSRowSet rows_ = nullptr;
 };
+
+// Whether the message `entryId` is still there, unread and not marked deleted, as its file is
+// named now: an IMAP client may have changed that since the table was read.
+bool StillUnreadAndKept(IMsgStore* store, SBinary entryId) {
+  ComPtr<IUnknown> object;
+  ULONG type = 0;
+  ComPtr<IMAPIProp> message;
+  if (FAILED(store->OpenEntry(entryId.cb, entryId.lpb, nullptr, MAPI_BEST_ACCESS, &type,
+                              object.Put())) ||
+      FAILED(object.As(&message))) {
+    return false;
+  }
+  SizedSPropTagArray<2> tags{2, {PR_MESSAGE_FLAGS, PR_MSG_STATUS}};
+  ULONG count = 0;
+  LPSPropValue values = nullptr;
+  if (FAILED(message->GetProps(AsPropTagArray(tags), 0, &count, &values))) return false;
+  const bool kept = count == 2 && values[0].ulPropTag == PR_MESSAGE_FLAGS &&
+                    (static_cast<ULONG>(values[0].Value.l) & MSGFLAG_READ) == 0 &&
+                    (values[1].ulPropTag != PR_MSG_STATUS ||
+                     (static_cast<ULONG>(values[1].Value.l) & MSGSTATUS_DELMARKED) == 0);
+  MAPIFreeBuffer(values);
+  return kept;
+}
+
+// The reason `folder` gives for its failed call, or the result code when it gives none.
+std::string FailureReason(IMAPIFolder* folder, HRESULT result) {
+  LPMAPIERROR error = nullptr;
+  std::string reason;
+  if (SUCCEEDED(folder->GetLastError(result, 0, &error)) && error != nullptr &&
+      error->lpszError != nullptr) {
+    reason = error->lpszError;
+  } else {
+    std::ostringstream code;
+    code << "error 0x" << std::hex << static_cast<unsigned long>(result);
+    reason = code.str();
+  }
+  MAPIFreeBuffer(error);
+  return reason;
+}
 
 }  // namespace
 
@@ -56,9 +96,24 @@ void VodivErezi::ScanInbox() {
       std::stringstream text;
       WriteMessageText(message.Get(), text);
       const float score = m_filter.ProcessMail(text);
-      if (score > m_fSpamThreshold) {  // never true for a score that is not a number
-        ENTRYLIST list{1, &entryId};
-        inbox->CopyMessages(&list, nullptr, spamFolder.Get(), 0, nullptr, MESSAGE_MOVE);
+      if (!(score > m_fSpamThreshold)) continue;  // never moves a score that is not a number
+      if (!StillUnreadAndKept(m_pStore, entryId)) {
+        ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventMessageLeft,
+                         "A message was left in the Inbox: it was read, deleted or moved "
+                         "before it could be moved to " + m_strSpamFolder);
+        continue;
+      }
+      ENTRYLIST list{1, &entryId};
+      const HRESULT moved =
+          inbox->CopyMessages(&list, nullptr, spamFolder.Get(), 0, nullptr, MESSAGE_MOVE);
+      if (moved == MAPI_E_NOT_FOUND) {
+        ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventMessageLeft,
+                         "A message was gone from the Inbox before it could be moved to " +
+                             m_strSpamFolder);
+      } else if (FAILED(moved)) {
+        ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventMoveFailed,
+                         "Could not move a message to " + m_strSpamFolder + ": " +
+                             FailureReason(inbox.Get(), moved));
       }
     }
   }

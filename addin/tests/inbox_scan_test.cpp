@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "corvane_events.h"
+#include "platform/event_log.h"
 #include "storewick_binding.h"
 #include "testing/mail_fixture.h"
 #include "vodiv_erezi.h"
@@ -152,6 +154,43 @@ TEST_F(InboxScanTest, MissingSpamFolderEndsTheScan) {
 TEST_F(InboxScanTest, EmptyInboxScoresNothing) {
   addin_->ScanInbox();
   EXPECT_EQ(quiet_.str(), "");
+}
+
+// An IMAP client marks messages read or deleted after the table was read: they stay.
+TEST_F(InboxScanTest, MessagesReadOrDeletedBeforeTheirMoveAreLeft) {
+  for (const char* name : {"1.a.host", "2.a.host", "3.a.host"}) {
+    mail_.Deliver("", "new", name, Message("spammy"));
+  }
+  const fs::path inbox = mail_.FolderPath("");
+  OnFirstOutput markTwo([&] {
+    fs::rename(inbox / "new" / "1.a.host", inbox / "cur" / "1.a.host:2,S");
+    fs::rename(inbox / "new" / "2.a.host", inbox / "cur" / "2.a.host:2,T");
+  });
+  ScopedEventLogCapture events;
+  std::cout.rdbuf(&markTwo);
+  addin_->ScanInbox();
+  std::cout.rdbuf(quiet_.rdbuf());
+  EXPECT_EQ(mail_.Files("", "cur"), (std::vector<std::string>{"1.a.host:2,S", "2.a.host:2,T"}));
+  EXPECT_EQ(mail_.Files("Corvane", "new"), std::vector<std::string>{"3.a.host"});
+  ASSERT_EQ(events.records().size(), 2u);
+  for (const EventRecord& record : events.records()) {
+    EXPECT_EQ(record.type, EVENTLOG_INFORMATION_TYPE);
+    EXPECT_EQ(record.eventId, static_cast<DWORD>(kEventMessageLeft));
+  }
+}
+
+TEST_F(InboxScanTest, AFailedMoveIsReportedWithItsReason) {
+  mail_.Deliver("", "new", "1.a.host", Message("spammy"));
+  fs::remove_all(mail_.FolderPath("Corvane") / "new");
+  WriteTextFile(mail_.FolderPath("Corvane") / "new", "");  // not a directory
+  ScopedEventLogCapture events;
+  addin_->ScanInbox();
+  EXPECT_EQ(mail_.Files("", "new"), std::vector<std::string>{"1.a.host"});
+  ASSERT_EQ(events.records().size(), 1u);
+  EXPECT_EQ(events.records()[0].type, EVENTLOG_ERROR_TYPE);
+  EXPECT_EQ(events.records()[0].eventId, static_cast<DWORD>(kEventMoveFailed));
+  EXPECT_EQ(events.records()[0].text,
+            "Could not move a message to Mailbox/Corvane: Not a directory");
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "folder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <strings.h>
 
 #include "errno_result.h"
 #include "maildir_folders.h"
 #include "maildir_message_file.h"
+#include "maildir_subscriptions.h"
 #include "maildir_transfer.h"
 #include "message.h"
 #include "table.h"
@@ -19,6 +21,30 @@ constexpr ULONG FOLDER_SEARCH = 2;
 constexpr int kTransferAttempts = 3;
 
 using FolderList = std::shared_ptr<const std::vector<std::string>>;
+
+constexpr const char* kComponent = "Maildir store";
+
+// The reason for a failed transfer, for people.
+std::string TransferErrorText(int error) {
+  switch (error) {
+    case ENOLINK:
+      return "the message is a relative symbolic link that would not lead to it from there";
+    case ELOOP:
+      return "the message is a symbolic link, which is not moved to another file system";
+    default: {
+      char buffer[256];
+      return ::strerror_r(error, buffer, sizeof buffer);
+    }
+  }
+}
+
+// A copy of `text` allocated with `parent`.
+LPSTR CopyString(const std::string& text, void* parent) {
+  void* copy = nullptr;
+  if (FAILED(MAPIAllocateMore(static_cast<ULONG>(text.size() + 1), parent, &copy))) return nullptr;
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  return static_cast<LPSTR>(copy);
+}
 
 FolderList ReadFolderList(const std::string& maildir) {
   return std::make_shared<const std::vector<std::string>>(ListFolders(maildir));
@@ -199,6 +225,8 @@ HRESULT Folder::CreateFolder(ULONG folderType, LPSTR name, LPSTR /*comment*/, LP
   bool created = false;
   if (int error = MakeFolderDirectories(maildir, *child, &created)) return ResultFromErrno(error);
   if (!created && !openIfExists) return MAPI_E_COLLISION;  // made by someone else meanwhile
+  // So that IMAP clients show it; without the entry the folder still works.
+  if (created) SubscribeFolder(maildir, *child);
   return store_->Open(EntryId::Folder(*child), iface ? iface : &IMAPIFolder::iid, nullptr,
                       reinterpret_cast<IUnknown**>(folder));
 }
@@ -215,19 +243,55 @@ HRESULT Folder::CopyMessages(LPENTRYLIST messages, LPCIID /*iface*/, LPVOID dest
       !target->HoldsMessages()) {
     return MAPI_E_INVALID_PARAMETER;
   }
-  const std::string& targetMaildir = target->store_->settings()->maildir;
-  if (int error = MakeFolderDirectories(targetMaildir, target->id_.folder, nullptr)) {
-    return ResultFromErrno(error);
-  }
   HRESULT result = S_OK;
-  for (ULONG i = 0; i < messages->cValues; ++i) {
-    const HRESULT hr = TransferOne(messages->lpbin[i], *target.Get(), flags);
-    if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+  int resultErrno = 0;
+  const std::string& targetMaildir = target->store_->settings()->maildir;
+  bool created = false;
+  if (int error = MakeFolderDirectories(targetMaildir, target->id_.folder, &created)) {
+    result = ResultFromErrno(error);
+    resultErrno = error;
+  } else {
+    if (created) SubscribeFolder(targetMaildir, target->id_.folder);
+    if ((flags & MESSAGE_MOVE) != 0 && HoldsMessages()) RecoverInterruptedMoves(Directory());
+    for (ULONG i = 0; i < messages->cValues; ++i) {
+      int transferError = 0;
+      const HRESULT hr = TransferOne(messages->lpbin[i], *target.Get(), flags, &transferError);
+      if (FAILED(hr) && SUCCEEDED(result)) {
+        result = hr;
+        resultErrno = transferError;
+      }
+    }
   }
+  const std::lock_guard<std::mutex> lock(lastErrorMutex_);
+  lastResult_ = result;
+  lastErrno_ = resultErrno;
   return result;
 }
 
-HRESULT Folder::TransferOne(const SBinary& entry, Folder& destination, ULONG flags) {
+HRESULT Folder::GetLastError(HRESULT result, ULONG flags, LPMAPIERROR* error) {
+  if (error == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *error = nullptr;
+  if ((flags & MAPI_UNICODE) != 0) return MAPI_E_BAD_CHARWIDTH;
+  int lastErrno = 0;
+  {
+    const std::lock_guard<std::mutex> lock(lastErrorMutex_);
+    if (FAILED(lastResult_) && lastResult_ == result) lastErrno = lastErrno_;
+  }
+  if (lastErrno == 0) return S_OK;
+  void* buffer = nullptr;
+  if (HRESULT hr = MAPIAllocateBuffer(sizeof(MAPIERROR), &buffer); FAILED(hr)) return hr;
+  auto* details = static_cast<LPMAPIERROR>(buffer);
+  *details = MAPIERROR{MAPI_ERROR_VERSION, CopyString(TransferErrorText(lastErrno), buffer),
+                       CopyString(kComponent, buffer), static_cast<ULONG>(lastErrno), 0};
+  if (details->lpszError == nullptr || details->lpszComponent == nullptr) {
+    MAPIFreeBuffer(buffer);
+    return MAPI_E_NOT_ENOUGH_MEMORY;
+  }
+  *error = details;
+  return S_OK;
+}
+
+HRESULT Folder::TransferOne(const SBinary& entry, Folder& destination, ULONG flags, int* error) {
   const std::optional<EntryId> id = DecodeEntryId(entry.lpb, entry.cb);
   if (!id) return MAPI_E_INVALID_ENTRYID;
   if (!HoldsMessages() || id->kind != EntryKind::kMessage || id->folder != id_.folder) {
@@ -239,8 +303,8 @@ HRESULT Folder::TransferOne(const SBinary& entry, Folder& destination, ULONG fla
   for (int attempt = 0; attempt < kTransferAttempts; ++attempt) {
     std::optional<MessageFile> file = LocateMessage(source, id->unique, hint);
     if (!file) return MAPI_E_NOT_FOUND;
-    const int error = TransferMessage(source, *file, destination.Directory(), mode, nullptr);
-    if (error != ENOENT) return ResultFromErrno(error);
+    *error = TransferMessage(source, *file, destination.Directory(), mode, nullptr);
+    if (*error != ENOENT) return ResultFromErrno(*error);
     hint.reset();  // renamed by another program meanwhile: look again
   }
   return MAPI_E_NOT_FOUND;

@@ -6,6 +6,7 @@
 #define PLATFORM_MAPI_FOLDER_H
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,14 +38,20 @@ class Folder final : public RefCounted<IMAPIFolder> {
   // Rows: the subfolders; below the top folder the Inbox comes first, then the others by
   // display name.
   HRESULT GetHierarchyTable(ULONG flags, IMAPITable** table) override;
-  // Creates the Maildir++ folder for `name` below this one (cur/, new/, tmp/, maildirfolder).
+  // After a failed CopyMessages: the system's reason for the first failure ("No space left on
+  // device"), with its errno value as the low-level error. Nothing for other calls.
+  HRESULT GetLastError(HRESULT result, ULONG flags, LPMAPIERROR* error) override;
+  // Creates the Maildir++ folder for `name` below this one (cur/, new/, tmp/, maildirfolder)
+  // and subscribes a folder it made (maildir_subscriptions.h); the folder stands when that
+  // file cannot be written.
   // A name that is empty, holds '/', '.' or a control character or is not UTF-8 gives
   // MAPI_E_INVALID_PARAMETER; an existing folder MAPI_E_COLLISION unless OPEN_IF_EXISTS. Below
   // the top folder, "Inbox" (in any letter case) is the Inbox. The root and the Inbox take no
   // new folders (MAPI_E_NO_SUPPORT).
   HRESULT CreateFolder(ULONG folderType, LPSTR name, LPSTR comment, LPCIID iface, ULONG flags,
                        IMAPIFolder** folder) override;
-  // See maildir_transfer.h. Every entry is tried; the result is that of the first failure
+  // See maildir_transfer.h; a move first settles this folder's interrupted moves. Every entry
+  // is tried; the result is that of the first failure
   // (MAPI_E_NOT_FOUND for a message that is not, or no longer, in this folder). The
   // destination must be a folder of a Maildir store that holds messages, else
   // MAPI_E_INVALID_PARAMETER.
@@ -56,10 +63,14 @@ class Folder final : public RefCounted<IMAPIFolder> {
 
   bool HoldsMessages() const { return id_.kind == EntryKind::kFolder; }
   std::string Directory() const;
-  HRESULT TransferOne(const SBinary& entry, Folder& destination, ULONG flags);
+  // Returns the result, and the errno value behind a failure in `*error`.
+  HRESULT TransferOne(const SBinary& entry, Folder& destination, ULONG flags, int* error);
 
   const ComPtr<Store> store_;
   const EntryId id_;
+  std::mutex lastErrorMutex_;
+  HRESULT lastResult_ = S_OK;
+  int lastErrno_ = 0;
 };
 
 // The properties of the folder `id`. `folders`, when given, lists every Maildir++ folder

@@ -69,6 +69,11 @@ bool IsRead(const MessageFile& file) {
   return info != std::string::npos && file.name.find('S', info + 3) != std::string::npos;
 }
 
+bool IsMarkedDeleted(const MessageFile& file) {
+  const std::size_t info = file.name.find(":2,");
+  return info != std::string::npos && file.name.find('T', info + 3) != std::string::npos;
+}
+
 std::string MessagePath(std::string_view folderDirectory, const MessageFile& file) {
   std::string path(folderDirectory);
   path += '/';

@@ -39,6 +39,9 @@ bool IsValidUniqueName(std::string_view unique);
 // Whether the message has been read: it is in cur/ and its info part ":2,..." holds 'S'.
 bool IsRead(const MessageFile& file);
 
+// Whether the message is marked for deletion: its info part ":2,..." holds 'T' (trashed).
+bool IsMarkedDeleted(const MessageFile& file);
+
 // "<folderDirectory>/new/<name>" or ".../cur/<name>".
 std::string MessagePath(std::string_view folderDirectory, const MessageFile& file);
 

@@ -18,8 +18,9 @@ class MessagePropertySource final : public PropertySource {
                  settings->maxPropertySize) {}
 
   std::vector<ULONG> Tags() const override {
-    return {PR_ENTRYID, PR_PARENT_ENTRYID,           PR_OBJECT_TYPE, PR_MESSAGE_FLAGS,
-            PR_SUBJECT, PR_TRANSPORT_MESSAGE_HEADERS, PR_BODY};
+    return {PR_ENTRYID,    PR_PARENT_ENTRYID, PR_OBJECT_TYPE,
+            PR_MESSAGE_FLAGS, PR_MSG_STATUS,  PR_SUBJECT,
+            PR_TRANSPORT_MESSAGE_HEADERS,     PR_BODY};
   }
 
   Property Get(ULONG tag) override {
@@ -32,6 +33,8 @@ class MessagePropertySource final : public PropertySource {
         return {tag, static_cast<LONG>(MAPI_MESSAGE)};
       case PR_MESSAGE_FLAGS:
         return {tag, static_cast<LONG>(IsRead(file_) ? MSGFLAG_READ : 0)};
+      case PR_MSG_STATUS:
+        return {tag, static_cast<LONG>(IsMarkedDeleted(file_) ? MSGSTATUS_DELMARKED : 0)};
       case PR_SUBJECT:
         return Text(tag, content_.Subject());
       case PR_TRANSPORT_MESSAGE_HEADERS:

@@ -1,7 +1,8 @@
 // A message of the Maildir store: one file in a folder's new/ or cur/.
 //
 // Properties: PR_ENTRYID, PR_PARENT_ENTRYID, PR_OBJECT_TYPE, PR_MESSAGE_FLAGS (MSGFLAG_READ
-// when the file is in cur/ with 'S' in its ":2," flags), and from the file's text (read once,
+// when the file is in cur/ with 'S' in its ":2," flags), PR_MSG_STATUS (MSGSTATUS_DELMARKED
+// with 'T' in its flags), and from the file's text (read once,
 // when first asked for): PR_TRANSPORT_MESSAGE_HEADERS (the header block as stored, ending with
 // the last header line's line end), PR_SUBJECT (decoded) and PR_BODY (see mime_text.h),
 // absent when the message has none.

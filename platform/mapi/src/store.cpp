@@ -5,6 +5,7 @@
 #include "folder.h"
 #include "maildir_folders.h"
 #include "maildir_links.h"
+#include "maildir_transfer.h"
 #include "message.h"
 
 namespace mapi {
@@ -123,6 +124,10 @@ std::unique_ptr<PropertySource> StoreProperties(const StoreSettings& settings) {
 
 HRESULT OpenMaildirStore(StoreSettings settings, IMsgStore** store) {
   if (store == nullptr) return MAPI_E_INVALID_PARAMETER;
+  RecoverInterruptedMoves(FolderDirectory(settings.maildir, ""));
+  for (const std::string& folder : ListFolders(settings.maildir)) {
+    RecoverInterruptedMoves(FolderDirectory(settings.maildir, folder));
+  }
   *store = new Store(std::make_shared<const StoreSettings>(std::move(settings)));
   return S_OK;
 }

@@ -50,7 +50,9 @@ class Store final : public RefCounted<IMsgStore> {
 // The store's own properties (also its row in the session's stores table).
 std::unique_ptr<PropertySource> StoreProperties(const StoreSettings& settings);
 
-// Opens the store of the Maildir that `settings` describe; the caller gets one reference.
+// Opens the store of the Maildir that `settings` describe, after settling the moves that a
+// dead process left half done in any of its folders (maildir_transfer.h); the caller gets one
+// reference.
 HRESULT OpenMaildirStore(StoreSettings settings, IMsgStore** store);
 
 }  // namespace mapi

@@ -164,3 +164,56 @@ TEST_F(CopyMessagesTest, MovesBetweenStoresOnDifferentFileSystems) {
 
 }  // namespace
 }  // namespace mapi
+
+namespace mapi {
+namespace {
+
+// What the folder says about its last failed move.
+std::string LastError(IMAPIFolder* folder, HRESULT result) {
+  LPMAPIERROR error = nullptr;
+  if (FAILED(folder->GetLastError(result, 0, &error)) || error == nullptr) return "";
+  std::string text = error->lpszError;
+  MAPIFreeBuffer(error);
+  return text;
+}
+
+TEST_F(CopyMessagesTest, AFailedMoveSaysWhyThroughGetLastError) {
+  maildir_.Deliver("", "new", "100.a");
+  fs::remove_all(maildir_.FolderPath("Spam") / "new");
+  mapi_test::WriteFile((maildir_.FolderPath("Spam") / "new").string(), "");  // not a directory
+  const HRESULT hr = Transfer(inbox_.Get(), Id("", MessageDirectory::kNew, "100.a"), spam_.Get(),
+                              MESSAGE_MOVE);
+  EXPECT_TRUE(FAILED(hr));
+  EXPECT_EQ(LastError(inbox_.Get(), hr), "Not a directory");
+  EXPECT_EQ(LastError(inbox_.Get(), MAPI_E_NOT_FOUND), "");  // not the result it had
+  EXPECT_EQ(maildir_.Files("", "new"), Names{"100.a"});
+}
+
+TEST_F(CopyMessagesTest, ARelativeLinkThatWouldDangleIsNotMoved) {
+  maildir_.MakeFolder("Archive");
+  maildir_.MakeFolder("Lists");
+  maildir_.Deliver("Archive", "cur", "1.original:2,S", "the text");
+  fs::create_symlink("../.Archive/cur/1.original:2,S", maildir_.path() / "new" / "200.dangles");
+  fs::create_symlink("../../.Archive/cur/1.original:2,S",
+                     maildir_.FolderPath("Lists") / "new" / "201.leads-on");
+  fs::create_symlink(maildir_.FolderPath("Archive") / "cur" / "1.original:2,S",
+                     maildir_.path() / "new" / "202.absolute");
+  // From the Inbox's new/, "../.Archive" is the Archive; from the spam folder's new/ it is not.
+  const HRESULT hr = Transfer(inbox_.Get(), Id("", MessageDirectory::kNew, "200.dangles"),
+                              spam_.Get(), MESSAGE_MOVE);
+  EXPECT_TRUE(FAILED(hr));
+  EXPECT_NE(LastError(inbox_.Get(), hr).find("symbolic link"), std::string::npos);
+  // From one folder to another at the same depth the link leads to the same file.
+  EXPECT_EQ(Transfer(FolderAt("Mailbox/Lists").Get(),
+                     Id("Lists", MessageDirectory::kNew, "201.leads-on"), spam_.Get(),
+                     MESSAGE_MOVE),
+            S_OK);
+  EXPECT_EQ(Transfer(inbox_.Get(), Id("", MessageDirectory::kNew, "202.absolute"), spam_.Get(),
+                     MESSAGE_MOVE),
+            S_OK);
+  EXPECT_EQ(maildir_.Files("", "new"), Names{"200.dangles"});
+  EXPECT_EQ(ReadFile((maildir_.FolderPath("Spam") / "new" / "201.leads-on").string()), "the text");
+}
+
+}  // namespace
+}  // namespace mapi

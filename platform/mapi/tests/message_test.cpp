@@ -114,7 +114,8 @@ TEST_F(MessageTest, AllPropertiesAtOnceLeavesOutWhatIsAbsent) {
   for (ULONG i = 0; i < count; ++i) tags.push_back(values[i].ulPropTag);
   MAPIFreeBuffer(values);
   EXPECT_EQ(tags, (std::vector<ULONG>{PR_ENTRYID, PR_PARENT_ENTRYID, PR_OBJECT_TYPE,
-                                      PR_MESSAGE_FLAGS, PR_TRANSPORT_MESSAGE_HEADERS, PR_BODY}));
+                                      PR_MESSAGE_FLAGS, PR_MSG_STATUS,
+                                      PR_TRANSPORT_MESSAGE_HEADERS, PR_BODY}));
 }
 
 TEST_F(MessageTest, NoBodyAndNoHeadersAreAbsent) {

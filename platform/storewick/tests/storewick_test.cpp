@@ -55,6 +55,16 @@ TEST_F(StorewickTest, VerifyFolderPathCreatesWhatIsMissing) {
   EXPECT_FALSE(std::filesystem::exists(mail_.maildir().parent_path() / "cur"));
 }
 
+// IMAP clients list only subscribed folders: what is made is subscribed, in the file's format.
+TEST_F(StorewickTest, FoldersItMakesAreSubscribed) {
+  const std::string subscriptions = (mail_.maildir() / "subscriptions").string();
+  WriteTextFile(subscriptions, "Archive\n");  // the plain list
+  EXPECT_TRUE(VerifyFolderPath(store_.Get(), "Mailbox/Archive", true));
+  EXPECT_TRUE(VerifyFolderPath(store_.Get(), "Mailbox/Corvane/Old", true));
+  EXPECT_TRUE(VerifyFolderPath(store_.Get(), "Mailbox/Corvane/Old", true));
+  EXPECT_EQ(ReadTextFile(subscriptions), "Archive\nCorvane\nCorvane.Old\n");
+}
+
 TEST(Storewick, RefusesNullArguments) {
   ComPtr<IMsgStore> store;
   EXPECT_TRUE(FAILED(OpenDefaultMessageStore(nullptr, store.Put())));

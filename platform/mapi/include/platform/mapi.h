@@ -66,6 +66,7 @@ inline constexpr ULONG MAPI_UNICODE = 0x80000000;
 
 inline constexpr ULONG MESSAGE_MOVE = 0x00000001;
 inline constexpr ULONG MSGFLAG_READ = 0x00000001;
+inline constexpr ULONG MSGSTATUS_DELMARKED = 0x00000008;
 
 inline constexpr ULONG OPEN_IF_EXISTS = 0x00000001;
 inline constexpr ULONG FOLDER_GENERIC = 1;
@@ -95,6 +96,7 @@ inline constexpr ULONG PR_ENTRYID = 0x0FFF0102;
 inline constexpr ULONG PR_DISPLAY_NAME = 0x3001001E;
 inline constexpr ULONG PR_PARENT_ENTRYID = 0x0E090102;
 inline constexpr ULONG PR_MESSAGE_FLAGS = 0x0E070003;
+inline constexpr ULONG PR_MSG_STATUS = 0x0E170003;
 inline constexpr ULONG PR_TRANSPORT_MESSAGE_HEADERS = 0x007D001E;
 inline constexpr ULONG PR_SUBJECT = 0x0037001E;
 inline constexpr ULONG PR_BODY = 0x1000001E;
@@ -190,7 +192,15 @@ using LPSSortOrderSet = SSortOrderSet*;
 struct IMAPIProgress;  // progress objects are not supported; pass null
 using LPMAPIPROGRESS = IMAPIProgress*;
 
-struct MAPIERROR;
+// What went wrong in an object's last failed call (IMAPIProp::GetLastError).
+inline constexpr ULONG MAPI_ERROR_VERSION = 0;
+struct MAPIERROR {
+  ULONG ulVersion;
+  LPSTR lpszError;      // the reason, for people
+  LPSTR lpszComponent;  // who gave it
+  ULONG ulLowLevelError;
+  ULONG ulContext;
+};
 using LPMAPIERROR = MAPIERROR*;
 
 // ---- Interfaces ----------------------------------------------------------------------------
@@ -228,6 +238,16 @@ struct IMAPIProp : IUnknown {
   // the object has. A string ends at its first zero byte. Free `*values` with MAPIFreeBuffer.
   virtual HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
                            LPSPropValue* values) = 0;
+  // What made this object's last call fail with `result`: `*error` gets a MAPIERROR (free it
+  // with MAPIFreeBuffer), or null when the object knows nothing more than the result code,
+  // which is all that objects without their own account of errors know.
+  virtual HRESULT GetLastError(HRESULT result, ULONG flags, LPMAPIERROR* error) {
+    static_cast<void>(result);
+    if (error == nullptr) return MAPI_E_INVALID_PARAMETER;
+    if ((flags & MAPI_UNICODE) != 0) return MAPI_E_BAD_CHARWIDTH;
+    *error = nullptr;
+    return S_OK;
+  }
 
  protected:
   ~IMAPIProp() = default;
