@@ -33,8 +33,9 @@ void VodivErezi::ScanInbox() {
   if (FAILED(storewick::OpenInbox(m_pStore, inbox.Put()))) return;
   ComPtr<IMAPIFolder> spamFolder;
   if (FAILED(storewick::OpenFolder(m_pStore, m_strSpamFolder, spamFolder.Put()))) {
-    ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventScanNotRun,
-                     "the spam folder " + m_strSpamFolder + " cannot be opened; nothing was scanned");
+    ReportAddinEvent(
+        EVENTLOG_ERROR_TYPE, kEventScanNotRun,
+        "the spam folder " + m_strSpamFolder + " cannot be opened; nothing was scanned");
     return;
   }
   ComPtr<IMAPITable> table;

@@ -48,7 +48,8 @@ std::string SideFault(const SideCount& side, bool afterReading, const std::strin
 std::string TrainingRefusal(const SideCount& nonSpam, const SideCount& spam, bool afterReading,
                             const std::list<std::string>& nonSpamFolders,
                             const std::string& spamFolder) {
-  std::string nonSpamWhere = nonSpamFolders.size() == 1 ? "the nonspam folder " : "the nonspam folders ";
+  std::string nonSpamWhere =
+      nonSpamFolders.size() == 1 ? "the nonspam folder " : "the nonspam folders ";
   for (auto folder = nonSpamFolders.begin(); folder != nonSpamFolders.end(); ++folder) {
     nonSpamWhere += (folder == nonSpamFolders.begin() ? "\"" : ", \"") + *folder + "\"";
   }
@@ -62,7 +63,8 @@ std::string TrainingRefusal(const SideCount& nonSpam, const SideCount& spam, boo
   if (nonSpamFolders.empty()) {
     add(faults, "no nonspam folder is set", "; ");
     add(remedies, "choose a nonspam folder in the options", " and ");
-  } else if (const std::string fault = SideFault(nonSpam, afterReading, nonSpamWhere, nonSpamFolders.size() > 1);
+  } else if (const std::string fault =
+                 SideFault(nonSpam, afterReading, nonSpamWhere, nonSpamFolders.size() > 1);
              !fault.empty()) {
     add(faults, fault, "; ");
     add(remedies, "put some mail that is not spam in " + nonSpamWhere, " and ");

@@ -35,7 +35,9 @@ void VodivErezi::LoadTraining() {
 
 std::string VodivErezi::WhyTrainingUnfit() const {
   const std::string fileSpam = "; run `corvane train` after filing spam in " + m_strSpamFolder;
-  if (m_bTrainingCancelled) return "the last training run was cancelled" + fileSpam;
+  if (m_bTrainingCancelled) {
+    return "the last training run was cancelled before it finished; run `corvane train` again";
+  }
   switch (m_training.state) {
     case TrainingDataCheck::State::kAbsent:
       return "no training data at " + m_strTrainingFile + fileSpam;
@@ -45,15 +47,14 @@ std::string VodivErezi::WhyTrainingUnfit() const {
     case TrainingDataCheck::State::kWhole:
       break;
   }
+  const std::string fileNonSpam = "mail that is not spam in " + JoinFolders(m_nonSpamFolders);
   if (m_training.spamMessages == 0 && m_training.nonSpamMessages == 0) {
-    return "the training holds no spam and no nonspam messages; run `corvane train` after "
-           "filing spam in " + m_strSpamFolder + " and mail that is not spam in " +
-           JoinFolders(m_nonSpamFolders);
+    return "the training holds no spam and no nonspam messages" + fileSpam + " and " + fileNonSpam;
   }
   if (m_training.spamMessages == 0) return "the training holds no spam messages" + fileSpam;
   if (m_training.nonSpamMessages == 0) {
-    return "the training holds no nonspam messages; run `corvane train` after filing mail that "
-           "is not spam in " + JoinFolders(m_nonSpamFolders);
+    return "the training holds no nonspam messages; run `corvane train` after filing " +
+           fileNonSpam;
   }
   return std::string();
 }

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "addin_test_support.h"
 #include "application_object.h"
 #include "event_report.h"
 #include "platform/event_log.h"
 #include "platform/object_creation.h"
 #include "platform/shell_testing.h"
 #include "platform/toolkit.h"
-#include "addin_test_support.h"
 #include "testing/mail_fixture.h"
 #include "vodiv_erezi.h"
 
@@ -254,18 +254,22 @@ TEST_P(TrainingFileAtConnection, ConnectsReportsDamageAndScansOnlyWithWholeTrain
 
 INSTANTIATE_TEST_SUITE_P(
     Files, TrainingFileAtConnection,
-    ::testing::Values(
-        TrainingFileCase{"Whole", "0 3\r\n0 2\r\n0\r\n", TrainingDataCheck::State::kWhole, "",
-                         true},
-        TrainingFileCase{"Absent", std::nullopt, TrainingDataCheck::State::kAbsent, "", false},
-        TrainingFileCase{"Truncated", "1 3\r\nhello 4\r\n1 2\r\nwin", TrainingDataCheck::State::kDamaged,
-                         "training data damaged at line 4 of <file>", false},
-        TrainingFileCase{"GarbageLine", "0 3\r\n\x7f\x45LF\x02\x01\r\n0\r\n",
-                         TrainingDataCheck::State::kDamaged,
-                         "training data damaged at line 2 of <file>", false},
-        TrainingFileCase{"ProbabilityOfSeven", "0 3\r\n0 2\r\n1\r\nanything 7\r\n",
-                         TrainingDataCheck::State::kDamaged,
-                         "training data damaged at line 4 of <file>", false}),
+    ::testing::Values(TrainingFileCase{"Whole", "0 3\r\n0 2\r\n0\r\n",
+                                       TrainingDataCheck::State::kWhole, "", true},
+                      TrainingFileCase{"Absent", std::nullopt, TrainingDataCheck::State::kAbsent,
+                                       "", false},
+                      TrainingFileCase{"Truncated", "1 3\r\nhello 4\r\n1 2\r\nwin",
+                                       TrainingDataCheck::State::kDamaged,
+                                       "training data damaged at line 4 of <file>", false},
+                      TrainingFileCase{"GarbageLine", "0 3\r\n\x7f\x45LF\x02\x01\r\n0\r\n",
+                                       TrainingDataCheck::State::kDamaged,
+                                       "training data damaged at line 2 of <file>", false},
+                      TrainingFileCase{"EntryCountsDoNotMatch", "2 3\r\nhello 4\r\n0 2\r\n0\r\n",
+                                       TrainingDataCheck::State::kDamaged,
+                                       "training data damaged at line 4 of <file>", false},
+                      TrainingFileCase{"ProbabilityOfSeven", "0 3\r\n0 2\r\n1\r\nanything 7\r\n",
+                                       TrainingDataCheck::State::kDamaged,
+                                       "training data damaged at line 4 of <file>", false}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ConnectionTest, DisconnectionSurvivesAReleasedApplication) {

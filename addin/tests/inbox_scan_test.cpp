@@ -230,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("training data cannot be read: <file>: Is a directory") + kFileSpam},
         UnfitCase{"TrainingRunCancelled",
                   [](VodivErezi& addin, const std::string&) { addin.m_bTrainingCancelled = true; },
-                  std::string("the last training run was cancelled") + kFileSpam}),
+                  "the last training run was cancelled before it finished; run `corvane train` "
+                  "again"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(InboxScanTest, EmptyInboxScoresNothing) {

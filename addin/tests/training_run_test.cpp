@@ -142,8 +142,7 @@ TEST_P(TrainingCancel, StopsAfterTheMessageInHandAndSavesNothing) {
   EXPECT_FALSE(fs::exists(addin_->m_strTrainingFile));
   // Half a training has no table to filter with: a scan says so instead of filtering.
   EXPECT_EQ(addin_->WhyTrainingUnfit(),
-            "the last training run was cancelled; run `corvane train` after filing spam in "
-            "Mailbox/Spam");
+            "the last training run was cancelled before it finished; run `corvane train` again");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,7 +224,8 @@ class TrainingRefusal : public TrainingRunTest, public ::testing::WithParamInter
 // A training run that would leave a side without messages trains nothing: the file stays byte
 // for byte, the classifier scores as before, and the user learns why and what to do.
 TEST_P(TrainingRefusal, KeepsThePreviousTrainingAndSaysWhy) {
-  const std::string previous = "1 4\r\nlunch 4\r\n1 2\r\nwinner 5\r\n2\r\nlunch 0.01\r\nwinner 0.99\r\n";
+  const std::string previous =
+      "1 4\r\nlunch 4\r\n1 2\r\nwinner 5\r\n2\r\nlunch 0.01\r\nwinner 0.99\r\n";
   WriteTextFile(addin_->m_strTrainingFile, previous);
   addin_->LoadTraining();
   const auto score = [this] {
@@ -265,9 +265,11 @@ const char kKept[] = ", then train again. The previous training is kept.";
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrainingRefusal,
     ::testing::Values(
-        RefusalCase{"EmptySpamFolder", [](TrainingRefusal& fixture) { fixture.EmptyFolder("Spam"); }, nullptr,
+        RefusalCase{"EmptySpamFolder",
+                    [](TrainingRefusal& fixture) { fixture.EmptyFolder("Spam"); }, nullptr,
                     std::string("Nothing was trained: the spam folder \"Mailbox/Spam\" holds no "
-                                "messages. To train, ") + kPutSpam + kKept},
+                                "messages. To train, ") +
+                        kPutSpam + kKept},
         RefusalCase{"EmptyNonSpamFolders",
                     [](TrainingRefusal& fixture) {
                       fixture.EmptyFolder("Ham");
@@ -277,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string("Nothing was trained: the nonspam folders \"Mailbox/Ham\", "
                                 "\"Mailbox/Ham2\" hold no messages. To train, put some mail "
                                 "that is not spam in the nonspam folders \"Mailbox/Ham\", "
-                                "\"Mailbox/Ham2\"") + kKept},
+                                "\"Mailbox/Ham2\"") +
+                        kKept},
         RefusalCase{"BothEmpty",
                     [](TrainingRefusal& fixture) {
                       fixture.SetNonSpamFolders({"Mailbox/Ham2"});
@@ -288,15 +291,18 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string("Nothing was trained: the nonspam folder \"Mailbox/Ham2\" holds "
                                 "no messages; the spam folder \"Mailbox/Spam\" holds no messages. "
                                 "To train, put some mail that is not spam in the nonspam folder "
-                                "\"Mailbox/Ham2\" and ") + kPutSpam + kKept},
-        RefusalCase{"NoNonSpamFolderSet", [](TrainingRefusal& fixture) { fixture.SetNonSpamFolders({}); },
-                    nullptr,
+                                "\"Mailbox/Ham2\" and ") +
+                        kPutSpam + kKept},
+        RefusalCase{"NoNonSpamFolderSet",
+                    [](TrainingRefusal& fixture) { fixture.SetNonSpamFolders({}); }, nullptr,
                     std::string("Nothing was trained: no nonspam folder is set. To train, choose "
-                                "a nonspam folder in the options") + kKept},
+                                "a nonspam folder in the options") +
+                        kKept},
         RefusalCase{"NoSpamMessageReadable", [](TrainingRefusal&) {},
                     [](TrainingRefusal& fixture) { fixture.EmptyFolder("Spam"); },
                     std::string("Nothing was trained: none of the 3 messages in the spam folder "
-                                "\"Mailbox/Spam\" could be read. To train, ") + kPutSpam + kKept},
+                                "\"Mailbox/Spam\" could be read. To train, ") +
+                        kPutSpam + kKept},
         RefusalCase{"NoNonSpamMessageReadable", [](TrainingRefusal&) {},
                     [](TrainingRefusal& fixture) {
                       fixture.EmptyFolder("Ham");
@@ -305,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string("Nothing was trained: none of the 5 messages in the nonspam "
                                 "folders \"Mailbox/Ham\", \"Mailbox/Ham2\" could be read. To "
                                 "train, put some mail that is not spam in the nonspam folders "
-                                "\"Mailbox/Ham\", \"Mailbox/Ham2\"") + kKept}),
+                                "\"Mailbox/Ham\", \"Mailbox/Ham2\"") +
+                        kKept}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The first run's default: an empty spam folder and no training file. Nothing is trained, no
@@ -325,8 +332,9 @@ TEST_F(TrainingRunTest, FirstRunWithAnEmptySpamFolderLeavesNoTrainingToScanWith)
   ASSERT_EQ(events.records().size(), 2u);
   EXPECT_EQ(events.records()[0].eventId, static_cast<DWORD>(kEventTrainingRefused));
   EXPECT_EQ(events.records()[1].eventId, static_cast<DWORD>(kEventScanNotRun));
-  EXPECT_EQ(events.records()[1].text, "no training data at " + addin_->m_strTrainingFile +
-                                          "; run `corvane train` after filing spam in Mailbox/Spam");
+  EXPECT_EQ(events.records()[1].text,
+            "no training data at " + addin_->m_strTrainingFile +
+                "; run `corvane train` after filing spam in Mailbox/Spam");
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -76,7 +76,8 @@ pid_t TemporaryFileOwner(std::string_view name, std::string_view base) {
   if (dash == std::string_view::npos) return 0;
   const std::string_view pid = name.substr(0, dash);
   // As to_string writes them: no leading zero, and a pid is far below 10^9.
-  if (!IsDecimal(pid) || pid.front() == '0' || pid.size() > 9 || !IsDecimal(name.substr(dash + 1))) {
+  if (!IsDecimal(pid) || pid.front() == '0' || pid.size() > 9 ||
+      !IsDecimal(name.substr(dash + 1))) {
     return 0;
   }
   pid_t owner = 0;

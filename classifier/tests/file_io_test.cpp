@@ -72,12 +72,13 @@ TEST(ReplaceFileAtomically, RemovesTemporaryFilesOfDeadProcessesOnly) {
   const std::string path = dir.File("training.dat");
   const std::string dead = std::to_string(DeadProcessId());
   const std::string alive = std::to_string(::getpid());
-  const std::string stale[] = {"training.dat.tmp-" + dead + "-0", "training.dat.tmp-" + dead + "-17"};
+  const std::string stale[] = {"training.dat.tmp-" + dead + "-0",
+                               "training.dat.tmp-" + dead + "-17"};
   const std::string kept[] = {
-      "training.dat.tmp-" + alive + "-999",       // this process may be saving in another thread
-      "training.dat.tmp-1-0",                     // init is alive
-      "other.dat.tmp-" + dead + "-0",             // another target's
-      "training.dat.tmp-" + dead + "-0.bak",      // not the exact pattern
+      "training.dat.tmp-" + alive + "-999",   // this process may be saving in another thread
+      "training.dat.tmp-1-0",                 // init is alive
+      "other.dat.tmp-" + dead + "-0",         // another target's
+      "training.dat.tmp-" + dead + "-0.bak",  // not the exact pattern
       "training.dat.tmp-" + dead + "-",
       "training.dat.tmp-0" + dead + "-0",
       "training.dat.tmp-" + dead,
