@@ -198,13 +198,16 @@ void VodivErezi::RunTraining() {
     spamFolder.Reset();
     spamTable.Reset();
 
+    if (!cancelled) {
+      refusal = TrainingRefusal(nonSpamCount, spamCount, true, m_nonSpamFolders, m_strSpamFolder);
+    }
     if (cancelled) {
       // The classifier keeps what was added, as ever, but it has no table to filter with.
       m_bTrainingCancelled = true;
-    } else if (refusal = TrainingRefusal(nonSpamCount, spamCount, true, m_nonSpamFolders,
-                                         m_strSpamFolder);
-               !refusal.empty()) {
-      m_filter.StartTraining();  // without a file, the previous training was none
+    } else if (!refusal.empty()) {
+      // Back to the training in the file; emptied first, so that without a file nothing of
+      // this run stays.
+      m_filter.StartTraining();
       LoadTraining();
     } else {
       m_filter.EndTraining();
