@@ -233,7 +233,8 @@ int Scan(const std::vector<CorpusFile>& corpus, const std::vector<CorpusFile>& i
   auto* addin = static_cast<VodivErezi*>(part.Get());
   addin->m_pStore = store.Get();
   addin->m_strSpamFolder = kSpamFolderPath;
-  addin->m_filter.LoadTrainingData(trainingFile);
+  addin->m_strTrainingFile = trainingFile;
+  addin->LoadTraining();
   const std::optional<TableMemory> table = MeasureContentsTable(store.Get());
 
   ::malloc_trim(0);

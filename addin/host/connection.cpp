@@ -57,7 +57,8 @@ HRESULT VodivErezi::OnConnection(IDispatch*, ext_ConnectMode, IDispatch*, SAFEAR
     return fail("Failed to open default message store");
   }
   if (!LoadSettings()) return release();  // it has said what there was to say
-  m_filter.LoadTrainingData(m_strTrainingFile);
+  // Training that cannot be used fails no connection: a training run is what mends it.
+  LoadTraining();
   if (FAILED(InstallToolbar())) return fail("Failed to install toolbar buttons");
 
   m_applicationSink.Advise(m_pApplication.Get());

@@ -20,6 +20,7 @@
 #include "platform/outlook.h"
 #include "platform/registry.h"
 #include "quastor.h"
+#include "quastor_training_check.h"
 
 // The object's own dual interface; it adds nothing to IDispatch.
 struct IVodivErezi : IDispatch {
@@ -74,10 +75,19 @@ class VodivErezi final : public DispatchStubs<IVodivErezi>,
   void OnScanClick(IDispatch* ctrl, VARIANT_BOOL* cancelDefault);
   void OnOptionsClick(IDispatch* ctrl, VARIANT_BOOL* cancelDefault);
   // Rebuilds the classifier from the nonspam folders and the spam folder, showing progress.
+  // Trains nothing, keeping the previous training, when no message of a side was counted or
+  // none of a side could be read, and says why in a message box and the event log.
   void RunTraining();
   // Scores every unread message of the Inbox and moves those scoring above the spam threshold
-  // into the spam folder. Reports nothing.
+  // into the spam folder. Refuses, saying why in the event log, when the training held is not
+  // fit to filter with (see WhyTrainingUnfit) or the spam folder cannot be opened.
   void ScanInbox();
+  // Loads the training file into m_filter and records what it holds in m_training; reports a
+  // file that cannot be used to the event log. A missing file is no training, not an error.
+  void LoadTraining();
+  // Why m_filter must not be used to filter (no training, damaged training data, a side
+  // without messages, a cancelled training run), with what to do about it; empty when it may.
+  std::string WhyTrainingUnfit() const;
   // Shows the options sheet with `pages`; IDOK or IDCANCEL.
   int ShowOptions(OptionsPageSet pages);
 
@@ -103,6 +113,10 @@ class VodivErezi final : public DispatchStubs<IVodivErezi>,
   IMsgStore* m_pStore = nullptr;
   DWORD m_nTableReadSize = 100;
   std::string m_strProductName;
+  // Beyond the contract: what the training in m_filter holds, as LoadTraining found its file
+  // or as the last training run left it, and whether that run was cancelled half-way.
+  TrainingDataCheck m_training;
+  bool m_bTrainingCancelled = false;
 
   // The event sinks, each keeping the cookie of its subscription.
   EventSink m_applicationSink{*this, SinkNumber::kApplication, DIID_ApplicationEvents};

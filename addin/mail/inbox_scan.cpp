@@ -1,5 +1,6 @@
 // VodivErezi::ScanInbox: the filtering of unread Inbox mail.
 #include <sstream>
+#include <string>
 
 #include "event_report.h"
 #include "message_text.h"
@@ -61,10 +62,21 @@ std::string FailureReason(IMAPIFolder* folder, HRESULT result) {
 }  // namespace
 
 void VodivErezi::ScanInbox() {
+  // Training with a side that counted no message scores every message as that side's
+  // opposite: not a single message may move on it.
+  if (const std::string why = WhyTrainingUnfit(); !why.empty()) {
+    ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventScanNotRun, why);
+    return;
+  }
   ComPtr<IMAPIFolder> inbox;
   if (FAILED(storewick::OpenInbox(m_pStore, inbox.Put()))) return;
   ComPtr<IMAPIFolder> spamFolder;
-  if (FAILED(storewick::OpenFolder(m_pStore, m_strSpamFolder, spamFolder.Put()))) return;
+  if (FAILED(storewick::OpenFolder(m_pStore, m_strSpamFolder, spamFolder.Put()))) {
+    ReportAddinEvent(
+        EVENTLOG_ERROR_TYPE, kEventScanNotRun,
+        "the spam folder " + m_strSpamFolder + " cannot be opened; nothing was scanned");
+    return;
+  }
   ComPtr<IMAPITable> table;
   if (FAILED(inbox->GetContentsTable(0, table.Put()))) return;
 

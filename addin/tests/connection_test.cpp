@@ -3,15 +3,18 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "addin_test_support.h"
 #include "application_object.h"
+#include "event_report.h"
+#include "platform/event_log.h"
 #include "platform/object_creation.h"
 #include "platform/shell_testing.h"
 #include "platform/toolkit.h"
-#include "addin_test_support.h"
 #include "testing/mail_fixture.h"
 #include "vodiv_erezi.h"
 
@@ -39,6 +42,15 @@ class ConnectionTest : public ::testing::Test {
   CommandBarObject* Bar() { return application_->Explorer()->CommandBars().Find("CorvaneAddin").Get(); }
 
   HRESULT Connect() { return addin_->OnConnection(nullptr, ext_cm_Startup, nullptr, nullptr); }
+
+  // Where the settings put the training file by default.
+  fs::path DefaultTrainingFile() const {
+    return mail_.dir().path() / "home" / "Documents" / "Corvane" / "training.dat";
+  }
+  void WriteTrainingFile(const std::string& content) const {
+    fs::create_directories(DefaultTrainingFile().parent_path());
+    WriteTextFile(DefaultTrainingFile(), content);
+  }
 
   MailFixture mail_;
   ScopedHome home_{mail_.dir().path() / "home"};
@@ -154,8 +166,9 @@ TEST_F(ConnectionTest, NoExplorerFailsTheToolbar) {
 
 TEST_F(ConnectionTest, EventsReachTheirHandlers) {
   mail_.MakeFolder("Corvane");
+  WriteTrainingFile("0 1\r\n0 1\r\n0\r\n");  // a message on each side, no token known
   ASSERT_EQ(Connect(), S_OK);
-  // Untrained, this message's five unknown tokens score about 0.116.
+  // Knowing no token, this message's five unknown tokens score about 0.116.
   HKEY settings = nullptr;
   RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Orlenby\\Corvane", 0, KEY_WRITE, &settings);
   const float threshold = 0.1f;
@@ -187,10 +200,77 @@ TEST_F(ConnectionTest, EventsReachTheirHandlers) {
   EXPECT_TRUE(mail_.Files("", "new").empty());
   EXPECT_EQ(mail_.Files("Corvane", "new").size(), 1u);
 
+  mail_.Deliver("", "cur", "2.a.host:2,S", "Subject: lunch\n\nlunch at noon\n");
   EXPECT_EQ(controls.FindButton("Train Spam Filter")->Click(), S_OK);
-  EXPECT_TRUE(fs::exists(object_->m_strTrainingFile));
+  Quastor saved;
+  const TrainingDataCheck file = LoadCheckedTrainingData(saved, object_->m_strTrainingFile);
+  EXPECT_EQ(file.state, TrainingDataCheck::State::kWhole);
+  EXPECT_EQ(file.nonSpamMessages, 1u);
+  EXPECT_EQ(file.spamMessages, 1u);
   addin_->OnDisconnection(ext_dm_HostShutdown, nullptr);
 }
+
+struct TrainingFileCase {
+  const char* name;
+  std::optional<std::string> content;  // none: no file
+  TrainingDataCheck::State state;
+  std::string reported;  // at connection, with <file> for its path; "" for nothing
+  bool scans;
+};
+
+class TrainingFileAtConnection : public ConnectionTest,
+                                 public ::testing::WithParamInterface<TrainingFileCase> {};
+
+// The connection succeeds whatever the training file holds, so that a training run can mend
+// it; a damaged file is reported with its line, and the scan refuses to filter with it.
+TEST_P(TrainingFileAtConnection, ConnectsReportsDamageAndScansOnlyWithWholeTraining) {
+  mail_.MakeFolder("Corvane");
+  if (GetParam().content) WriteTrainingFile(*GetParam().content);
+  mail_.Deliver("", "new", "1.a.host", "Subject: hello\n\nanything at all\n");
+  ScopedEventLogCapture events;
+  ASSERT_EQ(Connect(), S_OK);
+  EXPECT_EQ(object_->m_training.state, GetParam().state);
+  std::string reported = GetParam().reported;
+  if (const std::size_t file = reported.find("<file>"); file != std::string::npos) {
+    reported.replace(file, 6, DefaultTrainingFile().string());
+  }
+  if (reported.empty()) {
+    EXPECT_TRUE(events.records().empty());
+  } else {
+    ASSERT_EQ(events.records().size(), 1u);
+    EXPECT_EQ(events.records()[0].type, EVENTLOG_ERROR_TYPE);
+    EXPECT_EQ(events.records()[0].eventId, static_cast<DWORD>(kEventTrainingDataDamaged));
+    EXPECT_EQ(events.records()[0].text, reported);
+  }
+
+  object_->m_fSpamThreshold = 0.0f;  // whatever is scored moves
+  EXPECT_EQ(Bar()->Controls().FindButton("Scan for Spam")->Click(), S_OK);
+  EXPECT_EQ(mail_.Files("Corvane", "new").size(), GetParam().scans ? 1u : 0u);
+  const bool refused = !events.records().empty() &&
+                       events.records().back().eventId == static_cast<DWORD>(kEventScanNotRun);
+  EXPECT_EQ(refused, !GetParam().scans);
+  addin_->OnDisconnection(ext_dm_HostShutdown, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TrainingFileAtConnection,
+    ::testing::Values(TrainingFileCase{"Whole", "0 3\r\n0 2\r\n0\r\n",
+                                       TrainingDataCheck::State::kWhole, "", true},
+                      TrainingFileCase{"Absent", std::nullopt, TrainingDataCheck::State::kAbsent,
+                                       "", false},
+                      TrainingFileCase{"Truncated", "1 3\r\nhello 4\r\n1 2\r\nwin",
+                                       TrainingDataCheck::State::kDamaged,
+                                       "training data damaged at line 4 of <file>", false},
+                      TrainingFileCase{"GarbageLine", "0 3\r\n\x7f\x45LF\x02\x01\r\n0\r\n",
+                                       TrainingDataCheck::State::kDamaged,
+                                       "training data damaged at line 2 of <file>", false},
+                      TrainingFileCase{"EntryCountsDoNotMatch", "2 3\r\nhello 4\r\n0 2\r\n0\r\n",
+                                       TrainingDataCheck::State::kDamaged,
+                                       "training data damaged at line 4 of <file>", false},
+                      TrainingFileCase{"ProbabilityOfSeven", "0 3\r\n0 2\r\n1\r\nanything 7\r\n",
+                                       TrainingDataCheck::State::kDamaged,
+                                       "training data damaged at line 4 of <file>", false}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ConnectionTest, DisconnectionSurvivesAReleasedApplication) {
   ASSERT_EQ(Connect(), S_OK);

@@ -7,8 +7,10 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "corvane_events.h"
+#include "event_report.h"
 #include "platform/event_log.h"
 #include "storewick_binding.h"
 #include "testing/mail_fixture.h"
@@ -55,11 +57,13 @@ class InboxScanTest : public ::testing::Test {
     addin_ = static_cast<VodivErezi*>(part_.Get());
     addin_->m_pStore = store_.Get();
     addin_->m_strSpamFolder = "Mailbox/Corvane";
+    addin_->m_nonSpamFolders = {"Mailbox/Inbox"};
     // "spammy" scores 0.95, "hammy" 0.05; with one token combined a message scores exactly
     // its most interesting token's probability.
-    const std::string training = mail_.dir().File("training.dat");
-    WriteTextFile(training, "0 0\r\n0 0\r\n3\r\nhammy 0.05\r\nlow 0.01\r\nspammy 0.95\r\n");
-    addin_->m_filter.LoadTrainingData(training);
+    addin_->m_strTrainingFile = mail_.dir().File("training.dat");
+    WriteTextFile(addin_->m_strTrainingFile,
+                  "0 4\r\n0 2\r\n3\r\nhammy 0.05\r\nlow 0.01\r\nspammy 0.95\r\n");
+    addin_->LoadTraining();
     addin_->m_filter.SetCombinationMax(1);
     saved_ = std::cout.rdbuf(quiet_.rdbuf());
   }
@@ -88,14 +92,14 @@ TEST_F(InboxScanTest, MovesOnlyScoresStrictlyAboveTheThreshold) {
 
 TEST_F(InboxScanTest, ScoreThatIsNotANumberNeverMoves) {
   // 23 tokens at 0.99 and 23 at 0.01 combined: both products reach zero.
-  std::string training = "0 0\r\n0 0\r\n46\r\n";
+  std::string training = "0 1\r\n0 1\r\n46\r\n";
   std::string words;
   for (int i = 0; i < 23; ++i) {
     training += "h" + std::to_string(i) + " 0.99\r\nl" + std::to_string(i) + " 0.01\r\n";
     words += "h" + std::to_string(i) + " l" + std::to_string(i) + " ";
   }
-  WriteTextFile(mail_.dir().File("nan.dat"), training);
-  addin_->m_filter.LoadTrainingData(mail_.dir().File("nan.dat"));
+  WriteTextFile(addin_->m_strTrainingFile, training);
+  addin_->LoadTraining();
   addin_->m_filter.SetCombinationMax(46);
   std::istringstream probe(words);
   ASSERT_TRUE(std::isnan(addin_->m_filter.ProcessMail(probe)));
@@ -142,14 +146,94 @@ TEST_F(InboxScanTest, MessageDeletedMidScanIsSkipped) {
   EXPECT_EQ(mail_.Files("Corvane", "new"), (std::vector<std::string>{"1.a.host", "3.a.host"}));
 }
 
-TEST_F(InboxScanTest, MissingSpamFolderEndsTheScan) {
+TEST_F(InboxScanTest, MissingSpamFolderEndsTheScanAndSaysSo) {
   mail_.Deliver("", "new", "1.a.host", Message("spammy"));
   addin_->m_strSpamFolder = "Mailbox/Nowhere";
+  ScopedEventLogCapture events;
   addin_->ScanInbox();
   EXPECT_EQ(mail_.Files("", "new").size(), 1u);
   EXPECT_EQ(quiet_.str(), "");  // nothing was scored
   EXPECT_FALSE(fs::exists(mail_.FolderPath("Nowhere")));
+  ASSERT_EQ(events.records().size(), 1u);
+  EXPECT_EQ(events.records()[0].type, EVENTLOG_ERROR_TYPE);
+  EXPECT_EQ(events.records()[0].eventId, static_cast<DWORD>(kEventScanNotRun));
+  EXPECT_EQ(events.records()[0].text,
+            "the spam folder Mailbox/Nowhere cannot be opened; nothing was scanned");
 }
+
+struct UnfitCase {
+  const char* name;
+  std::function<void(VodivErezi&, const std::string& file)> hold;  // the training held
+  std::string why;  // the event's text, with <file> for the training file's path
+};
+
+class UnfitTraining : public InboxScanTest, public ::testing::WithParamInterface<UnfitCase> {};
+
+// Training with a side that counted no message scores every message as spam (or none), and
+// damaged training is no better: such a scan must move nothing, and say why.
+TEST_P(UnfitTraining, ScanMovesNothingAndSaysWhy) {
+  mail_.Deliver("", "new", "1.a.host", Message("spammy"));
+  mail_.Deliver("", "new", "2.a.host", Message("hammy"));
+  addin_->m_fSpamThreshold = 0.0f;  // anything scored would move
+  GetParam().hold(*addin_, addin_->m_strTrainingFile);
+  ScopedEventLogCapture events;
+  addin_->ScanInbox();
+  EXPECT_EQ(mail_.Files("", "new"), (std::vector<std::string>{"1.a.host", "2.a.host"}));
+  EXPECT_TRUE(mail_.Files("Corvane", "new").empty());
+  EXPECT_EQ(quiet_.str(), "");  // nothing was even scored
+  ASSERT_EQ(events.records().size(), 1u);
+  EXPECT_EQ(events.records()[0].type, EVENTLOG_ERROR_TYPE);
+  EXPECT_EQ(events.records()[0].eventId, static_cast<DWORD>(kEventScanNotRun));
+  std::string why = GetParam().why;
+  if (const std::size_t file = why.find("<file>"); file != std::string::npos) {
+    why.replace(file, 6, addin_->m_strTrainingFile);
+  }
+  EXPECT_EQ(events.records()[0].text, why);
+}
+
+// Writes `content` as the training file and loads it as a connection does.
+std::function<void(VodivErezi&, const std::string&)> Load(const std::string& content) {
+  return [content](VodivErezi& addin, const std::string& file) {
+    WriteTextFile(file, content);
+    ScopedEventLogCapture connectionEvents;  // the damage report has its own test
+    addin.LoadTraining();
+  };
+}
+
+const char kFileSpam[] = "; run `corvane train` after filing spam in Mailbox/Corvane";
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, UnfitTraining,
+    ::testing::Values(
+        UnfitCase{"NoSpamCounted", Load("1 4\r\nhammy 9\r\n0 0\r\n1\r\nhammy 0.99\r\n"),
+                  std::string("the training holds no spam messages") + kFileSpam},
+        UnfitCase{"NoNonSpamCounted", Load("0 0\r\n1 3\r\nspammy 9\r\n1\r\nspammy 0.99\r\n"),
+                  "the training holds no nonspam messages; run `corvane train` after filing mail "
+                  "that is not spam in Mailbox/Inbox"},
+        UnfitCase{"NothingCounted", Load("0 0\r\n0 0\r\n0\r\n"),
+                  "the training holds no spam and no nonspam messages; run `corvane train` after "
+                  "filing spam in Mailbox/Corvane and mail that is not spam in Mailbox/Inbox"},
+        UnfitCase{"Damaged", Load("0 4\r\n0 2\r\n2\r\nhammy 0.05\r\nspammy 7\r\n"),
+                  std::string("training data damaged at line 5 of <file>") + kFileSpam},
+        UnfitCase{"Absent",
+                  [](VodivErezi& addin, const std::string& file) {
+                    fs::remove(file);
+                    addin.LoadTraining();
+                  },
+                  std::string("no training data at <file>") + kFileSpam},
+        UnfitCase{"Unreadable",
+                  [](VodivErezi& addin, const std::string& file) {
+                    fs::remove(file);
+                    fs::create_directory(file);
+                    ScopedEventLogCapture connectionEvents;
+                    addin.LoadTraining();
+                  },
+                  std::string("training data cannot be read: <file>: Is a directory") + kFileSpam},
+        UnfitCase{"TrainingRunCancelled",
+                  [](VodivErezi& addin, const std::string&) { addin.m_bTrainingCancelled = true; },
+                  "the last training run was cancelled before it finished; run `corvane train` "
+                  "again"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(InboxScanTest, EmptyInboxScoresNothing) {
   addin_->ScanInbox();

@@ -4,12 +4,15 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <list>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/toolkit.h"
 #include "addin_test_support.h"
+#include "event_report.h"
+#include "platform/event_log.h"
+#include "platform/toolkit.h"
 #include "storewick_binding.h"
 #include "testing/mail_fixture.h"
 #include "vodiv_erezi.h"
@@ -96,6 +99,18 @@ TEST_F(TrainingRunTest, TrainsEveryFolderThenSaves) {
   addin_->RunTraining();
   EXPECT_TRUE(fs::exists(addin_->m_strTrainingFile));
   EXPECT_EQ(TrainedCounts(), "5 3");
+  // What the add-in knows of its training is what the file now says.
+  EXPECT_EQ(addin_->m_training.state, TrainingDataCheck::State::kWhole);
+  EXPECT_EQ(addin_->m_training.nonSpamMessages, 5u);
+  EXPECT_EQ(addin_->m_training.spamMessages, 3u);
+  EXPECT_EQ(addin_->WhyTrainingUnfit(), "");
+  Quastor reloaded;
+  const TrainingDataCheck file = LoadCheckedTrainingData(reloaded, addin_->m_strTrainingFile);
+  EXPECT_EQ(file.state, TrainingDataCheck::State::kWhole);
+  EXPECT_EQ(file.nonSpamMessages, 5u);
+  EXPECT_EQ(file.spamMessages, 3u);
+  EXPECT_EQ(fs::status(addin_->m_strTrainingFile).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);  // it holds words of private mail
   const std::string shown = console_.Output();
   for (const char* line : {"Initializing...", "Processing Non Spam...", "Processing spam...",
                            "Saving training data", "Training Filter - 12%", "Training Filter - 100%"}) {
@@ -108,13 +123,6 @@ TEST_F(TrainingRunTest, FolderListedTwiceIsTrainedTwice) {
   addin_->m_nonSpamFolders = {"Mailbox/Ham", "Mailbox/Ham", "Mailbox/Spam"};
   addin_->RunTraining();
   EXPECT_EQ(TrainedCounts(), "9 3");
-}
-
-TEST_F(TrainingRunTest, EmptyNonSpamListTrainsSpamAlone) {
-  addin_->m_nonSpamFolders.clear();
-  addin_->RunTraining();
-  EXPECT_EQ(TrainedCounts(), "0 3");
-  EXPECT_NE(console_.Output().find("Processing Non Spam..."), std::string::npos);
 }
 
 struct CancelCase {
@@ -132,6 +140,9 @@ TEST_P(TrainingCancel, StopsAfterTheMessageInHandAndSavesNothing) {
   addin_->RunTraining();
   EXPECT_EQ(TrainedCounts(), GetParam().trained);
   EXPECT_FALSE(fs::exists(addin_->m_strTrainingFile));
+  // Half a training has no table to filter with: a scan says so instead of filtering.
+  EXPECT_EQ(addin_->WhyTrainingUnfit(),
+            "the last training run was cancelled before it finished; run `corvane train` again");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,11 +173,18 @@ TEST_F(TrainingRunTest, NonSpamFolderThatFailsEndsBeforeTraining) {
   EXPECT_EQ(console_.Output(), "");  // the dialog never appeared
 }
 
-TEST_F(TrainingRunTest, MissingSpamFolderEndsSilently) {
+TEST_F(TrainingRunTest, MissingSpamFolderEndsWithoutABoxButTellsTheEventLog) {
   addin_->m_strSpamFolder = "Mailbox/Nowhere";
+  ScopedEventLogCapture events;
   addin_->RunTraining();
   EXPECT_TRUE(boxes_.empty());
   EXPECT_FALSE(fs::exists(addin_->m_strTrainingFile));
+  ASSERT_EQ(events.records().size(), 1u);
+  EXPECT_EQ(events.records()[0].type, EVENTLOG_ERROR_TYPE);
+  EXPECT_EQ(events.records()[0].eventId, static_cast<DWORD>(kEventTrainingRefused));
+  EXPECT_EQ(events.records()[0].text,
+            "Nothing was trained: the spam folder \"Mailbox/Nowhere\" cannot be opened. The "
+            "previous training is kept.");
 }
 
 TEST_F(TrainingRunTest, MessagesThatVanishAreSkipped) {
@@ -182,6 +200,141 @@ TEST_F(TrainingRunTest, MessagesThatVanishAreSkipped) {
   EXPECT_EQ(boxes_[0].caption, "Corvane Training - non spam");
   EXPECT_EQ(TrainedCounts(), "4 2");
   EXPECT_NE(console_.Output().find("Training Filter - 100%"), std::string::npos);
+}
+
+class TrainingRefusal;
+
+struct RefusalCase {
+  const char* name;
+  std::function<void(TrainingRefusal&)> arrange;    // before the run
+  std::function<void(TrainingRefusal&)> duringRun;  // once the folders are counted
+  std::string why;
+};
+
+class TrainingRefusal : public TrainingRunTest, public ::testing::WithParamInterface<RefusalCase> {
+ public:
+  void EmptyFolder(const std::string& folder) {
+    for (const std::string& name : mail_.Files(folder, "cur")) {
+      fs::remove(mail_.FolderPath(folder) / "cur" / name);
+    }
+  }
+  void SetNonSpamFolders(std::list<std::string> folders) { addin_->m_nonSpamFolders = folders; }
+};
+
+// A training run that would leave a side without messages trains nothing: the file stays byte
+// for byte, the classifier scores as before, and the user learns why and what to do.
+TEST_P(TrainingRefusal, KeepsThePreviousTrainingAndSaysWhy) {
+  const std::string previous =
+      "1 4\r\nlunch 4\r\n1 2\r\nwinner 5\r\n2\r\nlunch 0.01\r\nwinner 0.99\r\n";
+  WriteTextFile(addin_->m_strTrainingFile, previous);
+  addin_->LoadTraining();
+  const auto score = [this] {
+    std::istringstream probe("Subject: winner\n\nlunch winner winner\n");
+    std::ostringstream quiet;
+    std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
+    const float value = addin_->m_filter.ProcessMail(probe);
+    std::cout.rdbuf(saved);
+    return value;
+  };
+  const float before = score();
+  GetParam().arrange(*this);
+  PumpCounter counter([this](int pump) {
+    if (pump == 1 && GetParam().duringRun) GetParam().duringRun(*this);
+  });
+  ScopedEventLogCapture events;
+  addin_->RunTraining();
+
+  EXPECT_EQ(ReadTextFile(addin_->m_strTrainingFile), previous);
+  EXPECT_EQ(score(), before);
+  EXPECT_EQ(addin_->m_training.state, TrainingDataCheck::State::kWhole);
+  EXPECT_EQ(addin_->m_training.nonSpamMessages, 4u);
+  EXPECT_EQ(addin_->m_training.spamMessages, 2u);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_EQ(boxes_.back().text, GetParam().why);
+  EXPECT_EQ(boxes_.back().caption, "Corvane Training");
+  EXPECT_EQ(boxes_.back().type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+  ASSERT_EQ(events.records().size(), 1u);
+  EXPECT_EQ(events.records()[0].type, EVENTLOG_ERROR_TYPE);
+  EXPECT_EQ(events.records()[0].eventId, static_cast<DWORD>(kEventTrainingRefused));
+  EXPECT_EQ(events.records()[0].text, GetParam().why);
+}
+
+const char kPutSpam[] = "put some spam in the spam folder \"Mailbox/Spam\"";
+const char kKept[] = ", then train again. The previous training is kept.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrainingRefusal,
+    ::testing::Values(
+        RefusalCase{"EmptySpamFolder",
+                    [](TrainingRefusal& fixture) { fixture.EmptyFolder("Spam"); }, nullptr,
+                    std::string("Nothing was trained: the spam folder \"Mailbox/Spam\" holds no "
+                                "messages. To train, ") +
+                        kPutSpam + kKept},
+        RefusalCase{"EmptyNonSpamFolders",
+                    [](TrainingRefusal& fixture) {
+                      fixture.EmptyFolder("Ham");
+                      fixture.EmptyFolder("Ham2");
+                    },
+                    nullptr,
+                    std::string("Nothing was trained: the nonspam folders \"Mailbox/Ham\", "
+                                "\"Mailbox/Ham2\" hold no messages. To train, put some mail "
+                                "that is not spam in the nonspam folders \"Mailbox/Ham\", "
+                                "\"Mailbox/Ham2\"") +
+                        kKept},
+        RefusalCase{"BothEmpty",
+                    [](TrainingRefusal& fixture) {
+                      fixture.SetNonSpamFolders({"Mailbox/Ham2"});
+                      fixture.EmptyFolder("Ham2");
+                      fixture.EmptyFolder("Spam");
+                    },
+                    nullptr,
+                    std::string("Nothing was trained: the nonspam folder \"Mailbox/Ham2\" holds "
+                                "no messages; the spam folder \"Mailbox/Spam\" holds no messages. "
+                                "To train, put some mail that is not spam in the nonspam folder "
+                                "\"Mailbox/Ham2\" and ") +
+                        kPutSpam + kKept},
+        RefusalCase{"NoNonSpamFolderSet",
+                    [](TrainingRefusal& fixture) { fixture.SetNonSpamFolders({}); }, nullptr,
+                    std::string("Nothing was trained: no nonspam folder is set. To train, choose "
+                                "a nonspam folder in the options") +
+                        kKept},
+        RefusalCase{"NoSpamMessageReadable", [](TrainingRefusal&) {},
+                    [](TrainingRefusal& fixture) { fixture.EmptyFolder("Spam"); },
+                    std::string("Nothing was trained: none of the 3 messages in the spam folder "
+                                "\"Mailbox/Spam\" could be read. To train, ") +
+                        kPutSpam + kKept},
+        RefusalCase{"NoNonSpamMessageReadable", [](TrainingRefusal&) {},
+                    [](TrainingRefusal& fixture) {
+                      fixture.EmptyFolder("Ham");
+                      fixture.EmptyFolder("Ham2");
+                    },
+                    std::string("Nothing was trained: none of the 5 messages in the nonspam "
+                                "folders \"Mailbox/Ham\", \"Mailbox/Ham2\" could be read. To "
+                                "train, put some mail that is not spam in the nonspam folders "
+                                "\"Mailbox/Ham\", \"Mailbox/Ham2\"") +
+                        kKept}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The first run's default: an empty spam folder and no training file. Nothing is trained, no
+// file appears, and the scan that follows moves nothing and says why.
+TEST_F(TrainingRunTest, FirstRunWithAnEmptySpamFolderLeavesNoTrainingToScanWith) {
+  for (const std::string& name : mail_.Files("Spam", "cur")) {
+    fs::remove(mail_.FolderPath("Spam") / "cur" / name);
+  }
+  mail_.Deliver("", "new", "1.a.host", "Subject: lunch\n\nlunch meeting notes\n");
+  addin_->m_fSpamThreshold = 0.0f;
+  addin_->LoadTraining();
+  ScopedEventLogCapture events;
+  addin_->RunTraining();
+  addin_->ScanInbox();
+  EXPECT_FALSE(fs::exists(addin_->m_strTrainingFile));
+  EXPECT_EQ(mail_.Files("", "new"), std::vector<std::string>{"1.a.host"});
+  ASSERT_EQ(events.records().size(), 2u);
+  EXPECT_EQ(events.records()[0].eventId, static_cast<DWORD>(kEventTrainingRefused));
+  EXPECT_EQ(events.records()[1].eventId, static_cast<DWORD>(kEventScanNotRun));
+  EXPECT_EQ(events.records()[1].text,
+            "no training data at " + addin_->m_strTrainingFile +
+                "; run `corvane train` after filing spam in Mailbox/Spam");
 }
 
 }  // namespace

@@ -41,7 +41,30 @@ bool IsFieldSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-// Hands out the white-space-separated fields of the file one at a time.
+// An unsigned decimal that fits 32 bits, with an optional '+'.
+std::optional<std::uint32_t> ParseUnsigned(std::string_view digits) {
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
+  std::uint32_t value = 0;
+  const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+// A decimal float; infinities and not-a-number are not numbers here.
+std::optional<float> ParseFloat(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  const char first = text.front() == '-' && text.size() > 1 ? text[1] : text.front();
+  if (first != '.' && (first < '0' || first > '9')) return std::nullopt;
+  float value = 0;
+  const auto parsed =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Hands out the white-space-separated fields of `text` one at a time.
 class FieldReader {
  public:
   explicit FieldReader(std::string_view text) : text_(text) {}
@@ -56,33 +79,14 @@ class FieldReader {
     return text_.substr(begin, end - begin);
   }
 
-  // An unsigned decimal that fits 32 bits, with an optional '+'.
   std::optional<std::uint32_t> Unsigned() {
-    std::optional<std::string_view> word = Word();
-    if (!word) return std::nullopt;
-    std::string_view digits = *word;
-    if (digits.front() == '+') digits.remove_prefix(1);
-    if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
-    std::uint32_t value = 0;
-    const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size()) return std::nullopt;
-    return value;
+    const std::optional<std::string_view> word = Word();
+    return word ? ParseUnsigned(*word) : std::nullopt;
   }
 
-  // A decimal float; infinities and not-a-number are not numbers here.
   std::optional<float> Float() {
-    std::optional<std::string_view> word = Word();
-    if (!word) return std::nullopt;
-    std::string_view text = *word;
-    if (text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    const char first = text.front() == '-' && text.size() > 1 ? text[1] : text.front();
-    if (first != '.' && (first < '0' || first > '9')) return std::nullopt;
-    float value = 0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value,
-                                        std::chars_format::general);
-    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) return std::nullopt;
-    return value;
+    const std::optional<std::string_view> word = Word();
+    return word ? ParseFloat(*word) : std::nullopt;
   }
 
  private:
@@ -100,6 +104,75 @@ bool ReadCorpus(FieldReader& fields, TokenCorpus& corpus) {
     const std::optional<std::uint32_t> count = fields.Unsigned();
     if (!count) return false;
     corpus.SetCount(*token, *count);
+  }
+  return true;
+}
+
+// Walks the content a line at a time for the check, splitting each line into its fields.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(text) {}
+
+  // Moves to the next line; false when the content has ended. The line number advances in
+  // either case, so that a missing line has a number too.
+  bool Next() {
+    ++number_;
+    fieldCount_ = 0;
+    if (position_ >= text_.size()) return false;
+    std::size_t end = text_.find('\n', position_);
+    if (end == std::string_view::npos) end = text_.size();
+    FieldReader fields(text_.substr(position_, end - position_));
+    position_ = end + 1;
+    while (const std::optional<std::string_view> word = fields.Word()) {
+      if (fieldCount_ == kMostFields) {
+        ++fieldCount_;  // more than any line has: the count alone says it is wrong
+        break;
+      }
+      fields_[fieldCount_++] = *word;
+    }
+    return true;
+  }
+
+  std::size_t number() const { return number_; }
+  std::size_t fieldCount() const { return fieldCount_; }
+  std::string_view field(std::size_t i) const { return fields_[i]; }
+
+ private:
+  static constexpr std::size_t kMostFields = 2;
+  std::string_view text_;
+  std::size_t position_ = 0;
+  std::size_t number_ = 0;
+  std::size_t fieldCount_ = 0;
+  std::string_view fields_[kMostFields];
+};
+
+constexpr float kLowestProbability = 0.01f;
+constexpr float kHighestProbability = 0.99f;
+
+// Checks one corpus section; its message count, or nothing at the first line that is wrong.
+std::optional<std::uint32_t> CheckCorpus(LineReader& lines) {
+  if (!lines.Next() || lines.fieldCount() != 2) return std::nullopt;
+  const std::optional<std::uint32_t> entries = ParseUnsigned(lines.field(0));
+  const std::optional<std::uint32_t> messages = ParseUnsigned(lines.field(1));
+  if (!entries || !messages) return std::nullopt;
+  for (std::uint32_t i = 0; i < *entries; ++i) {
+    if (!lines.Next() || lines.fieldCount() != 2 || !ParseUnsigned(lines.field(1))) {
+      return std::nullopt;
+    }
+  }
+  return messages;
+}
+
+bool CheckTable(LineReader& lines) {
+  if (!lines.Next() || lines.fieldCount() != 1) return false;
+  const std::optional<std::uint32_t> entries = ParseUnsigned(lines.field(0));
+  if (!entries) return false;
+  for (std::uint32_t i = 0; i < *entries; ++i) {
+    if (!lines.Next() || lines.fieldCount() != 2) return false;
+    const std::optional<float> probability = ParseFloat(lines.field(1));
+    if (!probability || *probability < kLowestProbability || *probability > kHighestProbability) {
+      return false;
+    }
   }
   return true;
 }
@@ -137,6 +210,25 @@ void ParseTrainingData(std::string_view content, TokenCorpus& nonspamCorpus,
     if (!probability) return;
     tokenProbabilities[*token] = *probability;
   }
+}
+
+TrainingDataCheck CheckTrainingData(std::string_view content) {
+  LineReader lines(content);
+  TrainingDataCheck check;
+  const std::optional<std::uint32_t> nonSpamMessages = CheckCorpus(lines);
+  const std::optional<std::uint32_t> spamMessages =
+      nonSpamMessages ? CheckCorpus(lines) : std::nullopt;
+  bool whole = spamMessages && CheckTable(lines);
+  while (whole && lines.Next()) whole = lines.fieldCount() == 0;
+  if (!whole) {
+    check.state = TrainingDataCheck::State::kDamaged;
+    check.damagedLine = lines.number();
+    return check;
+  }
+  check.state = TrainingDataCheck::State::kWhole;
+  check.nonSpamMessages = *nonSpamMessages;
+  check.spamMessages = *spamMessages;
+  return check;
 }
 
 }  // namespace quastor

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "message_scorer.h"
+#include "quastor_training_check.h"
 #include "token_corpus.h"
 
 namespace quastor {
@@ -28,6 +29,12 @@ std::string FormatTrainingData(const TokenCorpus& nonspamCorpus, const TokenCorp
 // value. The message counts M are not kept.
 void ParseTrainingData(std::string_view content, TokenCorpus& nonspamCorpus,
                        TokenCorpus& spamCorpus, TokenProbabilities& tokenProbabilities);
+
+// Checks `content` line by line against the format: the state is kWhole or kDamaged (with the
+// line), and the message counts are those of the corpus headers. A file that passes loads
+// whole with ParseTrainingData. Fields on a line may be separated by any run of blanks, and a
+// line may end in LF alone; blank lines may follow the table.
+TrainingDataCheck CheckTrainingData(std::string_view content);
 
 }  // namespace quastor
 

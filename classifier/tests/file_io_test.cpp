@@ -4,9 +4,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "test_directory.h"
 
@@ -43,6 +45,52 @@ TEST(ReplaceFileAtomically, KeepsPermissionsAndFollowsLinks) {
   EXPECT_EQ(ReadFile(target), "new");
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(ReplaceFileAtomically, NewFileIsTheOwnersAloneWhateverTheUmask) {
+  TestDirectory dir;
+  const std::string path = dir.File("training.dat");
+  const mode_t savedMask = ::umask(0);
+  const bool replaced = ReplaceFileAtomically(path, "private words");
+  ::umask(savedMask);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// The id of a process that has ended and been reaped.
+pid_t DeadProcessId() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST(ReplaceFileAtomically, RemovesTemporaryFilesOfDeadProcessesOnly) {
+  TestDirectory dir;
+  const std::string path = dir.File("training.dat");
+  const std::string dead = std::to_string(DeadProcessId());
+  const std::string alive = std::to_string(::getpid());
+  const std::string stale[] = {"training.dat.tmp-" + dead + "-0",
+                               "training.dat.tmp-" + dead + "-17"};
+  const std::string kept[] = {
+      "training.dat.tmp-" + alive + "-999",   // this process may be saving in another thread
+      "training.dat.tmp-1-0",                 // init is alive
+      "other.dat.tmp-" + dead + "-0",         // another target's
+      "training.dat.tmp-" + dead + "-0.bak",  // not the exact pattern
+      "training.dat.tmp-" + dead + "-",
+      "training.dat.tmp-0" + dead + "-0",
+      "training.dat.tmp-" + dead,
+      "xtraining.dat.tmp-" + dead + "-0",
+  };
+  for (const std::string& name : stale) WriteFile(dir.File(name), "left by a killed save");
+  for (const std::string& name : kept) WriteFile(dir.File(name), "not ours to remove");
+
+  ASSERT_TRUE(ReplaceFileAtomically(path, "new"));
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir.File(name))) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir.File(name))) << name;
+  EXPECT_EQ(ReadFile(path), "new");
 }
 
 TEST(ReplaceFileAtomically, MissingDirectoryFails) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 namespace quastor {
@@ -79,6 +80,81 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"ProbabilityNotANumber", "1 0 a 1 0 0 2 a 0.5 b nan", 1, 0, 1},
                       DamagedCase{"ProbabilityInfinite", "1 0 a 1 0 0 2 a inf b 0.5", 1, 0, 0},
                       DamagedCase{"FewerEntriesThanHeader", "5 0 a 1 b 2", 1, 2, 0}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(TrainingDataCheck, AFileTheEngineWroteIsWholeWithItsMessageCounts) {
+  TokenCorpus nonspam;
+  nonspam.SetCount("hello", 7);
+  TokenCorpus spam;
+  spam.SetCount("WIN", 6);
+  spam.SetCount("free", 4);
+  std::istringstream message("free WIN");
+  for (int i = 0; i < 3; ++i) {
+    message.clear();
+    message.seekg(0);
+    spam.AddMessage(message);
+  }
+  TokenProbabilities table;
+  table["WIN"] = 0.99f;
+  table["hello"] = 0.01f;
+  table["free"] = 2.0f / 3.0f;
+  for (const std::string& content :
+       {FormatTrainingData(nonspam, spam, table), FormatTrainingData(TokenCorpus(), spam, table)}) {
+    const TrainingDataCheck check = CheckTrainingData(content);
+    EXPECT_EQ(check.state, TrainingDataCheck::State::kWhole) << content;
+    EXPECT_EQ(check.damagedLine, 0u);
+    EXPECT_EQ(check.nonSpamMessages, 0u);
+    EXPECT_EQ(check.spamMessages, 3u);
+  }
+}
+
+struct CheckCase {
+  const char* name;
+  std::string content;
+  unsigned long damagedLine;  // 0: whole
+};
+
+class CheckedFile : public ::testing::TestWithParam<CheckCase> {};
+
+// A file that passes loads whole; one that fails names the first line that is wrong.
+TEST_P(CheckedFile, NamesTheFirstLineThatIsWrong) {
+  const TrainingDataCheck check = CheckTrainingData(GetParam().content);
+  if (GetParam().damagedLine == 0) {
+    EXPECT_EQ(check.state, TrainingDataCheck::State::kWhole);
+    EXPECT_EQ(check.nonSpamMessages, 4u);
+    EXPECT_EQ(check.spamMessages, 2u);
+  } else {
+    EXPECT_EQ(check.state, TrainingDataCheck::State::kDamaged);
+    EXPECT_EQ(check.nonSpamMessages, 0u);
+    EXPECT_EQ(check.spamMessages, 0u);
+  }
+  EXPECT_EQ(check.damagedLine, GetParam().damagedLine);
+}
+
+// Lines:              1        2          3        4           5       6            7
+const std::string kGood = "1 4\r\na 3\r\n1 2\r\nb 5\r\n2\r\na 0.01\r\nb 0.99\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckedFile,
+    ::testing::Values(
+        CheckCase{"Whole", kGood, 0},
+        CheckCase{"LineFeedsAndBlanks", "1\t4\na  3\n1 2\nb 5\n2\na 0.01\nb +0.99", 0},
+        CheckCase{"BlankLinesAfterTheTable", kGood + "\r\n \r\n", 0}, CheckCase{"Empty", "", 1},
+        CheckCase{"CutAfterALine", kGood.substr(0, kGood.find("b 5")), 4},
+        CheckCase{"CutInALine", kGood.substr(0, kGood.find("0.99")), 7},
+        CheckCase{"CutBeforeTheLastLineEnd", kGood.substr(0, kGood.size() - 2), 0},
+        CheckCase{"GarbageLine", "1 4\r\na 3\r\n\x01\x7f\xff garbage ##\r\nb 5\r\n2\r\n", 3},
+        CheckCase{"BlankLineInASection", "1 4\r\n\r\na 3\r\n1 2\r\nb 5\r\n0\r\n", 2},
+        CheckCase{"ProbabilitySeven", "1 4\r\na 3\r\n1 2\r\nb 5\r\n2\r\na 0.5\r\nb 7\r\n", 7},
+        CheckCase{"ProbabilityBelowTheLowest", "1 4\r\na 3\r\n1 2\r\nb 5\r\n1\r\na 0.001\r\n", 6},
+        CheckCase{"ProbabilityNotANumber", "1 4\r\na 3\r\n1 2\r\nb 5\r\n1\r\na nan\r\n", 6},
+        CheckCase{"HeaderCountsMoreThanFollow", "2 4\r\na 3\r\n1 2\r\nb 5\r\n0\r\n", 4},
+        CheckCase{"HeaderCountsFewerThanFollow", "1 4\r\na 3\r\nb 1\r\n1 2\r\nb 5\r\n0\r\n", 3},
+        CheckCase{"TableCountsFewerThanFollow",
+                  kGood.substr(0, kGood.find("2\r\na")) + "1\r\na 0.5\r\nb 0.5\r\n", 7},
+        CheckCase{"MessageCountMissing", "1\r\na 3\r\n1 2\r\nb 5\r\n0\r\n", 1},
+        CheckCase{"CountBeyond32Bits", "1 4\r\na 4294967296\r\n1 2\r\nb 5\r\n0\r\n", 2},
+        CheckCase{"ThreeFieldsOnALine", "1 4\r\na 3 3\r\n1 2\r\nb 5\r\n0\r\n", 2}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -1,0 +1,34 @@
+#include "quastor_training_check.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "file_io.h"
+#include "training_data_file.h"
+
+TrainingDataCheck LoadCheckedTrainingData(Quastor& filter, const std::string& path) {
+  TrainingDataCheck check;
+  quastor::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) {
+    if (errno != ENOENT) {
+      check.state = TrainingDataCheck::State::kUnreadable;
+      check.error = errno;
+    }
+    return check;
+  }
+  const std::optional<std::string> content = quastor::ReadToEnd(file.get());
+  if (!content) {
+    check.state = TrainingDataCheck::State::kUnreadable;
+    check.error = errno;
+    return check;
+  }
+  // The descriptor's name in /proc opens the file this descriptor holds, even once another
+  // file has been renamed over `path`; without /proc the path itself is the best there is.
+  const std::string held = "/proc/self/fd/" + std::to_string(file.get());
+  filter.LoadTrainingData(::access(held.c_str(), R_OK) == 0 ? held : path);
+  return quastor::CheckTrainingData(*content);
+}
