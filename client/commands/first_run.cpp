@@ -127,8 +127,8 @@ bool NeedsFirstTraining(const AddinSettings& settings) {
 }
 
 std::string FirstTrainingHint(const AddinSettings& settings) {
-  const std::string spamFolder =
-      settings.spamFolder ? "the spam folder " + *settings.spamFolder : std::string("the spam folder");
+  const std::string spamFolder = settings.spamFolder ? "the spam folder " + *settings.spamFolder
+                                                     : std::string("the spam folder");
   return "nothing has been trained yet: put some spam in " + spamFolder +
          " first (move it there with your mail program), then run `corvane train`; until "
          "then a scan moves nothing";

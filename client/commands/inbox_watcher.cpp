@@ -58,9 +58,9 @@ bool InboxWatcher::Start(std::string* error) {
   }
   for (const char* part : {"new", "cur"}) {
     const std::string directory = (folder_ / part).string();
-    if (::inotify_add_watch(notifications_, directory.c_str(),
-                            kArrivalEvents | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF |
-                                IN_ONLYDIR) < 0) {
+    if (::inotify_add_watch(
+            notifications_, directory.c_str(),
+            kArrivalEvents | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
       *error = "cannot watch " + directory + " for new mail: " + std::strerror(errno);
       Stop();
       return false;
@@ -105,7 +105,8 @@ void InboxWatcher::ReadNotifications() {
       inotify_event event;
       std::memcpy(&event, buffer + offset, sizeof event);
       const char* namePointer = buffer + offset + sizeof(inotify_event);
-      const std::string_view name(namePointer, event.len > 0 ? ::strnlen(namePointer, event.len) : 0);
+      const std::string_view name(namePointer,
+                                  event.len > 0 ? ::strnlen(namePointer, event.len) : 0);
       offset += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
       if ((event.mask & IN_Q_OVERFLOW) != 0) arrived = true;  // events were lost: look again
       if ((event.mask & kGoneEvents) != 0) gone = true;

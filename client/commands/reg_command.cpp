@@ -21,15 +21,15 @@ std::vector<std::string> KeysSettingsMayChange() {
 
 int RunRegCommand(const CommandLine& line) {
   const bool exporting = line.command == Command::kRegExport;
-  const LONG error = exporting       ? RegExportFile(line.file)
+  const LONG error = exporting      ? RegExportFile(line.file)
                      : line.allKeys ? RegImportFile(line.file)
                                     : RegImportFileWithin(line.file, KeysSettingsMayChange());
   if (error != ERROR_SUCCESS) {
     std::string cause = RegLastDatabaseError();
     if (cause.empty()) cause = "error " + std::to_string(error);
-    std::string sentence = (exporting ? "cannot export the settings to "
-                                      : "cannot import the settings from ") +
-                           line.file + ": " + cause;
+    std::string sentence =
+        (exporting ? "cannot export the settings to " : "cannot import the settings from ") +
+        line.file + ": " + cause;
     if (error == ERROR_ACCESS_DENIED && !exporting) {
       sentence += " Only the add-in's settings (HKEY_CURRENT_USER\\" +
                   std::string(kCorvaneSettingsKey) + ") and the mail profiles are imported; " +

@@ -52,7 +52,8 @@ std::string ScanSummary(const ScanOutcome& outcome) {
     line += ")";
   }
   if (outcome.leftInPlace > 0) {
-    line += ", " + std::to_string(outcome.leftInPlace) + " left in place (read or deleted meanwhile)";
+    line +=
+        ", " + std::to_string(outcome.leftInPlace) + " left in place (read or deleted meanwhile)";
   }
   return line;
 }

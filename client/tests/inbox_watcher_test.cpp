@@ -95,11 +95,11 @@ TEST_F(InboxWatcherTest, RenamesThatKeepTheMessageAreNoArrivals) {
     const char* to;
     bool arrival;
   } cases[] = {
-      {"cur/1.a.host:2,", "cur/1.a.host:2,S", false},     // marked read
-      {"cur/2.b.host:2,S", "cur/2.b.host:2,ST", false},   // marked deleted
-      {"new/3.c.host", "cur/3.c.host:2,", false},         // taken into cur/
-      {"new/4.d.host", "cur/4.d.host:2,S", false},        // taken into cur/ and read
-      {"cur/5.e.host:2,S", "cur/6.other.host:2,S", true}, // another message's name
+      {"cur/1.a.host:2,", "cur/1.a.host:2,S", false},      // marked read
+      {"cur/2.b.host:2,S", "cur/2.b.host:2,ST", false},    // marked deleted
+      {"new/3.c.host", "cur/3.c.host:2,", false},          // taken into cur/
+      {"new/4.d.host", "cur/4.d.host:2,S", false},         // taken into cur/ and read
+      {"cur/5.e.host:2,S", "cur/6.other.host:2,S", true},  // another message's name
   };
   int index = 0;
   for (const auto& c : cases) {

@@ -71,9 +71,11 @@ TEST(SummariesTest, ScanCountsWhatItCouldNotDoAndFailsForIt) {
        "scan: 10 unread messages in Mailbox/Inbox; the spam folder Mailbox/Spam does not exist",
        false},
       {{inbox, std::nullopt, std::nullopt, std::nullopt, {}, {}, 0},
-       "scan: 10 unread messages in Mailbox/Inbox; no spam folder is set", false},
+       "scan: 10 unread messages in Mailbox/Inbox; no spam folder is set",
+       false},
       {{std::nullopt, spam, spamBefore, spamBefore, {}, {}, 0},
-       "scan: the Inbox could not be opened, 0 moved to Mailbox/Spam", false},
+       "scan: the Inbox could not be opened, 0 moved to Mailbox/Spam",
+       false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ScanSummary(c.outcome), c.line);

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/registry.h"
 #include "names.h"
+#include "platform/registry.h"
 #include "process_database.h"
 #include "reg_file_format.h"
 
