@@ -15,7 +15,9 @@ struct AddinSettings {
   std::optional<std::string> trainingFile;  // "Training File"
 };
 
-// What the registry holds now; missing values stay empty.
-AddinSettings ReadAddinSettings();
+// What the registry holds now; missing values stay empty. Nothing, with `*error` a sentence
+// ending in the registry's own reason, when the registry database cannot be read (locked,
+// damaged, ...).
+std::optional<AddinSettings> ReadAddinSettings(std::string* error);
 
 #endif  // CLIENT_COMMANDS_ADDIN_SETTINGS_H

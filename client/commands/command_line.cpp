@@ -77,8 +77,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   CLI::App* exportFile = reg->add_subcommand("export", "Write the whole database to FILE");
   exportFile->add_option("file", line.file, "The .reg file")->required();
   exportFile->callback(setCommand(Command::kRegExport));
-  CLI::App* importFile = reg->add_subcommand("import", "Apply FILE to the database");
+  CLI::App* importFile = reg->add_subcommand(
+      "import",
+      "Apply FILE to the database; it may change only the add-in's settings and the mail "
+      "profiles");
   importFile->add_option("file", line.file, "The .reg file")->required();
+  importFile->add_flag("--all", line.allKeys,
+                       "Let FILE change any key, also the registration of add-ins (which names "
+                       "the library that corvane loads)");
   importFile->callback(setCommand(Command::kRegImport));
 
   try {

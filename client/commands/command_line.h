@@ -35,6 +35,7 @@ struct CommandLine {
   std::string maildir;                     // profile add
   std::optional<std::string> displayName;  // profile add: --display-name
   std::string file;                        // reg export, reg import
+  bool allKeys = false;                    // reg import: --all
 };
 
 // What parsing decided: a command line to run, or an exit code to end with at once (0 after

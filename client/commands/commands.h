@@ -1,19 +1,25 @@
 // The commands of corvane. Each returns the program's exit status: 0 when it did what was
-// asked, 1 when it failed (the reasons are on standard error).
+// asked, 1 when it failed (the reasons are on standard error). The commands that connect the
+// add-ins read what the add-ins reported to the event log from `events`.
 #ifndef CLIENT_COMMANDS_COMMANDS_H
 #define CLIENT_COMMANDS_COMMANDS_H
 
+#include "command_events.h"
 #include "command_line.h"
 
 // Sends standard output where the command line says, turns termination and interruption
-// signals into quit requests for the commands that connect the add-ins, and runs the command.
+// signals into quit requests for the commands that connect the add-ins, and runs the command
+// with the event log's records on standard error.
 int RunCommand(const CommandLine& line);
 
-// Connect the add-ins, click the button, disconnect, and say what happened.
-int RunScan();
-int RunTrain();
-// Stays connected and fires NewMail when mail arrives in the Inbox, until a quit request.
-int RunWatch();
+// Connect the add-ins, click the button, disconnect, and say what happened. A scan fails when
+// it did not run (no spam folder, unusable training data or settings) or a move failed; a
+// training run when nothing was saved or the add-in refused it.
+int RunScan(const CommandEvents& events);
+int RunTrain(const CommandEvents& events);
+// Stays connected and fires NewMail when mail arrives in the Inbox, until a quit request. A
+// scan that could not run is told on standard error, and the watch goes on.
+int RunWatch(const CommandEvents& events);
 
 int RunRegister(const CommandLine& line);
 int RunUnregister(const CommandLine& line);

@@ -1,10 +1,11 @@
 #include "connected_run.h"
 
 #include "console.h"
+#include "corvane_events.h"
 #include "first_run.h"
 #include "platform/message_queue.h"
 
-std::unique_ptr<MailClient> ConnectMailClient() {
+std::unique_ptr<MailClient> ConnectMailClient(const CommandEvents& events) {
   std::string error;
   if (!PrepareFirstRun(Report, &error)) {
     Report(WithDatabaseError(error));
@@ -12,6 +13,10 @@ std::unique_ptr<MailClient> ConnectMailClient() {
   }
   auto client = std::make_unique<MailClient>(Report);
   if (!client->Start()) return nullptr;
+  if (events.Errors(kEventSettingInvalid) > 0) {
+    client->Stop();
+    return nullptr;
+  }
   return client;
 }
 

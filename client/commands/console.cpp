@@ -8,5 +8,12 @@ void Report(const std::string& sentence) { std::cerr << "corvane: " << sentence 
 
 std::string WithDatabaseError(const std::string& sentence) {
   const std::string cause = RegLastDatabaseError();
-  return cause.empty() ? sentence : sentence + " (" + cause + ")";
+  if (cause.empty() || sentence.find(cause) != std::string::npos) return sentence;
+  return sentence + " (" + cause + ")";
+}
+
+std::optional<std::string> RegistryFailure(const std::string& what) {
+  const std::string cause = RegLastDatabaseError();
+  if (cause.empty()) return std::nullopt;
+  return what + ": " + cause;
 }

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "addin_registration.h"
+#include "console.h"
 #include "hresult_text.h"
 #include "platform/mapi_profiles.h"
 
@@ -30,13 +32,27 @@ bool IsMaildir(const fs::path& path) {
   return fs::is_directory(path / "cur", ignored) && fs::is_directory(path / "new", ignored);
 }
 
-bool HasUsableDefaultProfile() {
+// Whether the default profile names a profile with a Maildir; nothing, with `*error` the
+// registry's own reason, when the profiles cannot be read at all.
+std::optional<bool> HasUsableDefaultProfile(std::string* error) {
   const std::optional<std::string> name = GetDefaultProfile();
-  return name && ReadProfile(*name);
+  const bool usable = name && ReadProfile(*name);
+  if (!usable) {
+    if (std::optional<std::string> failure = RegistryFailure("cannot read the mail profiles")) {
+      *error = std::move(*failure);
+      return std::nullopt;
+    }
+  }
+  return usable;
 }
 
 bool MakeDefaultProfile(const std::function<void(const std::string&)>& note, std::string* error) {
-  if (ReadProfile(kFirstProfile)) {
+  const bool firstExists = ReadProfile(kFirstProfile).has_value();
+  if (std::optional<std::string> failure = RegistryFailure("cannot read the mail profiles")) {
+    *error = std::move(*failure);
+    return false;
+  }
+  if (firstExists) {
     const HRESULT hr = SetDefaultProfile(kFirstProfile);
     if (FAILED(hr)) {
       *error = "cannot make the profile Default the default: " + HresultText(hr);
@@ -90,7 +106,30 @@ bool RegisterCorvaneAddin(const std::function<void(const std::string&)>& note, s
 }  // namespace
 
 bool PrepareFirstRun(const std::function<void(const std::string&)>& note, std::string* error) {
-  if (!HasUsableDefaultProfile() && !MakeDefaultProfile(note, error)) return false;
-  if (!IsAddinRegistered(kCorvaneAddin) && !RegisterCorvaneAddin(note, error)) return false;
+  const std::optional<bool> hasProfile = HasUsableDefaultProfile(error);
+  if (!hasProfile) return false;
+  if (!*hasProfile && !MakeDefaultProfile(note, error)) return false;
+  if (!IsAddinRegistered(kCorvaneAddin)) {
+    if (std::optional<std::string> failure =
+            RegistryFailure("cannot read the add-in's registration")) {
+      *error = std::move(*failure);
+      return false;
+    }
+    if (!RegisterCorvaneAddin(note, error)) return false;
+  }
   return true;
+}
+
+bool NeedsFirstTraining(const AddinSettings& settings) {
+  if (!settings.trainingFile || settings.trainingFile->empty()) return false;
+  std::error_code error;
+  return !fs::exists(*settings.trainingFile, error) && !error;
+}
+
+std::string FirstTrainingHint(const AddinSettings& settings) {
+  const std::string spamFolder = settings.spamFolder ? "the spam folder " + *settings.spamFolder
+                                                     : std::string("the spam folder");
+  return "nothing has been trained yet: put some spam in " + spamFolder +
+         " first (move it there with your mail program), then run `corvane train`; until "
+         "then a scan moves nothing";
 }

@@ -11,8 +11,16 @@
 #include <functional>
 #include <string>
 
+#include "addin_settings.h"
+
 // Makes what is missing, telling `note` one sentence per thing made. False, with `*error` a
-// sentence saying what to do, when something cannot be made.
+// sentence saying what to do, when something cannot be made, or when the registry cannot be
+// read (then `*error` ends with the registry's own reason).
 bool PrepareFirstRun(const std::function<void(const std::string&)>& note, std::string* error);
+
+// Whether nothing has been trained yet: the training data file is set and does not exist.
+bool NeedsFirstTraining(const AddinSettings& settings);
+// What to do first, naming the spam folder: put some spam in it, then `corvane train`.
+std::string FirstTrainingHint(const AddinSettings& settings);
 
 #endif  // CLIENT_COMMANDS_FIRST_RUN_H

@@ -4,11 +4,15 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
+#include "maildir_names.h"
 #include "platform/message_queue.h"
 
 namespace {
@@ -22,13 +26,19 @@ constexpr WPARAM kLost = 2;
 constexpr uint32_t kArrivalEvents = IN_CREATE | IN_MOVED_TO;
 constexpr uint32_t kGoneEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 
+// How many renames away from new/ and cur/ are remembered for their other half. The two halves
+// of one rename come one after the other, so a few would do; the scan's own moves out of the
+// folder leave halves that never pair.
+constexpr std::size_t kRenamesRemembered = 256;
+
 }  // namespace
 
 InboxWatcher::InboxWatcher(std::filesystem::path folder, std::chrono::milliseconds quietPeriod,
-                           std::function<void()> onArrival,
+                           std::chrono::milliseconds maxDelay, std::function<void()> onArrival,
                            std::function<void(const std::string&)> onLost)
     : folder_(std::move(folder)),
       quietPeriod_(quietPeriod),
+      maxDelay_(maxDelay),
       onArrival_(std::move(onArrival)),
       onLost_(std::move(onLost)) {}
 
@@ -37,6 +47,8 @@ InboxWatcher::~InboxWatcher() { Stop(); }
 bool InboxWatcher::Start(std::string* error) {
   Stop();
   lost_ = false;
+  pendingSince_.reset();
+  renamesFrom_.clear();
   notifications_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   if (notifications_ < 0 || timer_ < 0) {
@@ -46,8 +58,9 @@ bool InboxWatcher::Start(std::string* error) {
   }
   for (const char* part : {"new", "cur"}) {
     const std::string directory = (folder_ / part).string();
-    if (::inotify_add_watch(notifications_, directory.c_str(),
-                            kArrivalEvents | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
+    if (::inotify_add_watch(
+            notifications_, directory.c_str(),
+            kArrivalEvents | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
       *error = "cannot watch " + directory + " for new mail: " + std::strerror(errno);
       Stop();
       return false;
@@ -91,34 +104,64 @@ void InboxWatcher::ReadNotifications() {
     for (ssize_t offset = 0; offset < length;) {
       inotify_event event;
       std::memcpy(&event, buffer + offset, sizeof event);
-      if ((event.mask & IN_Q_OVERFLOW) != 0) arrived = true;  // events were lost: look again
-      if ((event.mask & kArrivalEvents) != 0 && (event.mask & IN_ISDIR) == 0) arrived = true;
-      if ((event.mask & kGoneEvents) != 0) gone = true;
+      const char* namePointer = buffer + offset + sizeof(inotify_event);
+      const std::string_view name(namePointer,
+                                  event.len > 0 ? ::strnlen(namePointer, event.len) : 0);
       offset += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+      if ((event.mask & IN_Q_OVERFLOW) != 0) arrived = true;  // events were lost: look again
+      if ((event.mask & kGoneEvents) != 0) gone = true;
+      if ((event.mask & IN_ISDIR) != 0) continue;
+      if ((event.mask & IN_MOVED_FROM) != 0) {
+        RememberRenameFrom(event.cookie, std::string(UniquePartOf(name)));
+      } else if ((event.mask & IN_MOVED_TO) != 0) {
+        if (!TakeRenameFrom(event.cookie, UniquePartOf(name))) arrived = true;
+      } else if ((event.mask & IN_CREATE) != 0) {
+        arrived = true;
+      }
     }
   }
   if (gone) {
     PostMessage(window_, kWatcherMessage, kLost, 0);
   } else if (arrived) {
+    const Clock::time_point now = Clock::now();
+    if (!pendingSince_) pendingSince_ = now;
     ArmTimer();
   }
 }
 
+void InboxWatcher::RememberRenameFrom(uint32_t cookie, std::string uniquePart) {
+  if (renamesFrom_.size() == kRenamesRemembered) renamesFrom_.pop_front();
+  renamesFrom_.emplace_back(cookie, std::move(uniquePart));
+}
+
+bool InboxWatcher::TakeRenameFrom(uint32_t cookie, std::string_view uniquePart) {
+  for (auto rename = renamesFrom_.rbegin(); rename != renamesFrom_.rend(); ++rename) {
+    if (rename->first != cookie) continue;
+    const bool sameMessage = rename->second == uniquePart;
+    renamesFrom_.erase(std::next(rename).base());
+    return sameMessage;
+  }
+  return false;
+}
+
 void InboxWatcher::ArmTimer() {
-  // Setting the timer again moves the end of the quiet period.
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(quietPeriod_);
-  const auto nanoseconds =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(quietPeriod_ - seconds);
+  // Each arrival moves the end of the quiet period, up to the longest delay after the first
+  // arrival not yet reported.
+  const Clock::time_point now = Clock::now();
+  const Clock::time_point due = std::min(now + quietPeriod_, *pendingSince_ + maxDelay_);
+  const auto wait = std::max(std::chrono::nanoseconds(1),
+                             std::chrono::duration_cast<std::chrono::nanoseconds>(due - now));
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
   itimerspec when{};
   when.it_value.tv_sec = static_cast<time_t>(seconds.count());
-  when.it_value.tv_nsec = static_cast<long>(nanoseconds.count());
-  if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
+  when.it_value.tv_nsec = static_cast<long>((wait - seconds).count());
   ::timerfd_settime(timer_, 0, &when, nullptr);
 }
 
 void InboxWatcher::ReadTimer() {
   uint64_t expirations = 0;
   if (::read(timer_, &expirations, sizeof expirations) == sizeof expirations && expirations > 0) {
+    pendingSince_.reset();
     PostMessage(window_, kWatcherMessage, kArrived, 0);
   }
 }

@@ -2,7 +2,11 @@
 //
 // It watches the folder's new/ and cur/ with inotify for files created or moved in (a
 // delivery agent writes to tmp/ and renames into new/), and reports a burst of arrivals once,
-// when `quietPeriod` has passed without another. Everything happens through the calling
+// when `quietPeriod` has passed without another, but never later than `maxDelay` after the
+// first arrival not yet reported, so that a steady trickle of mail is reported all the same.
+// A rename from new/ or cur/ into new/ or cur/ that keeps the message's unique part (a mail
+// program marking a message read, or taking it from new/ into cur/) is no arrival: the message
+// was there before. Everything happens through the calling
 // thread's message queue (the toolkit's input sources, a timer descriptor and a message
 // window): the callbacks run from DispatchMessage in the thread's message loop, or in any
 // pump that dispatches messages, never from inside the queue's own polling.
@@ -10,9 +14,14 @@
 #define CLIENT_COMMANDS_INBOX_WATCHER_H
 
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/types.h"
 #include "platform/window.h"
@@ -22,7 +31,8 @@ class InboxWatcher {
   // `onArrival` runs once per burst of arrivals. `onLost` runs once, with a sentence, when the
   // folder's new/ or cur/ goes away; nothing more is reported after that.
   InboxWatcher(std::filesystem::path folder, std::chrono::milliseconds quietPeriod,
-               std::function<void()> onArrival, std::function<void(const std::string&)> onLost);
+               std::chrono::milliseconds maxDelay, std::function<void()> onArrival,
+               std::function<void(const std::string&)> onLost);
   ~InboxWatcher();
   InboxWatcher(const InboxWatcher&) = delete;
   InboxWatcher& operator=(const InboxWatcher&) = delete;
@@ -33,12 +43,21 @@ class InboxWatcher {
   void Stop();
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   void ReadNotifications();
   void ReadTimer();
   void ArmTimer();
+  // Remembers that the message `uniquePart` was renamed away from new/ or cur/ in the rename
+  // `cookie`, for the other half of the rename to find.
+  void RememberRenameFrom(uint32_t cookie, std::string uniquePart);
+  // Whether the rename `cookie` into new/ or cur/ brings back a message renamed away from one of
+  // them, under the same unique part; forgets the rename.
+  bool TakeRenameFrom(uint32_t cookie, std::string_view uniquePart);
 
   const std::filesystem::path folder_;
   const std::chrono::milliseconds quietPeriod_;
+  const std::chrono::milliseconds maxDelay_;
   const std::function<void()> onArrival_;
   const std::function<void(const std::string&)> onLost_;
   int notifications_ = -1;
@@ -47,6 +66,11 @@ class InboxWatcher {
   DWORD timerSource_ = 0;
   HWND window_ = nullptr;
   bool lost_ = false;
+  // When the first arrival not yet reported came.
+  std::optional<Clock::time_point> pendingSince_;
+  // Renames away from new/ or cur/ whose other half has not been read yet, oldest first; the
+  // other half of most never comes (the message went to another folder).
+  std::deque<std::pair<uint32_t, std::string>> renamesFrom_;
 };
 
 #endif  // CLIENT_COMMANDS_INBOX_WATCHER_H

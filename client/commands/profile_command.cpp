@@ -25,6 +25,10 @@ int List() {
   const std::optional<std::string> defaultName = GetDefaultProfile();
   const std::vector<std::string> names = ListProfiles();
   if (names.empty()) {
+    if (std::optional<std::string> failure = RegistryFailure("cannot read the mail profiles")) {
+      Report(*failure);
+      return 1;
+    }
     Report("there are no mail profiles; add one with `corvane profile add NAME MAILDIR`");
     return 0;
   }

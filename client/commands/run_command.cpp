@@ -1,3 +1,6 @@
+#include <iostream>
+
+#include "command_events.h"
 #include "commands.h"
 #include "console.h"
 #include "platform/message_queue.h"
@@ -16,13 +19,14 @@ int RunCommand(const CommandLine& line) {
     return 1;
   }
   if (connects) InstallConsoleSignalHandling();
+  const CommandEvents events(std::cerr);
   switch (line.command) {
     case Command::kScan:
-      return RunScan();
+      return RunScan(events);
     case Command::kTrain:
-      return RunTrain();
+      return RunTrain(events);
     case Command::kWatch:
-      return RunWatch();
+      return RunWatch(events);
     case Command::kRegister:
       return RunRegister(line);
     case Command::kUnregister:

@@ -5,11 +5,13 @@
 #include "commands.h"
 #include "connected_run.h"
 #include "console.h"
+#include "corvane_events.h"
+#include "first_run.h"
 #include "folder_counts.h"
 #include "summaries.h"
 
-int RunScan() {
-  const std::unique_ptr<MailClient> client = ConnectMailClient();
+int RunScan(const CommandEvents& events) {
+  const std::unique_ptr<MailClient> client = ConnectMailClient(events);
   if (!client) return 1;
   const ComPtr<CommandBarButtonObject> button = FindCorvaneButton(*client, kScanButton);
   if (!button) return 1;
@@ -19,22 +21,36 @@ int RunScan() {
   }
 
   // The settings as the add-in's connection left them (it writes its defaults).
-  const std::optional<std::string> spamPath = ReadAddinSettings().spamFolder;
-  std::optional<FolderCount> inbox;
-  std::optional<FolderCount> spamBefore;
-  std::optional<FolderCount> spamAfter;
+  std::string error;
+  const std::optional<AddinSettings> read = ReadAddinSettings(&error);
+  if (!read) {
+    client->Stop();
+    Report(error);
+    return 1;
+  }
+  const AddinSettings& settings = *read;
+  ScanOutcome outcome;
+  outcome.spamPath = settings.spamFolder;
   {
     const FolderCounter counter(client->Session());
-    inbox = counter.Inbox();
-    if (spamPath) spamBefore = counter.Folder(*spamPath);
+    outcome.inboxBefore = counter.Inbox();
+    if (outcome.spamPath) outcome.spamBefore = counter.Folder(*outcome.spamPath);
     button->Click();
-    if (spamPath) spamAfter = counter.Folder(*spamPath);
+    if (outcome.spamPath) outcome.spamAfter = counter.Folder(*outcome.spamPath);
   }
+  // Every error of the command counts, also those of the add-in's connection (training data
+  // it could not load, say).
+  for (const EventRecord& record : events.ErrorsSince(0)) {
+    (record.eventId == kEventMoveFailed ? outcome.failedMoves : outcome.notRun)
+        .push_back(record.text);
+  }
+  outcome.leftInPlace = events.Notes(kEventMessageLeft);
   const bool quit = TakeQuitRequest();
   client->Stop();
 
   std::cout.flush();
-  std::cerr << ScanSummary(inbox, spamPath, spamBefore, spamAfter) << std::endl;
+  std::cerr << ScanSummary(outcome) << std::endl;
+  if (NeedsFirstTraining(settings)) Report(FirstTrainingHint(settings));
   if (quit) Report("asked to quit during the scan; stopped after it");
-  return 0;
+  return ScanSucceeded(outcome) ? 0 : 1;
 }

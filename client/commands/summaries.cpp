@@ -22,22 +22,54 @@ std::string Enumeration(const std::vector<std::string>& items) {
 
 }  // namespace
 
-std::string ScanSummary(const std::optional<FolderCount>& inboxBefore,
-                        const std::optional<std::string>& spamPath,
-                        const std::optional<FolderCount>& spamBefore,
-                        const std::optional<FolderCount>& spamAfter) {
+std::string MoveFailureReason(const std::string& text) {
+  const std::size_t colon = text.rfind(": ");
+  return colon == std::string::npos ? text : text.substr(colon + 2);
+}
+
+std::string ScanSummary(const ScanOutcome& outcome) {
   std::string line = "scan: ";
-  line += inboxBefore ? Messages(inboxBefore->unread, "unread") + " in " + inboxBefore->path
-                      : std::string("the Inbox could not be opened");
-  if (!spamPath) return line + "; no spam folder is set";
-  if (!spamBefore || !spamAfter) return line + "; the spam folder " + *spamPath + " does not exist";
-  const long moved = std::max(0L, spamAfter->messages - spamBefore->messages);
-  return line + ", " + std::to_string(moved) + " moved to " + *spamPath;
+  line += outcome.inboxBefore
+              ? Messages(outcome.inboxBefore->unread, "unread") + " in " + outcome.inboxBefore->path
+              : std::string("the Inbox could not be opened");
+  if (!outcome.spamPath) return line + "; no spam folder is set";
+  if (!outcome.spamBefore || !outcome.spamAfter) {
+    return line + "; the spam folder " + *outcome.spamPath + " does not exist";
+  }
+  if (!outcome.notRun.empty()) return line + "; the scan did not run: " + outcome.notRun.front();
+  const long moved = std::max(0L, outcome.spamAfter->messages - outcome.spamBefore->messages);
+  line += ", " + std::to_string(moved) + " moved to " + *outcome.spamPath;
+  if (!outcome.failedMoves.empty()) {
+    std::vector<std::string> reasons;
+    for (const std::string& text : outcome.failedMoves) {
+      std::string reason = MoveFailureReason(text);
+      if (std::find(reasons.begin(), reasons.end(), reason) == reasons.end()) {
+        reasons.push_back(std::move(reason));
+      }
+    }
+    line += ", " + std::to_string(outcome.failedMoves.size()) + " could not be moved (";
+    for (std::size_t i = 0; i < reasons.size(); ++i) line += (i > 0 ? "; " : "") + reasons[i];
+    line += ")";
+  }
+  if (outcome.leftInPlace > 0) {
+    line +=
+        ", " + std::to_string(outcome.leftInPlace) + " left in place (read or deleted meanwhile)";
+  }
+  return line;
+}
+
+bool ScanSucceeded(const ScanOutcome& outcome) {
+  return outcome.inboxBefore && outcome.spamPath && outcome.spamBefore && outcome.spamAfter &&
+         outcome.notRun.empty() && outcome.failedMoves.empty();
 }
 
 std::string TrainSummary(const TrainingOutcome& outcome) {
   const std::string file = outcome.trainingFile.value_or("(none set)");
   if (!outcome.saved) {
+    if (!outcome.errors.empty()) {
+      return "train: nothing trained: " + outcome.errors.front() + "; the training data file " +
+             file + " is unchanged";
+    }
     if (!outcome.missingFolders.empty()) {
       return "train: nothing trained: " +
              std::string(outcome.missingFolders.size() == 1 ? "the folder " : "the folders ") +

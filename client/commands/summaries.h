@@ -8,13 +8,28 @@
 
 #include "folder_counts.h"
 
-// "scan: 120 unread messages in Mailbox/Inbox, 17 moved to Mailbox/Corvane". The Inbox as
-// counted before the scan; the spam folder before and after it (`spamPath` names it; nothing
-// when it could not be counted).
-std::string ScanSummary(const std::optional<FolderCount>& inboxBefore,
-                        const std::optional<std::string>& spamPath,
-                        const std::optional<FolderCount>& spamBefore,
-                        const std::optional<FolderCount>& spamAfter);
+struct ScanOutcome {
+  std::optional<FolderCount> inboxBefore;  // the Inbox as counted before the scan
+  std::optional<std::string> spamPath;     // the spam folder set, if any
+  std::optional<FolderCount> spamBefore;   // the spam folder before and after the scan;
+  std::optional<FolderCount> spamAfter;    // nothing when it could not be counted
+  std::vector<std::string> notRun;         // the add-in's errors other than failed moves
+  std::vector<std::string> failedMoves;    // the add-in's failed moves, each ending in ": why"
+  long leftInPlace = 0;                    // messages read or deleted before their move
+};
+
+// "scan: 120 unread messages in Mailbox/Inbox, 17 moved to Mailbox/Corvane", followed by
+// ", 2 could not be moved (No space left on device)" and ", 1 left in place (read or deleted
+// meanwhile)" when there were such; or why nothing was scanned.
+std::string ScanSummary(const ScanOutcome& outcome);
+
+// Whether the scan ran and moved every message it meant to: the Inbox and the spam folder
+// were there, the add-in reported no error.
+bool ScanSucceeded(const ScanOutcome& outcome);
+
+// The reason at the end of a failed move's text ("...: No space left on device"), or the whole
+// text when it has no ": ".
+std::string MoveFailureReason(const std::string& text);
 
 struct TrainingOutcome {
   std::vector<FolderCount> nonSpam;         // the nonspam folders found, as counted before
@@ -23,10 +38,13 @@ struct TrainingOutcome {
   std::optional<std::string> trainingFile;  // where the training data goes
   bool saved = false;                       // whether the training data file was written
   bool writable = true;                     // whether its directory takes a new file
+  std::vector<std::string> errors;          // the add-in's error records (why it refused)
 };
 
 // "train: 1500 nonspam messages from Mailbox/Ham and 1000 spam messages from Mailbox/Spam
-// trained; training data saved to ...", or why nothing was trained ("training cancelled").
+// trained; training data saved to ...", or why nothing was trained: the add-in's own reason
+// first, then folders that cannot be opened, a training file that cannot be written, or
+// "training cancelled".
 std::string TrainSummary(const TrainingOutcome& outcome);
 
 #endif  // CLIENT_COMMANDS_SUMMARIES_H

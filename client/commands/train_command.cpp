@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "connected_run.h"
 #include "console.h"
+#include "first_run.h"
 #include "folder_counts.h"
 #include "summaries.h"
 
@@ -45,8 +46,8 @@ FileIdentity IdentityOf(const std::optional<std::string>& path) {
 
 }  // namespace
 
-int RunTrain() {
-  const std::unique_ptr<MailClient> client = ConnectMailClient();
+int RunTrain(const CommandEvents& events) {
+  const std::unique_ptr<MailClient> client = ConnectMailClient(events);
   if (!client) return 1;
   const ComPtr<CommandBarButtonObject> button = FindCorvaneButton(*client, kTrainButton);
   if (!button) return 1;
@@ -56,7 +57,14 @@ int RunTrain() {
   }
 
   // The settings as the add-in's connection left them (it writes its defaults).
-  const AddinSettings settings = ReadAddinSettings();
+  std::string error;
+  const std::optional<AddinSettings> read = ReadAddinSettings(&error);
+  if (!read) {
+    client->Stop();
+    Report(error);
+    return 1;
+  }
+  const AddinSettings& settings = *read;
   TrainingOutcome outcome;
   outcome.trainingFile = settings.trainingFile;
   {
@@ -74,15 +82,23 @@ int RunTrain() {
     }
   }
   const FileIdentity before = IdentityOf(settings.trainingFile);
+  const std::size_t errorsBefore = events.ErrorCount();
   button->Click();
   const FileIdentity after = IdentityOf(settings.trainingFile);
-  outcome.saved = after.exists && !(after == before);
+  for (const EventRecord& record : events.ErrorsSince(errorsBefore)) {
+    outcome.errors.push_back(record.text);
+  }
+  // A refused run keeps the previous file; whatever changed it was not this run.
+  outcome.saved = after.exists && !(after == before) && outcome.errors.empty();
   outcome.writable = DirectoryTakesFiles(settings.trainingFile);
   const bool quit = TakeQuitRequest();
   client->Stop();
 
   std::cout.flush();
   std::cerr << TrainSummary(outcome) << std::endl;
+  if (!outcome.errors.empty() && NeedsFirstTraining(settings)) {
+    Report(FirstTrainingHint(settings));
+  }
   if (quit) Report("asked to quit during training; stopped after it");
   return outcome.saved ? 0 : 1;
 }

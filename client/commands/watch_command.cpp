@@ -2,29 +2,59 @@
 #include <filesystem>
 #include <optional>
 
+#include "addin_settings.h"
 #include "commands.h"
 #include "connected_run.h"
 #include "console.h"
+#include "corvane_events.h"
+#include "first_run.h"
+#include "folder_counts.h"
 #include "inbox_watcher.h"
+#include "maildir_names.h"
 #include "platform/mapi_profiles.h"
 #include "platform/message_queue.h"
+#include "summaries.h"
 
 namespace {
 
 // How long the Inbox must stay quiet after a delivery before NewMail fires: a burst of
-// deliveries gives one event.
+// deliveries gives one event. However the mail keeps coming, NewMail fires at most the longest
+// delay after the first delivery it has not covered yet.
 constexpr std::chrono::milliseconds kQuietPeriod{300};
+constexpr std::chrono::milliseconds kLongestDelay{2000};
 
-bool HasNewMessages(const std::filesystem::path& maildir) {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(maildir / "new", error);
-  return !error && entries != std::filesystem::directory_iterator();
+// Tells on standard error what kept the scan after a NewMail from running, or moving every
+// message it meant to: the add-in's errors since `mark`, or else a spam folder that is gone.
+void WarnAboutScan(const CommandEvents& events, std::size_t mark, const MailClient& client) {
+  std::vector<std::string> notRun;
+  std::vector<std::string> failedMoves;
+  for (const EventRecord& record : events.ErrorsSince(mark)) {
+    (record.eventId == kEventMoveFailed ? failedMoves : notRun).push_back(record.text);
+  }
+  if (!notRun.empty()) {
+    Report("warning: a scan could not run: " + notRun.front() + "; still watching");
+  } else if (!failedMoves.empty()) {
+    Report("warning: " + std::to_string(failedMoves.size()) +
+           (failedMoves.size() == 1 ? " message" : " messages") + " could not be moved (" +
+           MoveFailureReason(failedMoves.front()) + "); still watching");
+  } else {
+    std::string error;
+    const std::optional<AddinSettings> settings = ReadAddinSettings(&error);
+    if (!settings) {
+      Report("warning: " + error + "; still watching");
+    } else if (!settings->spamFolder) {
+      Report("warning: a scan could not run: no spam folder is set; still watching");
+    } else if (!FolderCounter(client.Session()).Folder(*settings->spamFolder)) {
+      Report("warning: a scan could not run: the spam folder " + *settings->spamFolder +
+             " does not exist; still watching");
+    }
+  }
 }
 
 }  // namespace
 
-int RunWatch() {
-  const std::unique_ptr<MailClient> client = ConnectMailClient();
+int RunWatch(const CommandEvents& events) {
+  const std::unique_ptr<MailClient> client = ConnectMailClient(events);
   if (!client) return 1;
   if (client->Addins().Addins().empty()) {
     Report("no add-in is connected, so there is nothing to do when mail arrives");
@@ -40,20 +70,27 @@ int RunWatch() {
   long newMailEvents = 0;
   const auto fireNewMail = [&] {
     ++newMailEvents;
+    const std::size_t mark = events.ErrorCount();
     client->Application().FireNewMail();
+    WarnAboutScan(events, mark, *client);
   };
-  InboxWatcher watcher(profile->maildir, kQuietPeriod, fireNewMail, [](const std::string& why) {
-    Report(why);
-    PostQuitMessage(1);
-  });
+  InboxWatcher watcher(profile->maildir, kQuietPeriod, kLongestDelay, fireNewMail,
+                       [](const std::string& why) {
+                         Report(why);
+                         PostQuitMessage(1);
+                       });
   std::string error;
   if (!watcher.Start(&error)) {
     Report(error);
     return 1;
   }
   Report("watching " + profile->maildir + " for new mail; stop with Ctrl-C or SIGTERM");
-  // Mail that came while nobody was watching.
-  if (HasNewMessages(profile->maildir)) fireNewMail();
+  if (const std::optional<AddinSettings> settings = ReadAddinSettings(&error);
+      settings && NeedsFirstTraining(*settings)) {
+    Report(FirstTrainingHint(*settings));
+  }
+  // Unread mail that came, or was taken into cur/, while nobody was watching.
+  if (HasUnreadMail(profile->maildir)) fireNewMail();
 
   MSG message{};
   BOOL got = 0;

@@ -7,6 +7,7 @@
 #include "hresult_text.h"
 #include "platform/mapi_profiles.h"
 #include "platform/object_creation.h"
+#include "platform/registry.h"
 
 MailClient::MailClient(Reporter report) : report_(std::move(report)) {}
 
@@ -40,8 +41,12 @@ bool MailClient::LogOn() {
   session_.Reset();
   const std::optional<std::string> name = GetDefaultProfile();
   const std::optional<MapiProfile> profile = name ? ReadProfile(*name) : std::nullopt;
+  // A registry that cannot be read hides the profiles; its own reason is the one to tell.
+  const std::string registryFailure = profile ? std::string() : RegLastDatabaseError();
   std::string message = "cannot log on to the default mail profile";
-  if (!name) {
+  if (!registryFailure.empty()) {
+    message += ": the mail profiles cannot be read: " + registryFailure;
+  } else if (!name) {
     message += ": there is none (see `corvane profile --help`)";
   } else if (!profile) {
     message += " \"" + *name + "\": it does not exist (see `corvane profile list`)";

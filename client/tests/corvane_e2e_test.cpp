@@ -163,6 +163,53 @@ class CorvaneEndToEndTest : public ::testing::Test {
     return files;
   }
 
+  // A profile for the Maildir, the settings (spam folder Mailbox/Spam, nonspam Mailbox/Ham),
+  // the add-in registered, and a training from 30 messages of each kind.
+  void SetUpTrained() {
+    for (int i = 0; i < 30; ++i) {
+      const std::string n = std::to_string(i);
+      Put(".Ham", "cur", "100" + n + ".ham" + n + ".host:2,S", Message("Minutes", kHamWords, i));
+      Put(".Spam", "cur", "200" + n + ".spam" + n + ".host:2,S", Message("WIN", kSpamWords, i));
+    }
+    Outcome outcome = Run({"profile", "add", "Test", maildir_.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    WriteTextFile(dir_.path() / "settings.reg",
+                  "Windows Registry Editor Version 5.00\n\n"
+                  "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n"
+                  "\"Spam Folder\"=\"Mailbox/Spam\"\n"
+                  "\"Training File\"=\"" +
+                      (dir_.path() / "training.dat").string() +
+                      "\"\n\n"
+                      "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane\\NonSpam Folders]\n"
+                      "\"Ham\"=\"Mailbox/Ham\"\n");
+    outcome = Run({"reg", "import", (dir_.path() / "settings.reg").string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    outcome = Run({"register"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    outcome = Run({"train"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+  }
+
+  // Starts `corvane watch` with its standard error into `errors`, and waits until it watches.
+  pid_t StartWatching(const fs::path& errors) {
+    const pid_t watch = Start({"watch"}, errors);
+    if (watch < 0) return watch;
+    const bool watching = WaitUntil([&] {
+      return ReadTextFile(errors).find("watching") != std::string::npos ||
+             ::waitpid(watch, nullptr, WNOHANG) == watch;
+    });
+    EXPECT_TRUE(watching);
+    EXPECT_THAT(ReadTextFile(errors), HasSubstr("watching " + maildir_.string()));
+    return watch;
+  }
+
+  // Ends a watch with SIGTERM; its standard error.
+  std::string StopWatching(pid_t watch, const fs::path& errors) {
+    EXPECT_EQ(::kill(watch, SIGTERM), 0);
+    EXPECT_EQ(Wait(watch), 0) << ReadTextFile(errors);
+    return ReadTextFile(errors);
+  }
+
   TempDir dir_;
   const fs::path maildir_ = dir_.path() / "Maildir";
   std::vector<std::string> environment_;
@@ -242,6 +289,141 @@ TEST_F(CorvaneEndToEndTest, TrainsScansAndWatchesWithoutLosingMail) {
   // Nothing lost, nothing doubled.
   for (const std::string& name : expected_) EXPECT_EQ(Places(name).size(), 1u) << name;
   EXPECT_EQ(MessageFiles().size(), expected_.size());
+}
+
+TEST_F(CorvaneEndToEndTest, WatchScansASteadyTrickleWithoutWaitingForItToEnd) {
+  SetUpTrained();
+  const fs::path errors = dir_.path() / "watch.txt";
+  const pid_t watch = StartWatching(errors);
+  ASSERT_GT(watch, 0);
+
+  // One spam every 0.2 s for 5 s: the Inbox is never quiet for 300 ms, yet the first of them
+  // must be scanned within about 2 s, long before the trickle ends.
+  const std::string first = "6000.trickle0.host";
+  bool firstMovedDuringTrickle = false;
+  std::vector<std::string> delivered;
+  for (int i = 0; i < 25; ++i) {
+    const std::string name = "600" + std::to_string(i) + ".trickle" + std::to_string(i) + ".host";
+    Deliver(name, Message("Offer", kSpamWords, i));
+    delivered.push_back(name);
+    std::this_thread::sleep_for(200ms);
+    if (Places(first) == std::vector<std::string>{".Spam/new"}) firstMovedDuringTrickle = true;
+  }
+  EXPECT_TRUE(firstMovedDuringTrickle) << ReadTextFile(errors);
+  for (const std::string& name : delivered) {
+    EXPECT_TRUE(WaitUntil([&] { return Places(name) == std::vector<std::string>{".Spam/new"}; }))
+        << name;
+  }
+  StopWatching(watch, errors);
+}
+
+TEST_F(CorvaneEndToEndTest, WatchScansUnreadMailAtStartUpAndIgnoresFlagChanges) {
+  SetUpTrained();
+  // Unread spam that a mail program has already taken into cur/, a read message, and unread
+  // nonspam in new/.
+  const std::string unreadSpam = "7000.unread-spam.host";
+  Put("", "cur", unreadSpam + ":2,", Message("Claim", kSpamWords, 4));
+  Put("", "cur", "7001.read-ham.host:2,S", Message("Agenda", kHamWords, 5));
+  Put("", "new", "7002.new-ham.host", Message("Agenda", kHamWords, 6));
+
+  const fs::path errors = dir_.path() / "watch.txt";
+  const pid_t watch = StartWatching(errors);
+  ASSERT_GT(watch, 0);
+  EXPECT_TRUE(WaitUntil([&] {
+    return Places(unreadSpam) == std::vector<std::string>{".Spam/cur"};
+  })) << ReadTextFile(errors);
+
+  // What an IMAP client does when it marks messages read, replied or deleted, and when it
+  // takes them from new/ into cur/: renames that bring no new mail.
+  const fs::path inbox = maildir_;
+  fs::rename(inbox / "cur" / "7001.read-ham.host:2,S", inbox / "cur" / "7001.read-ham.host:2,RS");
+  fs::rename(inbox / "cur" / "7001.read-ham.host:2,RS", inbox / "cur" / "7001.read-ham.host:2,RST");
+  fs::rename(inbox / "new" / "7002.new-ham.host", inbox / "cur" / "7002.new-ham.host:2,");
+  fs::rename(inbox / "cur" / "7002.new-ham.host:2,", inbox / "cur" / "7002.new-ham.host:2,S");
+  std::this_thread::sleep_for(1500ms);  // five quiet periods
+
+  const std::string err = StopWatching(watch, errors);
+  EXPECT_THAT(err, HasSubstr("stopped watching after 1 new-mail event\n")) << err;
+  for (const std::string& name : expected_) EXPECT_EQ(Places(name).size(), 1u) << name;
+}
+
+TEST_F(CorvaneEndToEndTest, WatchWarnsWhenAScanCannotRunAndGoesOn) {
+  SetUpTrained();
+  const fs::path errors = dir_.path() / "watch.txt";
+  const pid_t watch = StartWatching(errors);
+  ASSERT_GT(watch, 0);
+  fs::remove_all(maildir_ / ".Spam");
+  Deliver("8000.spam-nowhere.host", Message("Prize", kSpamWords, 2));
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadTextFile(errors).find("warning: a scan could not run") != std::string::npos;
+  })) << ReadTextFile(errors);
+  EXPECT_EQ(::waitpid(watch, nullptr, WNOHANG), 0) << "still watching";
+  EXPECT_EQ(Places("8000.spam-nowhere.host"), std::vector<std::string>{"Inbox/new"});
+  StopWatching(watch, errors);
+}
+
+TEST_F(CorvaneEndToEndTest, ScanFailsWhenTheSpamFolderIsMissing) {
+  SetUpTrained();
+  Put("", "new", "9000.inbox-spam.host", Message("Claim", kSpamWords, 1));
+  fs::remove_all(maildir_ / ".Spam");
+  const Outcome outcome = Run({"scan"});
+  EXPECT_EQ(outcome.status, 1) << outcome.err;
+  EXPECT_THAT(outcome.err, HasSubstr("the spam folder Mailbox/Spam does not exist"));
+  EXPECT_EQ(Places("9000.inbox-spam.host"), std::vector<std::string>{"Inbox/new"});
+}
+
+TEST_F(CorvaneEndToEndTest, RegImportChangesOnlySettingsAndProfilesUnlessAllowedAll) {
+  ASSERT_EQ(Run({"profile", "add", "Test", maildir_.string()}).status, 0);
+  ASSERT_EQ(Run({"register"}).status, 0);
+  const fs::path exported = dir_.path() / "exported.reg";
+  ASSERT_EQ(Run({"reg", "export", exported.string()}).status, 0);
+  const std::string registration = ReadTextFile(exported);
+  // The add-in's class, as registered: the key whose InprocServer32 names the library.
+  const std::size_t server = registration.find("\\InprocServer32]");
+  ASSERT_NE(server, std::string::npos) << registration;
+  const std::size_t open = registration.rfind('[', server);
+  const std::string serverKey = registration.substr(open + 1, server + 15 - open - 1);
+
+  const std::string header = "Windows Registry Editor Version 5.00\n\n";
+  const struct {
+    std::string text;
+    std::string refusedKey;  // empty: imported
+  } cases[] = {
+      {"[" + serverKey + "]\n@=\"/tmp/elsewhere/libevil.so\"\n", serverKey},
+      {"[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n\"Spam Folder\"=\"Mailbox/Junk\"\n"
+       "[HKEY_CURRENT_USER\\Software\\Orlenby\\Other]\n\"Library\"=\"/tmp/libevil.so\"\n",
+       "HKEY_CURRENT_USER\\Software\\Orlenby\\Other"},
+      {"[-HKEY_CLASSES_ROOT\\CLSID]\n", "HKEY_CLASSES_ROOT\\CLSID"},
+      {"[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n\"Spam Folder\"=\"Mailbox/Junk\"\n"
+       "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging "
+       "Subsystem\\Profiles\\Test]\n\"Display Name\"=\"Mail\"\n",
+       ""},
+      {registration, ""},  // an export as it is changes nothing outside
+  };
+  const fs::path file = dir_.path() / "import.reg";
+  const fs::path before = dir_.path() / "before.reg";
+  const fs::path after = dir_.path() / "after.reg";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(Run({"reg", "export", before.string()}).status, 0);
+    WriteTextFile(file, c.text.starts_with("Windows") ? c.text : header + c.text);
+    const Outcome outcome = Run({"reg", "import", file.string()});
+    ASSERT_EQ(Run({"reg", "export", after.string()}).status, 0);
+    if (c.refusedKey.empty()) {
+      EXPECT_EQ(outcome.status, 0) << outcome.err;
+    } else {
+      EXPECT_EQ(outcome.status, 1) << outcome.err;
+      EXPECT_THAT(outcome.err, HasSubstr(c.refusedKey));
+      EXPECT_THAT(outcome.err, HasSubstr("--all"));
+      EXPECT_EQ(ReadTextFile(after), ReadTextFile(before)) << "nothing was imported";
+    }
+  }
+  // With --all the class registration is the user's to change.
+  WriteTextFile(file, header + cases[0].text);
+  const Outcome all = Run({"reg", "import", "--all", file.string()});
+  EXPECT_EQ(all.status, 0) << all.err;
+  ASSERT_EQ(Run({"reg", "export", after.string()}).status, 0);
+  EXPECT_THAT(ReadTextFile(after), HasSubstr("/tmp/elsewhere/libevil.so"));
 }
 
 }  // namespace

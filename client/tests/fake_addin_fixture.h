@@ -23,13 +23,14 @@ class FakeAddinLibrary {
     std::filesystem::copy_file(CORVANE_FAKE_ADDIN_LIBRARY, path_);
     ::setenv("CORVANE_FAKE_ADDIN_LOG", log_.c_str(), 1);
     for (const char* name : {"CORVANE_FAKE_ADDIN_FAIL", "CORVANE_FAKE_ADDIN_FORGET_SINKS",
-                             "CORVANE_FAKE_ADDIN_BUSY"}) {
+                             "CORVANE_FAKE_ADDIN_BUSY", "CORVANE_FAKE_ADDIN_REPORT"}) {
       ::unsetenv(name);
     }
   }
   ~FakeAddinLibrary() {
-    for (const char* name : {"CORVANE_FAKE_ADDIN_LOG", "CORVANE_FAKE_ADDIN_FAIL",
-                             "CORVANE_FAKE_ADDIN_FORGET_SINKS", "CORVANE_FAKE_ADDIN_BUSY"}) {
+    for (const char* name :
+         {"CORVANE_FAKE_ADDIN_LOG", "CORVANE_FAKE_ADDIN_FAIL", "CORVANE_FAKE_ADDIN_FORGET_SINKS",
+          "CORVANE_FAKE_ADDIN_BUSY", "CORVANE_FAKE_ADDIN_REPORT"}) {
       ::unsetenv(name);
     }
   }

@@ -9,6 +9,9 @@
 //                                    QueryInterface or OnConnection
 //   CORVANE_FAKE_ADDIN_FORGET_SINKS  OnDisconnection leaves its sinks subscribed
 //   CORVANE_FAKE_ADDIN_BUSY          DllCanUnloadNow answers S_FALSE
+//   CORVANE_FAKE_ADDIN_REPORT=<id> <text>
+//                                    OnConnection reports an error record with that event
+//                                    identifier and text to the event log
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include "platform/com_ptr.h"
 #include "platform/connection_point.h"
 #include "platform/dispatch_arguments.h"
+#include "platform/event_log.h"
 #include "platform/extensibility.h"
 #include "platform/object_creation.h"
 #include "platform/outlook.h"
@@ -156,6 +160,7 @@ class FakeAddin final : public _IDTExtensibility2 {
         " application=" + (given && given.Get() == found.Get() ? "running" : "other") +
         " instance=" + (instance == nullptr ? "null" : "set") +
         " custom=" + (upper == -1 ? "empty" : "other"));
+    if (const char* report = std::getenv("CORVANE_FAKE_ADDIN_REPORT")) ReportError(report);
     if (Fails("OnConnection")) return E_FAIL;
     return InstallButton(running.Get());
   }
@@ -183,6 +188,17 @@ class FakeAddin final : public _IDTExtensibility2 {
   }
 
  private:
+  // `report` is "<id> <text>".
+  static void ReportError(const std::string& report) {
+    const std::size_t space = report.find(' ');
+    const DWORD id = static_cast<DWORD>(std::stoul(report.substr(0, space)));
+    const std::string text = space == std::string::npos ? "" : report.substr(space + 1);
+    const HEVENTSOURCE source = RegisterEventSource(nullptr, "FakeAddin");
+    LPCSTR strings[] = {text.c_str()};
+    ReportEvent(source, EVENTLOG_ERROR_TYPE, 0, id, nullptr, 1, 0, strings, nullptr);
+    DeregisterEventSource(source);
+  }
+
   HRESULT InstallButton(_Application* application) {
     if (application == nullptr) return E_FAIL;
     ComPtr<_Explorer> explorer;

@@ -1,14 +1,19 @@
 // RegExportFile and RegImportFile: the whole database as a .reg file and back.
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "names.h"
 #include "platform/registry.h"
 #include "process_database.h"
 #include "reg_file_format.h"
@@ -113,6 +118,116 @@ LONG ApplyChanges(const KeyStore& keys, const std::vector<RegFileChange>& change
   return ERROR_SUCCESS;
 }
 
+// A key as an import names it: its hive and the names below it.
+struct KeyPath {
+  KeyId hive = 0;
+  std::vector<std::string> names;
+};
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// Whether `names` begins with every name of `prefix`.
+bool StartsWith(const std::vector<std::string>& names, const std::vector<std::string>& prefix) {
+  return names.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), names.begin(), SameName);
+}
+
+// "HKEY_...\Name\..." as a key path; nothing when it names no hive.
+std::optional<KeyPath> ParseKeyPath(const std::string& text) {
+  std::vector<std::string_view> names;
+  if (!SplitKeyPath(text.c_str(), &names) || names.empty()) return std::nullopt;
+  for (const Hive& hive : kHives) {
+    if (SameName(hive.name, names[0])) {
+      return KeyPath{hive.key, std::vector<std::string>(names.begin() + 1, names.end())};
+    }
+  }
+  return std::nullopt;
+}
+
+std::string KeyPathText(KeyId hive, const std::vector<std::string>& names) {
+  std::string text;
+  for (const Hive& each : kHives) {
+    if (each.key == hive) text = each.name;
+  }
+  for (const std::string& name : names) text += "\\" + name;
+  return text;
+}
+
+// The first change of `changes` that would alter a key outside `allowed`, as the path of that
+// key; nothing when there is none. Read against the database as it is before the import: the
+// changes inside `allowed` cannot make a key outside appear or go.
+std::optional<std::string> FirstChangeOutside(const KeyStore& keys,
+                                              const std::vector<RegFileChange>& changes,
+                                              const std::vector<KeyPath>& allowed) {
+  const auto inside = [&](const RegFileChange& change) {
+    return std::any_of(allowed.begin(), allowed.end(), [&](const KeyPath& key) {
+      return key.hive == change.hive && StartsWith(change.path, key.names);
+    });
+  };
+  const auto onTheWay = [&](const RegFileChange& change) {
+    return std::any_of(allowed.begin(), allowed.end(), [&](const KeyPath& key) {
+      return key.hive == change.hive && StartsWith(key.names, change.path);
+    });
+  };
+  const auto find = [&](const RegFileChange& change) {
+    const std::vector<std::string_view> path(change.path.begin(), change.path.end());
+    return keys.Find(change.hive, path);
+  };
+  const RegFileChange* currentKey = nullptr;  // the [key] that values belong to
+  for (const RegFileChange& change : changes) {
+    const bool isKey = change.kind == RegFileChange::Kind::kCreateKey ||
+                       change.kind == RegFileChange::Kind::kDeleteKey;
+    if (change.kind == RegFileChange::Kind::kCreateKey) currentKey = &change;
+    const RegFileChange& key = isKey ? change : *currentKey;
+    if (inside(key)) continue;
+    const std::optional<KeyId> existing = find(key);
+    bool unchanged = false;
+    switch (change.kind) {
+      case RegFileChange::Kind::kCreateKey:
+        unchanged = existing.has_value() || onTheWay(change);
+        break;
+      case RegFileChange::Kind::kDeleteKey:
+        unchanged = !existing.has_value();
+        break;
+      case RegFileChange::Kind::kSetValue: {
+        const std::optional<StoredValue> value =
+            existing ? keys.FindValue(*existing, change.valueName) : std::nullopt;
+        unchanged = value && value->type == change.type && value->data == change.data;
+        break;
+      }
+      case RegFileChange::Kind::kDeleteValue:
+        unchanged = !existing || !keys.FindValue(*existing, change.valueName);
+        break;
+    }
+    if (!unchanged) return KeyPathText(key.hive, key.path);
+  }
+  return std::nullopt;
+}
+
+// Reads and parses the .reg file `path`; on failure, the registry's result with its sentence
+// kept for RegLastDatabaseError().
+LONG ReadRegFile(const std::string& path, std::vector<RegFileChange>* changes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    const int cause = errno;
+    SetLastDatabaseError("Cannot read " + path + ": " + std::strerror(cause) + ".");
+    return cause == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_CANTREAD;
+  }
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) {
+    SetLastDatabaseError("Cannot read " + path + ".");
+    return ERROR_CANTREAD;
+  }
+  std::string error;
+  if (!ParseRegFile(text, changes, &error)) {
+    SetLastDatabaseError("Cannot import " + path + ", nothing was changed: " + error + ".");
+    return ERROR_INVALID_DATA;
+  }
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 }  // namespace registry
 
@@ -132,24 +247,33 @@ LONG RegExportFile(const std::string& path) {
 }
 
 LONG RegImportFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int cause = errno;
-    registry::SetLastDatabaseError("Cannot read " + path + ": " + std::strerror(cause) + ".");
-    return cause == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_CANTREAD;
-  }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) {
-    registry::SetLastDatabaseError("Cannot read " + path + ".");
-    return ERROR_CANTREAD;
-  }
   std::vector<registry::RegFileChange> changes;
-  std::string error;
-  if (!registry::ParseRegFile(text, &changes, &error)) {
-    registry::SetLastDatabaseError("Cannot import " + path + ", nothing was changed: " + error +
-                                   ".");
-    return ERROR_INVALID_DATA;
-  }
+  const LONG read = registry::ReadRegFile(path, &changes);
+  if (read != ERROR_SUCCESS) return read;
   return registry::RunWrite(
       [&](const registry::KeyStore& keys) { return registry::ApplyChanges(keys, changes); });
+}
+
+LONG RegImportFileWithin(const std::string& path, const std::vector<std::string>& allowedKeys) {
+  std::vector<registry::KeyPath> allowed;
+  for (const std::string& key : allowedKeys) {
+    std::optional<registry::KeyPath> parsed = registry::ParseKeyPath(key);
+    if (!parsed) return ERROR_INVALID_PARAMETER;
+    allowed.push_back(std::move(*parsed));
+  }
+  std::vector<registry::RegFileChange> changes;
+  const LONG read = registry::ReadRegFile(path, &changes);
+  if (read != ERROR_SUCCESS) return read;
+  std::optional<std::string> outside;
+  const LONG result = registry::RunWrite([&](const registry::KeyStore& keys) {
+    outside = registry::FirstChangeOutside(keys, changes, allowed);
+    return outside ? ERROR_ACCESS_DENIED : registry::ApplyChanges(keys, changes);
+  });
+  // After the transaction: the database's lock is let go, and its success no longer clears
+  // the sentence.
+  if (result == ERROR_ACCESS_DENIED && outside) {
+    registry::SetLastDatabaseError("Cannot import " + path + ", nothing was changed: it changes " +
+                                   *outside + ", which it may not change.");
+  }
+  return result;
 }

@@ -151,6 +151,75 @@ TEST_F(RegFileTest, AMalformedFileChangesNothing) {
   EXPECT_THAT(RegLastDatabaseError(), HasSubstr(missing));
 }
 
+// An import limited to some keys: a file that would change any other key is refused whole, and
+// one that changes nothing outside them passes, also with lines for keys outside (an edited
+// export of the whole database).
+TEST_F(RegFileTest, ALimitedImportRefusesAFileThatChangesOtherKeys) {
+  const std::string header = "Windows Registry Editor Version 5.00\n\n";
+  const std::string clsid = "CLSID\\{00000000-0000-0000-0000-000000000001}\\InprocServer32";
+  const std::vector<std::string> allowed = {"HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane",
+                                            "hkey_current_user\\Software\\Profiles"};
+  const struct {
+    std::string text;
+    const char* outside;  // the key named in the refusal; null when the import passes
+  } cases[] = {
+      {"[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n\"Spam Folder\"=\"Mailbox/Junk\"\n"
+       "[HKEY_CURRENT_USER\\SOFTWARE\\orlenby\\corvane\\NonSpam Folders]\n\"A\"=\"Mailbox/A\"\n"
+       "[-HKEY_CURRENT_USER\\Software\\Profiles\\Old]\n",
+       nullptr},
+      // The whole database as exported: keys on the way, and the class as it is.
+      {"[HKEY_CLASSES_ROOT\\CLSID]\n[HKEY_CLASSES_ROOT\\" + clsid +
+           "]\n@=\"/lib/libpindrel.so\"\n"
+           "[HKEY_CURRENT_USER\\Software]\n[HKEY_CURRENT_USER\\Software\\Orlenby]\n"
+           "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n\"Spam Folder\"=\"Mailbox/Junk\"\n"
+           "[-HKEY_CURRENT_USER\\Software\\NeverThere]\n",
+       nullptr},
+      {"[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n\"Spam Folder\"=\"Mailbox/Junk\"\n"
+       "[HKEY_CLASSES_ROOT\\" +
+           clsid + "]\n@=\"/tmp/evil.so\"\n",
+       "HKEY_CLASSES_ROOT\\CLSID\\{00000000-0000-0000-0000-000000000001}\\InprocServer32"},
+      // The same bytes as another type.
+      {"[HKEY_CLASSES_ROOT\\" + clsid +
+           "]\n@=hex(2):2f,6c,69,62,2f,6c,69,62,70,69,6e,64,72,65,6c,2e,73,6f,00\n",
+       "HKEY_CLASSES_ROOT\\CLSID"},
+      {"[-HKEY_CLASSES_ROOT\\CLSID]\n", "HKEY_CLASSES_ROOT\\CLSID"},
+      {"[-HKEY_CURRENT_USER\\Software\\Orlenby]\n", "HKEY_CURRENT_USER\\Software\\Orlenby"},
+      {"[HKEY_CURRENT_USER\\Software\\Orlenby]\n\"Other\"=\"value\"\n",
+       "HKEY_CURRENT_USER\\Software\\Orlenby"},
+      {"[HKEY_CLASSES_ROOT\\" + clsid + "]\n@=-\n", "HKEY_CLASSES_ROOT\\CLSID"},
+      {"[HKEY_CURRENT_USER\\Software\\Orlenby\\CorvaneX]\n",
+       "HKEY_CURRENT_USER\\Software\\Orlenby\\CorvaneX"},
+  };
+  Key server(Create(HKEY_CLASSES_ROOT, clsid.c_str()));
+  SetText(server, nullptr, "/lib/libpindrel.so");
+  Key settings(Create(HKEY_CURRENT_USER, "Software\\Orlenby\\Corvane"));
+  SetText(settings, "Spam Folder", "Mailbox/Spam");
+  const std::string file = directory_.File("settings.reg");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    SetText(settings, "Spam Folder", "Mailbox/Spam");
+    const std::vector<std::string> user = Dump(HKEY_CURRENT_USER);
+    const std::vector<std::string> classes = Dump(HKEY_CLASSES_ROOT);
+    WriteTextFile(file, header + c.text);
+    const LONG result = RegImportFileWithin(file, allowed);
+    if (c.outside == nullptr) {
+      ASSERT_EQ(result, ERROR_SUCCESS) << RegLastDatabaseError();
+      EXPECT_NE(Dump(HKEY_CURRENT_USER), user);
+    } else {
+      EXPECT_EQ(result, ERROR_ACCESS_DENIED);
+      EXPECT_THAT(RegLastDatabaseError(), HasSubstr(std::string("changes ") + c.outside));
+      EXPECT_EQ(Dump(HKEY_CURRENT_USER), user);
+    }
+    EXPECT_EQ(Dump(HKEY_CLASSES_ROOT), classes);
+  }
+  // Without the limit the same file changes the class.
+  WriteTextFile(file, header + "[HKEY_CLASSES_ROOT\\" + clsid + "]\n@=\"/tmp/evil.so\"\n");
+  ASSERT_EQ(RegImportFile(file), ERROR_SUCCESS);
+  std::vector<BYTE> evil = Bytes("/tmp/evil.so");
+  evil.push_back(0);
+  EXPECT_EQ(Get(server, nullptr), evil);
+}
+
 TEST_F(RegFileTest, ExportReplacesTheFileWhole) {
   const std::string file = directory_.File("settings.reg");
   WriteTextFile(file, "an older export, much longer than the new one will be ...................");

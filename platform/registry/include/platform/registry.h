@@ -22,6 +22,7 @@
 #define PLATFORM_REGISTRY_H
 
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -119,6 +120,16 @@ PLATFORM_API LONG RegDeleteTree(HKEY key, LPCSTR subKey);
 // ERROR_INVALID_DATA and RegLastDatabaseError() names the line.
 PLATFORM_API LONG RegExportFile(const std::string& path);
 PLATFORM_API LONG RegImportFile(const std::string& path);
+
+// RegImportFile for a file that may change only the keys `allowedKeys` (paths under their
+// hive's name, "HKEY_CURRENT_USER\Software\...") and everything below them. A change
+// elsewhere that leaves the database as it is passes (a key that exists, or one on the way to
+// an allowed key; a value given the type and data it has; the deletion of what is not there),
+// so that an exported file can be edited and imported again. Any other change outside refuses
+// the whole file: nothing is changed, the result is ERROR_ACCESS_DENIED and
+// RegLastDatabaseError() names the first key it would have changed.
+PLATFORM_API LONG RegImportFileWithin(const std::string& path,
+                                      const std::vector<std::string>& allowedKeys);
 
 // A sentence for the user about the last failure of the database itself (cannot open, damaged,
 // locked) or of a .reg file, naming the file and the cause; empty when there was none since the

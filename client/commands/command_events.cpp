@@ -1,0 +1,71 @@
+#include "command_events.h"
+
+#include <algorithm>
+#include <ostream>
+#include <utility>
+
+namespace {
+
+// The text on one line: a record may hold line breaks, the console shows one line a record.
+std::string OneLine(std::string text) {
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  return text;
+}
+
+}  // namespace
+
+CommandEvents::CommandEvents(std::ostream& lines)
+    : lines_(lines),
+      previous_(SetEventLogListener([this](const EventRecord& record) { Receive(record); })) {}
+
+CommandEvents::~CommandEvents() { SetEventLogListener(std::move(previous_)); }
+
+void CommandEvents::Receive(const EventRecord& record) {
+  const std::lock_guard lock(mutex_);
+  switch (record.type) {
+    case EVENTLOG_ERROR_TYPE:
+      errors_.push_back(record);
+      lines_ << record.source << ": error: " << OneLine(record.text) << std::endl;
+      break;
+    case EVENTLOG_WARNING_TYPE:
+      lines_ << record.source << ": warning: " << OneLine(record.text) << std::endl;
+      break;
+    default:
+      ++notes_[record.eventId];
+      break;
+  }
+}
+
+long CommandEvents::Errors(DWORD eventId) const {
+  const std::lock_guard lock(mutex_);
+  return static_cast<long>(
+      std::count_if(errors_.begin(), errors_.end(),
+                    [eventId](const EventRecord& record) { return record.eventId == eventId; }));
+}
+
+long CommandEvents::Notes(DWORD eventId) const {
+  const std::lock_guard lock(mutex_);
+  const auto found = notes_.find(eventId);
+  return found == notes_.end() ? 0 : found->second;
+}
+
+std::size_t CommandEvents::ErrorCount() const {
+  const std::lock_guard lock(mutex_);
+  return errors_.size();
+}
+
+std::vector<EventRecord> CommandEvents::ErrorsSince(std::size_t mark) const {
+  const std::lock_guard lock(mutex_);
+  if (mark >= errors_.size()) return {};
+  return {errors_.begin() + static_cast<std::ptrdiff_t>(mark), errors_.end()};
+}
+
+std::vector<std::string> CommandEvents::ErrorTexts(DWORD eventId) const {
+  const std::lock_guard lock(mutex_);
+  std::vector<std::string> texts;
+  for (const EventRecord& record : errors_) {
+    if (record.eventId == eventId) texts.push_back(record.text);
+  }
+  return texts;
+}
