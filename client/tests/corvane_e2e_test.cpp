@@ -168,8 +168,10 @@ class CorvaneEndToEndTest : public ::testing::Test {
   void SetUpTrained() {
     for (int i = 0; i < 30; ++i) {
       const std::string n = std::to_string(i);
-      Put(".Ham", "cur", "100" + n + ".ham" + n + ".host:2,S", Message("Minutes", kHamWords, i));
-      Put(".Spam", "cur", "200" + n + ".spam" + n + ".host:2,S", Message("WIN", kSpamWords, i));
+      Put(".Ham", "cur", "100" + n + ".ham" + n + ".host:2,S",
+          CorpusMessage("Minutes", kHamWords, i));
+      Put(".Spam", "cur", "200" + n + ".spam" + n + ".host:2,S",
+          CorpusMessage("WIN", kSpamWords, i));
     }
     Outcome outcome = Run({"profile", "add", "Test", maildir_.string()});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
@@ -304,7 +306,7 @@ TEST_F(CorvaneEndToEndTest, WatchScansASteadyTrickleWithoutWaitingForItToEnd) {
   std::vector<std::string> delivered;
   for (int i = 0; i < 25; ++i) {
     const std::string name = "600" + std::to_string(i) + ".trickle" + std::to_string(i) + ".host";
-    Deliver(name, Message("Offer", kSpamWords, i));
+    Deliver(name, CorpusMessage("Offer", kSpamWords, i));
     delivered.push_back(name);
     std::this_thread::sleep_for(200ms);
     if (Places(first) == std::vector<std::string>{".Spam/new"}) firstMovedDuringTrickle = true;
@@ -322,9 +324,9 @@ TEST_F(CorvaneEndToEndTest, WatchScansUnreadMailAtStartUpAndIgnoresFlagChanges) 
   // Unread spam that a mail program has already taken into cur/, a read message, and unread
   // nonspam in new/.
   const std::string unreadSpam = "7000.unread-spam.host";
-  Put("", "cur", unreadSpam + ":2,", Message("Claim", kSpamWords, 4));
-  Put("", "cur", "7001.read-ham.host:2,S", Message("Agenda", kHamWords, 5));
-  Put("", "new", "7002.new-ham.host", Message("Agenda", kHamWords, 6));
+  Put("", "cur", unreadSpam + ":2,", CorpusMessage("Claim", kSpamWords, 4));
+  Put("", "cur", "7001.read-ham.host:2,S", CorpusMessage("Agenda", kHamWords, 5));
+  Put("", "new", "7002.new-ham.host", CorpusMessage("Agenda", kHamWords, 6));
 
   const fs::path errors = dir_.path() / "watch.txt";
   const pid_t watch = StartWatching(errors);
@@ -353,7 +355,7 @@ TEST_F(CorvaneEndToEndTest, WatchWarnsWhenAScanCannotRunAndGoesOn) {
   const pid_t watch = StartWatching(errors);
   ASSERT_GT(watch, 0);
   fs::remove_all(maildir_ / ".Spam");
-  Deliver("8000.spam-nowhere.host", Message("Prize", kSpamWords, 2));
+  Deliver("8000.spam-nowhere.host", CorpusMessage("Prize", kSpamWords, 2));
   EXPECT_TRUE(WaitUntil([&] {
     return ReadTextFile(errors).find("warning: a scan could not run") != std::string::npos;
   })) << ReadTextFile(errors);
@@ -364,7 +366,7 @@ TEST_F(CorvaneEndToEndTest, WatchWarnsWhenAScanCannotRunAndGoesOn) {
 
 TEST_F(CorvaneEndToEndTest, ScanFailsWhenTheSpamFolderIsMissing) {
   SetUpTrained();
-  Put("", "new", "9000.inbox-spam.host", Message("Claim", kSpamWords, 1));
+  Put("", "new", "9000.inbox-spam.host", CorpusMessage("Claim", kSpamWords, 1));
   fs::remove_all(maildir_ / ".Spam");
   const Outcome outcome = Run({"scan"});
   EXPECT_EQ(outcome.status, 1) << outcome.err;
