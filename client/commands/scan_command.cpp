@@ -50,7 +50,6 @@ int RunScan(const CommandEvents& events) {
 
   std::cout.flush();
   std::cerr << ScanSummary(outcome) << std::endl;
-  if (NeedsFirstTraining(settings)) Report(FirstTrainingHint(settings));
   if (quit) Report("asked to quit during the scan; stopped after it");
   return ScanSucceeded(outcome) ? 0 : 1;
 }

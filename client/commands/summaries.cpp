@@ -66,10 +66,8 @@ bool ScanSucceeded(const ScanOutcome& outcome) {
 std::string TrainSummary(const TrainingOutcome& outcome) {
   const std::string file = outcome.trainingFile.value_or("(none set)");
   if (!outcome.saved) {
-    if (!outcome.errors.empty()) {
-      return "train: nothing trained: " + outcome.errors.front() + "; the training data file " +
-             file + " is unchanged";
-    }
+    // The add-in's reason says what was kept and what to do.
+    if (!outcome.errors.empty()) return "train: " + outcome.errors.front();
     if (!outcome.missingFolders.empty()) {
       return "train: nothing trained: " +
              std::string(outcome.missingFolders.size() == 1 ? "the folder " : "the folders ") +

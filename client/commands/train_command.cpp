@@ -96,9 +96,6 @@ int RunTrain(const CommandEvents& events) {
 
   std::cout.flush();
   std::cerr << TrainSummary(outcome) << std::endl;
-  if (!outcome.errors.empty() && NeedsFirstTraining(settings)) {
-    Report(FirstTrainingHint(settings));
-  }
   if (quit) Report("asked to quit during training; stopped after it");
   return outcome.saved ? 0 : 1;
 }

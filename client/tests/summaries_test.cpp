@@ -116,10 +116,9 @@ TEST(SummariesTest, TrainSaysWhatWasTrainedOrWhyNothingWas) {
       {{{}, std::nullopt, {"Mailbox/Ham", "Mailbox/Spam"}, std::nullopt, false, true, {}},
        "train: nothing trained: the folders Mailbox/Ham and Mailbox/Spam cannot be opened; the "
        "training data file (none set) is unchanged"},
-      {{{ham}, spam, {}, file, false, true, {"the spam folder Mailbox/Spam holds no message"}},
-       "train: nothing trained: the spam folder Mailbox/Spam holds no message; the training "
-       "data file " +
-           file + " is unchanged"},
+      {{{ham}, spam, {}, file, false, true,
+        {"Nothing was trained: the spam folder holds no message."}},
+       "train: Nothing was trained: the spam folder holds no message."},
   };
   for (const auto& c : cases) EXPECT_EQ(TrainSummary(c.outcome), c.line);
 }
