@@ -36,7 +36,8 @@ std::string ScanSummary(const ScanOutcome& outcome) {
   if (!outcome.spamBefore || !outcome.spamAfter) {
     return line + "; the spam folder " + *outcome.spamPath + " does not exist";
   }
-  if (!outcome.notRun.empty()) return line + "; the scan did not run: " + outcome.notRun.front();
+  // Why is on the lines above, as the event log listener wrote the add-in's errors.
+  if (!outcome.notRun.empty()) return line + "; the scan did not run";
   const long moved = std::max(0L, outcome.spamAfter->messages - outcome.spamBefore->messages);
   line += ", " + std::to_string(moved) + " moved to " + *outcome.spamPath;
   if (!outcome.failedMoves.empty()) {
@@ -66,8 +67,10 @@ bool ScanSucceeded(const ScanOutcome& outcome) {
 std::string TrainSummary(const TrainingOutcome& outcome) {
   const std::string file = outcome.trainingFile.value_or("(none set)");
   if (!outcome.saved) {
-    // The add-in's reason says what was kept and what to do.
-    if (!outcome.errors.empty()) return "train: " + outcome.errors.front();
+    // The add-in's reasons are on the lines above, as the event log listener wrote them.
+    if (!outcome.errors.empty()) {
+      return "train: nothing trained; the training data file " + file + " is unchanged";
+    }
     if (!outcome.missingFolders.empty()) {
       return "train: nothing trained: " +
              std::string(outcome.missingFolders.size() == 1 ? "the folder " : "the folders ") +

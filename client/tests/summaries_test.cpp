@@ -64,8 +64,7 @@ TEST(SummariesTest, ScanCountsWhatItCouldNotDoAndFailsForIt) {
        "(read or deleted meanwhile)",
        true},
       {{inbox, spam, spamBefore, spamBefore, {"training data damaged at line 7"}, {}, 0},
-       "scan: 10 unread messages in Mailbox/Inbox; the scan did not run: training data "
-       "damaged at line 7",
+       "scan: 10 unread messages in Mailbox/Inbox; the scan did not run",
        false},
       {{inbox, spam, std::nullopt, std::nullopt, {}, {}, 0},
        "scan: 10 unread messages in Mailbox/Inbox; the spam folder Mailbox/Spam does not exist",
@@ -118,7 +117,7 @@ TEST(SummariesTest, TrainSaysWhatWasTrainedOrWhyNothingWas) {
        "training data file (none set) is unchanged"},
       {{{ham}, spam, {}, file, false, true,
         {"Nothing was trained: the spam folder holds no message."}},
-       "train: Nothing was trained: the spam folder holds no message."},
+       "train: nothing trained; the training data file " + file + " is unchanged"},
   };
   for (const auto& c : cases) EXPECT_EQ(TrainSummary(c.outcome), c.line);
 }
