@@ -315,10 +315,10 @@ for variant in $variants; do
 
     if [ "$command" = watch ]; then
       restore held
-      run_watch_killed "$syscall" "$when" "${delay:-0}"
+      run_watch_killed "$syscall" "$when" "${delay:-0}" 2>/dev/null
     else
       restore
-      run_killed "$command" "$syscall" "$when" "${delay:-0}"
+      run_killed "$command" "$syscall" "$when" "${delay:-0}" 2>/dev/null
     fi
     after_kill="$(check_all in-flight)"
     "$corvane" --quiet scan >"$work/restart.log" 2>&1 || true
