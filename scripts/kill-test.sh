@@ -2,7 +2,7 @@
 # Kills `corvane scan`, `corvane train` and `corvane watch` with SIGKILL, N times on each kind of
 # spam folder, and checks after every kill that no mail was lost or doubled:
 #
-#   scripts/kill-test.sh [N]        N runs per variant (default 30)
+#   scripts/kill-test.sh [N]        N runs per variant (default 33; 11 try every kind of kill once)
 #
 #   KILL_TEST_VARIANTS  "same cross" (default): the spam folder on the Maildir's own file system,
 #                       and on a tmpfs mounted over it (needs root; without it the variant is
@@ -30,7 +30,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repository="$PWD"
 
-runs="${1:-30}"
+runs="${1:-33}"
 variants="${KILL_TEST_VARIANTS:-same cross}"
 seed="${KILL_TEST_SEED:-$(date +%s)}"
 RANDOM=$seed
@@ -88,14 +88,16 @@ restore() {
   cp -p "$work/training.pristine" "$work/training.dat"
 }
 
-# "hash path" for every file of the Maildir; `kind` is "mail" (new/ and cur/) or "tmp".
+# "hash path" for every file of the Maildir; `which` is "mail" (new/ and cur/) or "tmp".
 hashes() {
-  local kind="$1"
-  if [ "$kind" = mail ]; then
-    find "$maildir" -type f \( -path '*/new/*' -o -path '*/cur/*' \) -print0
-  else
-    find "$maildir" -type f -path '*/tmp/*' -print0
-  fi | xargs -0 -r sha256sum | LC_ALL=C sort
+  local which="$1"
+  local parts=(new cur)
+  [ "$which" = tmp ] && parts=(tmp)
+  local patterns=() part
+  for part in "${parts[@]}"; do
+    patterns+=(-o -path "$maildir/$part/*" -o -path "$maildir/.*/$part/*")
+  done
+  find "$maildir" -type f \( "${patterns[@]:1}" \) -print0 | xargs -0 -r sha256sum | LC_ALL=C sort
 }
 
 # Compares the Maildir with the pristine messages; prints one line per fault, nothing when all
@@ -105,7 +107,7 @@ check_mail() {
   hashes mail >"$work/now.mail"
   hashes tmp >"$work/now.tmp"
   awk -v allowance="$allowance" '
-    FILENAME == ARGV[1] { expected[$1]++; next }
+    FILENAME == ARGV[1] { expected[$1]++; origin[$1] = $2; next }
     FILENAME == ARGV[2] { found[$1]++; where[$1] = where[$1] " " $2; next }
     { inTmp[$1]++; tmpWhere[$1] = tmpWhere[$1] " " $2 }
     END {
@@ -115,7 +117,8 @@ check_mail() {
         if (have > expected[h]) print "DUPLICATE: " have " copies of one message:" where[h]
         spare = allowance == "in-flight" ? inTmp[h] + 0 : 0
         if (have + spare < expected[h]) {
-          print "LOST: " expected[h] - have " of a message" (inTmp[h] ? " (left in tmp/:" tmpWhere[h] ")" : "")
+          print "LOST: " expected[h] - have " of the message first at " origin[h] \
+            (inTmp[h] ? " (left in tmp/:" tmpWhere[h] ")" : "")
         }
       }
     }' "$work/pristine.mail" "$work/now.mail" "$work/now.tmp"
@@ -283,34 +286,34 @@ for variant in $variants; do
 
   for ((run = 1; run <= runs; run++)); do
     # The command and the kill point of this run.
-    case $((run % 3)) in
-      1) command=scan ;;
-      2) command=train ;;
-      0) command=watch ;;
+    # Every command at every kind of kill point in turn, so that a run of N >= 11 tries each;
+    # the call number or the moment is random.
+    schedule=(scan:random scan:renameat2 scan:write scan:unlink train:random train:write
+              train:rename watch:random watch:renameat2 watch:write watch:unlink)
+    entry=${schedule[$(((run - 1) % ${#schedule[@]}))]}
+    command=${entry%%:*} syscall=${entry#*:}
+    when="" delay="" points=()
+    case $command:$syscall in
+      *:random) syscall="" ;;
+      *:renameat2) points=("${move_renames[@]}") ;;
+      train:write) points=("${save_writes[@]}") ;;
+      *:write) points=("${copy_writes[@]}") ;;
+      *:unlink) points=("${source_unlinks[@]}") ;;
+      train:rename) points=("${save_renames[@]}") ;;
     esac
-    syscall="" when="" delay="" points=()
-    if [ $((RANDOM % 3)) -ne 0 ]; then
-      case $command in
-        scan | watch)
-          choice=$((RANDOM % 3))
-          if [ "$choice" -eq 1 ] && [ ${#copy_writes[@]} -gt 0 ]; then syscall=write points=("${copy_writes[@]}")
-          elif [ "$choice" -eq 2 ] && [ ${#source_unlinks[@]} -gt 0 ]; then syscall=unlink points=("${source_unlinks[@]}")
-          else syscall=renameat2 points=("${move_renames[@]}"); fi ;;
-        train)
-          if [ $((RANDOM % 2)) -eq 0 ] && [ ${#save_writes[@]} -gt 0 ]; then syscall=write points=("${save_writes[@]}")
-          else syscall=rename points=("${save_renames[@]}"); fi ;;
-      esac
-      if [ ${#points[@]} -eq 0 ]; then syscall=""
-      else when=${points[$(random_below ${#points[@]})]}; fi
+    # A call the command does not make here (no copy on one file system): the move's rename.
+    if [ -n "$syscall" ] && [ ${#points[@]} -eq 0 ]; then
+      syscall=renameat2 points=("${move_renames[@]}")
     fi
+    [ -n "$syscall" ] && when=${points[$(random_below ${#points[@]})]}
     if [ -z "$syscall" ]; then
       span=${duration[$command]:-${duration[scan]}}
       [ "$command" = watch ] && span=1500
       ms=$(random_below $((span + span / 5 + 1)))
       delay=$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))
-      point="at ${delay}s"
+      point="at ${delay}s" kind="at a random moment"
     else
-      point="at $syscall #$when"
+      point="at $syscall #$when" kind="at $syscall"
     fi
 
     if [ "$command" = watch ]; then
@@ -323,8 +326,11 @@ for variant in $variants; do
     after_kill="$(check_all in-flight)"
     "$corvane" --quiet scan >"$work/restart.log" 2>&1 || true
     after_restart="$(check_all strict)"
+    debris=$(wc -l <"$work/now.tmp")
+    debris_key="$variant files left in a tmp/ after a restart"
+    tally[$debris_key]=$(( ${tally[$debris_key]:-0} + debris ))
 
-    key="$variant $command"
+    key="$variant $command $kind"
     tally[$key]=$(( ${tally[$key]:-0} + 1 ))
     if [ -n "$after_kill$after_restart" ]; then
       failures=$((failures + 1))
@@ -335,18 +341,23 @@ for variant in $variants; do
     fi
     leftovers=$(find "$work" -maxdepth 1 -name 'training.dat?*' | wc -l)
     [ "$leftovers" -gt 0 ] && tally[$variant stale training temporaries]=$leftovers
+    if [ $((run % 50)) -eq 0 ] && [ "$run" -lt "$runs" ]; then
+      echo "kill-test: $variant: $run of $runs runs, $failures failed so far" >&2
+    fi
   done
   if [ -n "$mounted" ]; then umount "$spam"; mounted=""; fi
 done
 
 echo >&2
 echo "kill-test: seed $seed, $runs runs per variant:" >&2
-for key in $(printf '%s\n' "${!tally[@]}" | grep -v ' failed$\| temporaries$' | sed 's/ /_/g' | sort); do
-  key="${key//_/ }"
+while IFS= read -r key; do
   echo "  $key: ${tally[$key]} runs, ${tally[$key failed]:-0} failed" >&2
-done
+done < <(printf '%s\n' "${!tally[@]}" | grep -v ' failed$\| temporaries$\| restart$' | LC_ALL=C sort)
 for key in "${!tally[@]}"; do
-  case "$key" in *temporaries) echo "  note: $key left beside the training file: ${tally[$key]}" >&2 ;; esac
+  case "$key" in
+    *temporaries) echo "  note: $key left beside the training file: ${tally[$key]}" >&2 ;;
+    *restart) echo "  note: $key (partial or abandoned copies, counted over all runs): ${tally[$key]}" >&2 ;;
+  esac
 done
 for line in "${summary[@]}"; do echo "  $line" >&2; done
 if [ "$failures" -ne 0 ]; then
