@@ -16,6 +16,12 @@ packages=(
   libgmime-3.0-dev
   libxml2-dev
   libcli11-dev
+  # scripts/fuzz.sh: the fuzz targets are built with clang and libFuzzer's runtime
+  clang
+  libclang-rt-dev
+  # scripts/kill-test.sh: kills at chosen system calls, and a look into the settings database
+  strace
+  sqlite3
 )
 
 missing=()

@@ -1,0 +1,70 @@
+// The store's message text on any bytes as a message file: the header block, the subject and
+// the body (through GMime and, for HTML, libxml2). Mail comes from outside, so every input
+// must give an answer within the contracts of mime_text.h and html_text.h: a header block
+// that is the file's own first bytes, cut as its limit says, and text that is valid UTF-8.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "html_text.h"
+#include "memory_file.h"
+#include "mime_text.h"
+#include "utf8.h"
+
+namespace {
+
+// The header block as mime_text.h states it, with no limit.
+std::optional<std::string> ExpectedHeaderBlock(std::string_view file) {
+  std::size_t lineStart = 0;
+  for (std::size_t end; (end = file.find('\n', lineStart)) != std::string_view::npos;
+       lineStart = end + 1) {
+    const std::string_view line = file.substr(lineStart, end - lineStart);
+    if (line.empty() || line == "\r") {
+      if (lineStart == 0) return std::nullopt;
+      return std::string(file.substr(0, lineStart));
+    }
+  }
+  if (file.empty()) return std::nullopt;
+  return std::string(file);
+}
+
+void CheckHeaderBlock(int fd, std::string_view file) {
+  const std::optional<std::string> expected = ExpectedHeaderBlock(file);
+  if (mapi::ReadHeaderBlock(fd, std::size_t{1} << 30) != expected) std::abort();
+  constexpr std::size_t kSmallLimit = 64;
+  const std::optional<std::string> cut = mapi::ReadHeaderBlock(fd, kSmallLimit);
+  if (expected && expected->size() > kSmallLimit) {
+    if (cut != expected->substr(0, kSmallLimit + 1)) std::abort();
+  } else if (cut != expected) {
+    std::abort();
+  }
+}
+
+void CheckText(const std::optional<std::string>& text) {
+  if (text && !mapi::IsValidUtf8(*text)) std::abort();
+}
+
+// Every line ends with '\n' and none is empty.
+void CheckHtmlText(const std::string& text) {
+  if (!mapi::IsValidUtf8(text)) std::abort();
+  if (text.empty()) return;
+  if (text.back() != '\n' || text.front() == '\n' || text.find("\n\n") != std::string::npos) {
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view file(reinterpret_cast<const char*>(data), size);
+  const MemoryFile message(data, size);
+  CheckHeaderBlock(message.fd(), file);
+  const mapi::MimeText text = mapi::ReadMimeText(message.fd());
+  CheckText(text.subject);
+  CheckText(text.body);
+  CheckHtmlText(mapi::HtmlToText(mapi::MakeValidUtf8(file)));
+  return 0;
+}

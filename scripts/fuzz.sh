@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Fuzzes every parser of outside input with libFuzzer, under AddressSanitizer and
+# UndefinedBehaviorSanitizer: installs what is missing, builds the preset fuzz (build-fuzz/),
+# and runs each target in fuzz/ for SECONDS (default 30) from its seed corpus in
+# fuzz/corpus/<target>/, one after another at low priority.
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET...]     e.g. scripts/fuzz.sh 3600 mime_text
+#
+# Inputs that find new paths collect in build-fuzz/corpus/<target>/ (the seed corpus in the
+# repository is only read). A crash, a sanitizer report, a leak, a failed check or an input
+# that runs longer than 25 s is a finding: its input is kept as
+# fuzz/findings/<target>-crash-... (or -leak-, -timeout-, -oom-), the run goes on with the next
+# target, and the script exits 1 at the end. Replay one with build-fuzz/fuzz/<target>_fuzzer FILE.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-30}"
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for dir in fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
+fi
+
+scripts/install-deps.sh
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+mkdir -p fuzz/findings
+failed=()
+for target in "${targets[@]}"; do
+  binary="build-fuzz/fuzz/${target}_fuzzer"
+  seeds="fuzz/corpus/$target"
+  work="build-fuzz/corpus/$target"
+  if [ ! -x "$binary" ] || [ ! -d "$seeds" ]; then
+    echo "fuzz: no target $target (expected $binary and $seeds)" >&2
+    exit 2
+  fi
+  mkdir -p "$work"
+  log="build-fuzz/fuzz-$target.log"
+  echo "fuzz: $target for ${seconds}s" >&2
+  # Large enough to cross the 32 KiB chunks in which the classifier reads.
+  status=0
+  nice -n 19 "$binary" "$work" "$seeds" -max_total_time="$seconds" -timeout=25 \
+    -max_len=40000 -print_final_stats=1 -artifact_prefix="fuzz/findings/$target-" \
+    >"$log" 2>&1 || status=$?
+  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done )' "$log" | sed "s/^/  /" >&2 || true
+  if [ "$status" -ne 0 ]; then
+    echo "fuzz: FINDING in $target (exit $status); the report:" >&2
+    grep -v '^INFO:' "$log" | grep -E -A 30 'ERROR|SUMMARY|==[0-9]+==|runtime error|Test unit written' \
+      | head -n 60 >&2 || tail -n 40 "$log" >&2
+    failed+=("$target")
+  fi
+done
+
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "fuzz: findings in ${failed[*]}; inputs in fuzz/findings/, logs in build-fuzz/fuzz-*.log" >&2
+  exit 1
+fi
+echo "fuzz: no findings in ${targets[*]} (${seconds}s each)" >&2
