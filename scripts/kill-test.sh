@@ -205,11 +205,14 @@ run_killed() {
 # (tmp/ to new/ by rename); killed as run_killed does. Delivery goes on after the kill.
 run_watch_killed() {
   local syscall="$1" when="$2" delay="$3" pid
+  # A process group of its own (setsid does not fork here: a background job leads no group),
+  # so that a stop reaches corvane under strace too, not just strace; a corvane left running
+  # would go on moving mail while the Maildir is checked.
   if [ -n "$syscall" ]; then
-    (strace -f -qq -o /dev/null -e trace="$syscall" -e inject="$syscall:signal=SIGKILL:when=$when" \
-      "$corvane" --quiet watch) >"$work/run.log" 2>&1 &
+    setsid strace -f -qq -o /dev/null -e trace="$syscall" \
+      -e inject="$syscall:signal=SIGKILL:when=$when" "$corvane" --quiet watch >"$work/run.log" 2>&1 &
   else
-    "$corvane" --quiet watch >"$work/run.log" 2>&1 &
+    setsid "$corvane" --quiet watch >"$work/run.log" 2>&1 &
   fi
   pid=$!
   sleep 0.3
@@ -224,15 +227,16 @@ run_watch_killed() {
   local delivery=$!
   if [ -z "$syscall" ]; then
     sleep "$delay"
-    kill -KILL "$pid" 2>/dev/null || true
+    kill -KILL -- "-$pid" 2>/dev/null || true
   else
     # Killed at the chosen call, or, when the run never makes it, stopped after the mail is in.
     local waited=0
     while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 40 ]; do sleep 0.1; waited=$((waited + 1)); done
-    kill -TERM "$pid" 2>/dev/null || true
+    kill -TERM -- "-$pid" 2>/dev/null || true
   fi
   wait "$delivery" || true
   wait "$pid" 2>/dev/null || true
+  while kill -0 -- "-$pid" 2>/dev/null; do sleep 0.05; done
 }
 
 failures=0
