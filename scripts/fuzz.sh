@@ -46,8 +46,9 @@ for target in "${targets[@]}"; do
   grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done )' "$log" | sed "s/^/  /" >&2 || true
   if [ "$status" -ne 0 ]; then
     echo "fuzz: FINDING in $target (exit $status); the report:" >&2
-    grep -v '^INFO:' "$log" | grep -E -A 30 'ERROR|SUMMARY|==[0-9]+==|runtime error|Test unit written' \
-      | head -n 60 >&2 || tail -n 40 "$log" >&2
+    # What was found, where in our code, and the input that shows it.
+    grep -E "ERROR:|SUMMARY:|runtime error|Test unit written|^ +#[0-9]+ .*/(fuzz|classifier|platform|addin|client)/[^ ]*\.(cpp|h):[0-9]+" \
+      "$log" | head -n 20 >&2 || true
     failed+=("$target")
   fi
 done

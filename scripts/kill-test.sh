@@ -281,10 +281,12 @@ for variant in $variants; do
   done
   copy_writes=($(pick_calls scan write "<$spam/tmp/"))
   move_renames=($(pick_calls scan renameat2 "$maildir"))
-  source_unlinks=($(pick_calls scan unlink "\"$maildir/(new|cur)/"))
+  plain_renames=($(pick_calls scan rename "\"$maildir/"))
+  # The removal of a moved message's source, wherever it was (new/, cur/, or claimed in tmp/).
+  source_unlinks=($(pick_calls scan unlink "\"$maildir/"))
   save_writes=($(pick_calls train write "<$work/training"))
   save_renames=($(pick_calls train rename "$work/training"))
-  echo "kill-test: $variant: $total messages; scan ${duration[scan]} ms (${#move_renames[@]} renames," \
+  echo "kill-test: $variant: $total messages; scan ${duration[scan]} ms (${#move_renames[@]} renameat2, ${#plain_renames[@]} rename," \
     "${#copy_writes[@]} copy writes, ${#source_unlinks[@]} source unlinks), train ${duration[train]} ms" \
     "(${#save_writes[@]} save writes, ${#save_renames[@]} save renames); seed $seed" >&2
 
@@ -299,7 +301,12 @@ for variant in $variants; do
     when="" delay="" points=()
     case $command:$syscall in
       *:random) syscall="" ;;
-      *:renameat2) points=("${move_renames[@]}") ;;
+      *:renameat2)
+        points=("${move_renames[@]}")
+        # A move that renames with rename(2) too: half the runs kill at that instead.
+        if [ ${#plain_renames[@]} -gt 0 ] && [ $((RANDOM % 2)) -eq 0 ]; then
+          syscall=rename points=("${plain_renames[@]}")
+        fi ;;
       train:write) points=("${save_writes[@]}") ;;
       *:write) points=("${copy_writes[@]}") ;;
       *:unlink) points=("${source_unlinks[@]}") ;;
