@@ -112,6 +112,13 @@ std::optional<std::string> BodyText(GMimeObject* root) {
   return std::nullopt;
 }
 
+// A header block as ReadHeaderBlock hands it out: nothing when empty, at most `limit` + 1 bytes.
+std::optional<std::string> CutToLimit(std::string block, std::size_t limit) {
+  if (block.empty()) return std::nullopt;
+  if (block.size() > limit) block.resize(limit + 1);
+  return block;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadHeaderBlock(int fd, std::size_t limit) {
@@ -127,17 +134,13 @@ std::optional<std::string> ReadHeaderBlock(int fd, std::size_t limit) {
          lineStart = end + 1) {
       if (IsEmptyLine(std::string_view(block).substr(lineStart, end - lineStart))) {
         block.resize(lineStart);
-        return block.empty() ? std::nullopt : std::optional(std::move(block));
+        return CutToLimit(std::move(block), limit);
       }
     }
-    if (block.size() > limit) {
-      block.resize(limit + 1);
-      return block;
-    }
+    if (block.size() > limit) return CutToLimit(std::move(block), limit);
   }
   // No empty line: the file is all headers (perhaps ending in a partial line).
-  if (block.size() > limit) block.resize(limit + 1);
-  return block.empty() ? std::nullopt : std::optional(std::move(block));
+  return CutToLimit(std::move(block), limit);
 }
 
 MimeText ReadMimeText(int fd, std::size_t limit) {

@@ -64,6 +64,9 @@ TEST(ReadHeaderBlock, TooLongBlockIsCutJustPastTheLimit) {
   ASSERT_TRUE(block);
   EXPECT_EQ(block->size(), 1001u);
   EXPECT_EQ(Headers(huge, 200000)->size(), 100009u);
+  // A block that ends within the first read is cut all the same.
+  const std::string small = "Subject: " + std::string(68, 's') + "\n\nbody\n";
+  EXPECT_EQ(Headers(small, 64), small.substr(0, 65));
 }
 
 TEST(ReadMimeText, DecodesEncodedWordSubjects) {

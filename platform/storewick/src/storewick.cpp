@@ -8,8 +8,11 @@
 
 namespace {
 
-// The components of a folder path; nothing when one of them is empty.
+// The components of a folder path; nothing when one of them is empty, or when the path holds
+// a zero byte: the store takes a name as a C string, which would end there and name another
+// folder.
 std::optional<std::vector<std::string>> SplitFolderPath(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return std::nullopt;
   std::vector<std::string> names;
   std::size_t begin = 0;
   for (;;) {

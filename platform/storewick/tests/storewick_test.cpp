@@ -53,6 +53,10 @@ TEST_F(StorewickTest, VerifyFolderPathCreatesWhatIsMissing) {
     EXPECT_FALSE(VerifyFolderPath(store_.Get(), path, true)) << path;
   }
   EXPECT_FALSE(std::filesystem::exists(mail_.maildir().parent_path() / "cur"));
+  // A zero byte would cut the name short: "Spam\0x" must not answer for "Spam".
+  const std::string withZero("Mailbox/Held\0x", 14);
+  EXPECT_FALSE(VerifyFolderPath(store_.Get(), withZero, true));
+  EXPECT_FALSE(Opens("Mailbox/Held"));
 }
 
 // IMAP clients list only subscribed folders: what is made is subscribed, in the file's format.
