@@ -47,6 +47,19 @@ void CheckText(const std::optional<std::string>& text) {
   if (text && !mapi::IsValidUtf8(*text)) std::abort();
 }
 
+// Read whole, and read only up to a small limit: valid UTF-8 either way, and the cut body no
+// longer than the limit allows.
+void CheckMimeText(int fd, std::size_t size) {
+  const mapi::MimeText whole = mapi::ReadMimeText(fd, size + 1);
+  CheckText(whole.subject);
+  CheckText(whole.body);
+  constexpr std::size_t kSmallLimit = 64;
+  const mapi::MimeText cut = mapi::ReadMimeText(fd, kSmallLimit);
+  CheckText(cut.subject);
+  CheckText(cut.body);
+  if (cut.body && cut.body->size() >= kSmallLimit) std::abort();
+}
+
 // Every line ends with '\n' and none is empty.
 void CheckHtmlText(const std::string& text) {
   if (!mapi::IsValidUtf8(text)) std::abort();
@@ -62,9 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view file(reinterpret_cast<const char*>(data), size);
   const MemoryFile message(data, size);
   CheckHeaderBlock(message.fd(), file);
-  const mapi::MimeText text = mapi::ReadMimeText(message.fd());
-  CheckText(text.subject);
-  CheckText(text.body);
+  CheckMimeText(message.fd(), size);
   CheckHtmlText(mapi::HtmlToText(mapi::MakeValidUtf8(file)));
   return 0;
 }
