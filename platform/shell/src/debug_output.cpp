@@ -1,13 +1,11 @@
 // Debugger output: standard error when CORVANE_DEBUG asks for it.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 
 #include "platform/shell.h"
 #include "platform/shell_testing.h"
+#include "standard_error.h"
 
 namespace {
 
@@ -24,17 +22,6 @@ DebugOutputListener& Listener() {
 bool DebuggingAsked() {
   const char* value = std::getenv("CORVANE_DEBUG");
   return value != nullptr && *value != '\0';
-}
-
-// One write(2), so that lines of several threads or processes do not interleave.
-void WriteToStandardError(const std::string& line) {
-  std::size_t written = 0;
-  while (written < line.size()) {
-    const ssize_t result = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
-    if (result < 0 && errno == EINTR) continue;
-    if (result <= 0) return;
-    written += static_cast<std::size_t>(result);
-  }
 }
 
 }  // namespace

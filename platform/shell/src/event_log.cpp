@@ -1,11 +1,10 @@
 // The event log: records go to the host's listener, or to standard error.
 #include "platform/event_log.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <mutex>
 #include <utility>
+
+#include "standard_error.h"
 
 struct EventSourceHandle {
   std::string name;
@@ -31,17 +30,6 @@ const char* KindName(WORD type) {
       return "warning";
     default:
       return "note";
-  }
-}
-
-// One write(2), so that lines of several processes sharing standard error do not interleave.
-void WriteToStandardError(const std::string& line) {
-  std::size_t written = 0;
-  while (written < line.size()) {
-    const ssize_t result = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
-    if (result < 0 && errno == EINTR) continue;
-    if (result <= 0) return;
-    written += static_cast<std::size_t>(result);
   }
 }
 
