@@ -164,8 +164,9 @@ class CorvaneEndToEndTest : public ::testing::Test {
   }
 
   // A profile for the Maildir, the settings (spam folder Mailbox/Spam, nonspam Mailbox/Ham),
-  // the add-in registered, and a training from 30 messages of each kind.
-  void SetUpTrained() {
+  // the add-in registered, and a training from 30 messages of each kind, whose outcome goes to
+  // `train` when given.
+  void SetUpTrained(Outcome* train = nullptr) {
     for (int i = 0; i < 30; ++i) {
       const std::string n = std::to_string(i);
       Put(".Ham", "cur", "100" + n + ".ham" + n + ".host:2,S",
@@ -190,6 +191,7 @@ class CorvaneEndToEndTest : public ::testing::Test {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     outcome = Run({"train"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
+    if (train != nullptr) *train = std::move(outcome);
   }
 
   // Starts `corvane watch` with its standard error into `errors`, and waits until it watches.
@@ -219,13 +221,6 @@ class CorvaneEndToEndTest : public ::testing::Test {
 };
 
 TEST_F(CorvaneEndToEndTest, TrainsScansAndWatchesWithoutLosingMail) {
-  for (int i = 0; i < 30; ++i) {
-    const std::string n = std::to_string(i);
-    Put(".Ham", "cur", "100" + n + ".ham" + n + ".host:2,S",
-        CorpusMessage("Minutes", kHamWords, i));
-    Put(".Spam", "cur", "200" + n + ".spam" + n + ".host:2,S",
-        CorpusMessage("WIN", kSpamWords, i));
-  }
   for (int i = 0; i < 5; ++i) {
     const std::string n = std::to_string(i);
     Put("", "new", "300" + n + ".inbox-spam" + n + ".host",
@@ -234,26 +229,10 @@ TEST_F(CorvaneEndToEndTest, TrainsScansAndWatchesWithoutLosingMail) {
         CorpusMessage("Agenda", kHamWords, i + 7));
   }
 
-  // Set up: a profile, the settings, and the add-in beside the program.
-  Outcome outcome = Run({"profile", "add", "Test", maildir_.string()});
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  // Set up: a profile, the settings, the add-in beside the program, and a training.
+  Outcome outcome;
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained(&outcome));
   const fs::path training = dir_.path() / "training.dat";
-  WriteTextFile(dir_.path() / "settings.reg",
-                "Windows Registry Editor Version 5.00\n\n"
-                "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n"
-                "\"Spam Folder\"=\"Mailbox/Spam\"\n"
-                "\"Training File\"=\"" +
-                    training.string() +
-                    "\"\n\n"
-                    "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane\\NonSpam Folders]\n"
-                    "\"Ham\"=\"Mailbox/Ham\"\n");
-  outcome = Run({"reg", "import", (dir_.path() / "settings.reg").string()});
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
-  outcome = Run({"register"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
-
-  outcome = Run({"train"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_THAT(outcome.err, HasSubstr("train: 30 nonspam messages from Mailbox/Ham and 30 spam "
                                      "messages from Mailbox/Spam trained"));
   EXPECT_TRUE(fs::exists(training));
