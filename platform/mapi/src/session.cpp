@@ -101,6 +101,7 @@ HRESULT Session::OpenMsgStore(ULONG_PTR /*uiParam*/, ULONG entryIdSize, LPENTRYI
   if (Ended()) return MAPI_E_END_OF_SESSION;
   const std::optional<EntryId> id = DecodeEntryId(entryId, entryIdSize);
   if (!id || id->kind != EntryKind::kStore) return MAPI_E_INVALID_ENTRYID;
+  SettleInterruptedMoves(*settings_);
   ComPtr<Store> opened = ComPtr<Store>::Attach(new Store(settings_));
   if (iface == nullptr) {
     *store = opened.Detach();

@@ -122,12 +122,16 @@ std::unique_ptr<PropertySource> StoreProperties(const StoreSettings& settings) {
   });
 }
 
-HRESULT OpenMaildirStore(StoreSettings settings, IMsgStore** store) {
-  if (store == nullptr) return MAPI_E_INVALID_PARAMETER;
+void SettleInterruptedMoves(const StoreSettings& settings) {
   RecoverInterruptedMoves(FolderDirectory(settings.maildir, ""));
   for (const std::string& folder : ListFolders(settings.maildir)) {
     RecoverInterruptedMoves(FolderDirectory(settings.maildir, folder));
   }
+}
+
+HRESULT OpenMaildirStore(StoreSettings settings, IMsgStore** store) {
+  if (store == nullptr) return MAPI_E_INVALID_PARAMETER;
+  SettleInterruptedMoves(settings);
   *store = new Store(std::make_shared<const StoreSettings>(std::move(settings)));
   return S_OK;
 }

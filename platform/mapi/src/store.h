@@ -50,9 +50,13 @@ class Store final : public RefCounted<IMsgStore> {
 // The store's own properties (also its row in the session's stores table).
 std::unique_ptr<PropertySource> StoreProperties(const StoreSettings& settings);
 
-// Opens the store of the Maildir that `settings` describe, after settling the moves that a
-// dead process left half done in any of its folders (maildir_transfer.h); the caller gets one
-// reference.
+// Settles the moves that a dead process left half done in any folder of the Maildir
+// (maildir_transfer.h). Every opening of a store runs it first, so that a message claimed by a
+// killed move is back in its folder, or in the target, before anyone reads a table.
+void SettleInterruptedMoves(const StoreSettings& settings);
+
+// Opens the store of the Maildir that `settings` describe, after SettleInterruptedMoves; the
+// caller gets one reference.
 HRESULT OpenMaildirStore(StoreSettings settings, IMsgStore** store);
 
 }  // namespace mapi

@@ -264,3 +264,26 @@ TEST_F(ProfileTest, OpenMsgStoreRefusesOtherIdentifiers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A move killed after it claimed its message leaves it in the Inbox's tmp/; the next program
+// that opens the store through a session puts it back before reading any table.
+TEST_F(ProfileTest, OpeningTheStoreSettlesAMoveThatAKillLeftHalfDone) {
+  ASSERT_EQ(CreateProfile("Main", maildir_.path().string()), S_OK);
+  maildir_.MakeFolder("Spam");
+  const std::string message = "Subject: claimed\n\nbody\n";
+  maildir_.Deliver("", "tmp", "corvane-claim,new,.Spam,,1700000199.inbox.demo", message);
+  maildir_.Deliver("Spam", "tmp", "corvane-copy,1700000199.inbox.demo", message);
+
+  ComPtr<IMAPISession> session = Logon("Main", MAPI_NEW_SESSION);
+  ASSERT_TRUE(session);
+  ComPtr<IMsgStore> store = DefaultStore(session.Get());
+  ASSERT_TRUE(store);
+  EXPECT_EQ(maildir_.Files("", "new"), Names{"1700000199.inbox.demo"});
+  EXPECT_EQ(maildir_.Files("", "tmp"), Names{});
+  EXPECT_EQ(maildir_.Files("Spam", "tmp"), Names{});
+  EXPECT_EQ(session->Logoff(0, 0, 0), S_OK);
+}
+
+}  // namespace
