@@ -1,8 +1,6 @@
 #include "maildir_links.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,22 +70,6 @@ int OpenBelow(int directory, std::string_view relative, int flags) {
 
 PathPlace PlaceOf(std::string_view maildir, std::string_view path) {
   return PlaceOfResolved(maildir, Resolved(std::string(path)));
-}
-
-PathPlace LinkPlaceFrom(std::string_view maildir, std::string_view link,
-                        std::string_view directory) {
-  const std::string linkPath(link);
-  struct stat info;
-  if (::lstat(linkPath.c_str(), &info) != 0) return PathPlace::kUnresolved;
-  if (!S_ISLNK(info.st_mode)) return PlaceOf(maildir, link);
-  char target[PATH_MAX];
-  const ssize_t length = ::readlink(linkPath.c_str(), target, sizeof target);
-  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) {
-    return PathPlace::kUnresolved;
-  }
-  std::string destination(target, static_cast<std::size_t>(length));
-  if (destination[0] != '/') destination = std::string(directory) + "/" + destination;
-  return PlaceOf(maildir, destination);
 }
 
 int OpenInsideMaildir(std::string_view maildir, std::string_view path, int flags) {

@@ -23,12 +23,6 @@ enum class PathPlace {
 // `maildir` (whose own path may hold links).
 PathPlace PlaceOf(std::string_view maildir, std::string_view path);
 
-// Where the symbolic link `link` would lead if it were an entry of `directory` instead of the
-// one it is in (a relative link is read from its new place); for anything that is not a link,
-// where it leads itself. A move asks this before taking a link to another folder, so that a
-// relative link never ends up dangling or leading out.
-PathPlace LinkPlaceFrom(std::string_view maildir, std::string_view link, std::string_view directory);
-
 // Opens `path` with `flags` (O_CLOEXEC and O_NOFOLLOW added) when it leads inside the Maildir,
 // walking from the Maildir down so that no link met on the way, even one put there meanwhile,
 // is followed. Returns the descriptor, or -1 with errno set: EXDEV when the path leads

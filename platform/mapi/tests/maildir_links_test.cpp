@@ -168,45 +168,5 @@ TEST_F(LinkSwapTest, MessageReplacedByALinkOutIsNotRead) {
   EXPECT_EQ(log.records().size(), 1u);
 }
 
-struct MoveCase {
-  const char* name;
-  std::string target;     // the link's target
-  std::string from;       // the folder directory it is in, relative to the Maildir
-  std::string to;         // the folder directory it would move to
-  PathPlace place;        // where it leads once moved
-
-  friend void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
-};
-
-class LinkAfterAMove : public testing::TestWithParam<MoveCase> {};
-
-// What a move asks before it takes a link along.
-TEST_P(LinkAfterAMove, LeadsWhereItsTargetReadsFromTheNewPlace) {
-  const MoveCase& c = GetParam();
-  mapi_test::TestDirectory dir;
-  mapi_test::TestMaildir maildir(dir.path() / "Maildir");
-  for (const char* folder : {"A", "B", "A.Deep"}) maildir.MakeFolder(folder);
-  maildir.Deliver("A", "cur", "1.target:2,S");
-  mapi_test::WriteFile((dir.path() / "secret").string(), "private");
-  const fs::path link = maildir.path() / c.from / "cur" / "2.link";
-  fs::create_symlink(c.target, link);
-  EXPECT_EQ(LinkPlaceFrom(maildir.path().string(), link.string(),
-                          (maildir.path() / c.to / "cur").string()),
-            c.place);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Moves, LinkAfterAMove,
-    testing::Values(
-        MoveCase{"RelativeInSameFolder", "1.target:2,S", ".A", ".A", PathPlace::kInside},
-        MoveCase{"RelativeWouldDangle", "1.target:2,S", ".A", ".B", PathPlace::kUnresolved},
-        MoveCase{"RelativeAcrossFolders", "../../.A/cur/1.target:2,S", ".B", ".A.Deep",
-                 PathPlace::kInside},
-        MoveCase{"RelativeWouldLeadOut", "../../.A/cur/1.target:2,S", ".B", ".",
-                 PathPlace::kUnresolved},
-        MoveCase{"RelativeOutFromTheInbox", "../../secret", ".", ".", PathPlace::kOutside},
-        MoveCase{"RelativeOutOnceMoved", "../../../secret", ".B", ".", PathPlace::kUnresolved}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
-
 }  // namespace
 }  // namespace mapi
