@@ -27,7 +27,6 @@
 #define PLATFORM_MAPI_MAILDIR_TRANSFER_H
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,18 +68,6 @@ using MoveStepHook = std::function<void(MoveStep)>;
 int MoveMessageAcrossFileSystems(std::string_view sourceDirectory, const MessageFile& file,
                                  std::string_view destinationDirectory, MessageFile* placed,
                                  const MoveStepHook& afterStep = nullptr);
-
-// What a claim name records.
-struct MoveClaim {
-  MessageDirectory directory = MessageDirectory::kNew;
-  std::string target;        // the target folder's directory, relative to the source folder's
-  std::string targetUnique;  // the unique name in the target; empty: the original one
-  std::string name;          // the original file name
-
-  friend bool operator==(const MoveClaim&, const MoveClaim&) = default;
-};
-std::string ClaimFileName(const MoveClaim& claim);
-std::optional<MoveClaim> ParseClaimFileName(std::string_view fileName);
 
 }  // namespace mapi
 

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "maildir_transfer.h"
+#include "move_claim.h"
 #include "test_maildir.h"
 
 namespace mapi {
