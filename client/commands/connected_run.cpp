@@ -34,6 +34,16 @@ ComPtr<CommandBarButtonObject> FindCorvaneButton(const MailClient& client,
   return button;
 }
 
+std::optional<AddinSettings> SettingsAfterConnection(MailClient& client) {
+  std::string error;
+  std::optional<AddinSettings> settings = ReadAddinSettings(&error);
+  if (!settings) {
+    client.Stop();
+    Report(error);
+  }
+  return settings;
+}
+
 bool TakeQuitRequest() {
   MSG message{};
   while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -3,8 +3,10 @@
 #define CLIENT_COMMANDS_CONNECTED_RUN_H
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "addin_settings.h"
 #include "command_bar_button_object.h"
 #include "command_events.h"
 #include "mail_client.h"
@@ -24,6 +26,10 @@ std::unique_ptr<MailClient> ConnectMailClient(const CommandEvents& events);
 // or the button is not there.
 ComPtr<CommandBarButtonObject> FindCorvaneButton(const MailClient& client,
                                                  const std::string& caption);
+
+// The add-in's settings as its connection left them (it writes its defaults). Nothing when they
+// cannot be read: the client is stopped and the reason reported.
+std::optional<AddinSettings> SettingsAfterConnection(MailClient& client);
 
 // Dispatches the messages waiting in the thread's queue. True when a quit request was among
 // them (it is taken out of the queue).

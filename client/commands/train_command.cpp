@@ -56,14 +56,8 @@ int RunTrain(const CommandEvents& events) {
     return 0;
   }
 
-  // The settings as the add-in's connection left them (it writes its defaults).
-  std::string error;
-  const std::optional<AddinSettings> read = ReadAddinSettings(&error);
-  if (!read) {
-    client->Stop();
-    Report(error);
-    return 1;
-  }
+  const std::optional<AddinSettings> read = SettingsAfterConnection(*client);
+  if (!read) return 1;
   const AddinSettings& settings = *read;
   TrainingOutcome outcome;
   outcome.trainingFile = settings.trainingFile;
