@@ -42,16 +42,7 @@ for i in $(seq 1 30); do
   printf 'From: someone@example.com\nSubject: WIN %d\n\n%s\n' "$i" "$spam_words" \
     >"$maildir/.Spam/cur/20$i.spam$i.bench:2,S"
 done
-cat >"$tmp/settings.reg" <<REG
-Windows Registry Editor Version 5.00
-
-[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]
-"Spam Folder"="Mailbox/Spam"
-"Training File"="$tmp/training.dat"
-
-[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane\\NonSpam Folders]
-"Ham"="Mailbox/Ham"
-REG
+scripts/settings-reg.sh "$tmp/training.dat" >"$tmp/settings.reg"
 "$corvane" profile add Bench "$maildir" >/dev/null 2>&1
 "$corvane" reg import "$tmp/settings.reg" >/dev/null 2>&1
 "$corvane" register >/dev/null 2>&1

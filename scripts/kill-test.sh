@@ -63,16 +63,7 @@ find "$pristine/.Ham/cur" -type f | LC_ALL=C sort | tail -n +301 | xargs -r rm
 find "$pristine/.Spam/cur" -type f | LC_ALL=C sort | tail -n +201 | xargs -r rm
 rm -f "$work/demo/.demo-mailbox"
 
-cat >"$work/settings.reg" <<REG
-Windows Registry Editor Version 5.00
-
-[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]
-"Spam Folder"="Mailbox/Spam"
-"Training File"="$work/training.dat"
-
-[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane\\NonSpam Folders]
-"Ham"="Mailbox/Ham"
-REG
+scripts/settings-reg.sh "$work/training.dat" >"$work/settings.reg"
 
 # Empties the Maildir (a mount point stays) and copies the pristine one in; with `held`, the
 # Inbox's unread mail waits in the Inbox's tmp/ for a delivery. The training file is put back.

@@ -27,17 +27,7 @@ maildir="$(scripts/demo-mailbox.sh "$demo")"
 export CORVANE_REGISTRY="$demo/registry.db"
 export MAILDIR="$maildir"
 rm -f "$CORVANE_REGISTRY" "$CORVANE_REGISTRY-wal" "$CORVANE_REGISTRY-shm" "$demo/training.dat"
-reg_text() { printf '%s' "$1" | sed 's/\\/\\\\/g; s/"/\\"/g'; }
-cat >"$demo/settings.reg" <<REG
-Windows Registry Editor Version 5.00
-
-[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]
-"Spam Folder"="Mailbox/Spam"
-"Training File"="$(reg_text "$demo/training.dat")"
-
-[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane\\NonSpam Folders]
-"Ham"="Mailbox/Ham"
-REG
+scripts/settings-reg.sh "$demo/training.dat" >"$demo/settings.reg"
 "$corvane" reg import "$demo/settings.reg"
 
 # The messages of folder directory $1 (new/ and cur/) whose file names match $2.
