@@ -23,7 +23,11 @@ using WindowProcedure = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 enum class WindowKind { kMessage, kDialog, kControl };
 
 // What changed in a window, as its dialog's view is told.
-enum class Change { kText, kVisible, kEnabled, kValue };
+// kItems: a list's, drop-down list's, tree's or tab control's entries (added, removed, their
+// text, data, images or expansion); kSelection: which entry, item or tab is selected, or an
+// edit field's selected text; kFocus: the dialog's focus; kGeometry: position or size;
+// kStyle: a style bit such as read-only.
+enum class Change { kText, kVisible, kEnabled, kValue, kItems, kSelection, kFocus, kGeometry, kStyle };
 
 struct Window {
   HWND handle = nullptr;

@@ -13,6 +13,7 @@
 #ifndef PLATFORM_DIALOG_H
 #define PLATFORM_DIALOG_H
 
+#include <cstdint>
 #include <string>
 
 #include "platform/dialog_template.h"
@@ -41,18 +42,46 @@ PLATFORM_API BOOL IsDialogMessage(HWND dialog, MSG* message);
 PLATFORM_API BOOL MapDialogRect(HWND dialog, RECT* rect);
 
 // The exchange between a dialog's controls and its members, run by UpdateData.
+//
+// Validation: when a control's text cannot be taken (not a number, out of range), the DDX or
+// DDV call shows a warning message box (owned by the dialog, captioned by the caption of the
+// top-level window it sits in, warning icon), puts the focus on the control with its whole
+// text selected, and fails the exchange. Once failed, the calls after it in the same exchange
+// do nothing, and UpdateData returns FALSE.
 class PLATFORM_API CDataExchange {
  public:
   CDataExchange(CWnd* dialog, BOOL saveAndValidate);
 
+  // The edit field that the DDV calls after it check.
+  HWND PrepareEditCtrl(int id);
+  // Shows `warning`, focuses the prepared control with its text selected, and fails.
+  void Fail(const std::string& warning);
+  bool Failed() const { return m_bFailed; }
+
   BOOL m_bSaveAndValidate;  // nonzero: controls to members; zero: members to controls
   CWnd* m_pDlgWnd;
+  HWND m_hWndLastControl = nullptr;
+  bool m_bFailed = false;
 };
 
 // Attaches `control` to the dialog's control `id`, once.
 PLATFORM_API void DDX_Control(CDataExchange* exchange, int id, CWnd& control);
 // Moves the text of the control `id` to or from `value`.
 PLATFORM_API void DDX_Text(CDataExchange* exchange, int id, std::string& value);
+// A decimal unsigned integer: shown with "%u"; taken from the start of the text (leading blanks
+// skipped, anything after the number ignored). No digits, a sign, or more than 32 bits fail
+// with "Please enter a whole number."
+PLATFORM_API void DDX_Text(CDataExchange* exchange, int id, std::uint32_t& value);
+// A single-precision float: shown with "%.*g" at 6 significant digits; taken from the start of
+// the text as a decimal number in double precision (no infinity, NaN or hexadecimal), then
+// stored as a float. No number fails with "Please enter a number."
+PLATFORM_API void DDX_Text(CDataExchange* exchange, int id, float& value);
+// Range checks of the value just exchanged, both ends included, when taking the controls:
+// "Please enter a whole number between <min> and <max>." and
+// "Please enter a number between <min> and <max>." (the ends as "%.*g" at 6 digits).
+PLATFORM_API void DDV_MinMaxUInt(CDataExchange* exchange, std::uint32_t value, std::uint32_t min,
+                                 std::uint32_t max);
+PLATFORM_API void DDV_MinMaxFloat(CDataExchange* exchange, float value, float min, float max);
 
 class PLATFORM_API CDialog : public CWnd {
  public:
@@ -74,7 +103,8 @@ class PLATFORM_API CDialog : public CWnd {
 
   void EndDialog(int result);
 
-  // Runs DoDataExchange: members to controls (FALSE) or controls to members (TRUE).
+  // Runs DoDataExchange: members to controls (FALSE) or controls to members (TRUE). FALSE when
+  // a control's text failed validation (see CDataExchange).
   BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
   // The dialog's keyboard handling (IsDialogMessage) for messages to it and its controls.

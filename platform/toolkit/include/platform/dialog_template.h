@@ -26,9 +26,10 @@ inline constexpr DWORD WS_TABSTOP = 0x00010000;
 inline constexpr DWORD DS_SETFONT = 0x00000040;
 inline constexpr DWORD DS_MODALFRAME = 0x00000080;
 inline constexpr DWORD DS_CENTER = 0x00000800;
+inline constexpr DWORD DS_CONTROL = 0x00000400;  // a dialog inside another (a property page)
 
-// Control styles.
-inline constexpr DWORD SS_LEFT = 0x00000000;
+// Control styles (the edit, list, tree and tab styles are in controls.h).
+inline constexpr DWORD SS_LEFT = 0x00000000;  // left-aligned text that wraps at word breaks
 inline constexpr DWORD BS_PUSHBUTTON = 0x00000000;
 inline constexpr DWORD BS_DEFPUSHBUTTON = 0x00000001;  // the button Enter presses
 inline constexpr DWORD PBS_SMOOTH = 0x00000001;        // a continuous progress bar
@@ -43,6 +44,7 @@ enum class ControlKind {
   kComboBox,
   kTreeView,
   kProgressBar,  // see progress_ctrl.h
+  kTabControl,   // see controls.h
 };
 
 struct DialogControl {

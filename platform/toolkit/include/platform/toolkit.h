@@ -2,12 +2,16 @@
 #ifndef PLATFORM_TOOLKIT_H
 #define PLATFORM_TOOLKIT_H
 
+#include "platform/controls.h"
 #include "platform/cursor.h"
 #include "platform/dialog.h"
 #include "platform/dialog_template.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "platform/progress_ctrl.h"
+#include "platform/property_sheet.h"
+#include "platform/user_input.h"
+#include "platform/window_backend.h"
 #include "platform/window.h"
 #include "platform/wnd.h"
 

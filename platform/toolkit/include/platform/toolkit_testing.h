@@ -21,6 +21,13 @@ using MessageBoxHandler = std::function<int(HWND owner, const std::string& text,
                                             const std::string& caption, UINT type)>;
 PLATFORM_API void SetMessageBoxHandlerForTesting(MessageBoxHandler handler);
 
+// Runs `hook` each time a modal dialog (DoModal, a property sheet, a message box's own window
+// excepted) is shown and its loop is about to wait for input, with the dialog's handle; the
+// hook acts as the user would (user_input.h) or looks at the windows. An empty function
+// removes the hook.
+using DialogShownHook = std::function<void(HWND dialog)>;
+PLATFORM_API void SetDialogShownHookForTesting(DialogShownHook hook);
+
 // Makes the console read keys and answers from `input` and write to `output` in place of
 // standard input and standard error; whether each is a terminal is asked of the descriptor.
 // The descriptors stay the caller's. Call while no console dialog is shown.

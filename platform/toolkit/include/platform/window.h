@@ -19,6 +19,8 @@ inline constexpr BOOL TRUE = 1;
 
 using UINT = unsigned int;
 using INT_PTR = std::intptr_t;
+using UINT_PTR = std::uintptr_t;
+using DWORD_PTR = std::uintptr_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
