@@ -107,8 +107,14 @@ desktop-file-validate "$work/root/usr/share/applications/corvane.desktop"
 
 cmake --install build --prefix "$work/prefix" >/dev/null
 check_installed "$work/prefix" "$work/install-run"
-grep -qx "ExecStart=$work/prefix/bin/corvane watch" \
-  "$work/prefix/lib/systemd/user/corvane-watch.service" ||
+unit="$work/prefix/lib/systemd/user/corvane-watch.service"
+grep -qx "ExecStart=$work/prefix/bin/corvane watch" "$unit" ||
   fail "the unit does not start the program installed in $work/prefix"
+# systemd's own reading of the unit, where systemd is installed: its keys, and that the program
+# it starts is there.
+if command -v systemd-analyze >/dev/null; then
+  verified="$(systemd-analyze verify "$unit" 2>&1)" && [ -z "$verified" ] ||
+    fail "systemd-analyze verify: $verified"
+fi
 
 echo "package-test: $(basename "$deb") and cmake --install passed" >&2
