@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "console_line.h"
+#include "dialog_manager.h"
 #include "platform/message_box.h"
 #include "platform/progress_ctrl.h"
 
@@ -102,6 +103,12 @@ class ProgressLineView final : public DialogView, public LiveLine {
   std::string shownStatus_;
 };
 
+// A dialog the console does not draw.
+class SilentView final : public DialogView {
+ public:
+  void Changed(HWND /*window*/, Change /*change*/) override {}
+};
+
 bool HoldsProgressBar(const DialogTemplate& dialogTemplate) {
   return std::any_of(dialogTemplate.controls.begin(), dialogTemplate.controls.end(),
                      [](const DialogControl& control) {
@@ -139,6 +146,11 @@ std::unique_ptr<DialogView> ConsoleBackend::CreateView(HWND dialog,
   if (!modal && HoldsProgressBar(dialogTemplate)) {
     return std::make_unique<ProgressLineView>(Console::Instance(), dialog);
   }
+  // A property page is shown as part of its sheet; a modal dialog that a test's hook drives
+  // needs no rendering.
+  const auto record = FindWindowRecord(dialog);
+  const bool childDialog = record && record->parent != nullptr;
+  if (childDialog || (modal && DialogShownHookIsSet())) return std::make_unique<SilentView>();
   const std::string& caption = dialogTemplate.caption;
   Console::Instance().WriteLine((caption.empty() ? "This window" : caption) +
                                 ": cannot be shown on a console; it needs a desktop session.");

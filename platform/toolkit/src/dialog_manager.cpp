@@ -77,14 +77,17 @@ void SendCommand(const Window& dialog, int id) {
 
 }  // namespace
 
-HWND CreateDialogWindow(const DialogTemplate& dialogTemplate, HWND owner, bool modal, CWnd* object) {
+HWND CreateDialogWindow(const DialogTemplate& dialogTemplate, HWND owner, bool modal, CWnd* object,
+                        HWND parent) {
   if (owner != nullptr && !IsWindow(owner)) return nullptr;
+  if (parent != nullptr && !IsWindow(parent)) return nullptr;
   if (object != nullptr && object->m_hWnd != nullptr) return nullptr;
   Backend& backend = CurrentBackend();
 
   auto dialog = std::make_shared<Window>();
   dialog->kind = WindowKind::kDialog;
   dialog->owner = owner;
+  dialog->parent = parent;
   dialog->style = dialogTemplate.style;
   dialog->text = dialogTemplate.caption;
   dialog->enabled = (dialogTemplate.style & WS_DISABLED) == 0;
@@ -153,7 +156,15 @@ BOOL IsDialogMessage(HWND dialog, MSG* message) {
   if (key && message->wParam == VK_ESCAPE) {
     toolkit::SendCommand(*window, IDCANCEL);
   } else if (key && message->wParam == VK_RETURN) {
-    toolkit::SendCommand(*window, toolkit::EnterCommand(*window));
+    // A focused push button of a child dialog (a property page) is pressed in its own dialog.
+    const auto focused = FindWindowRecord(GetFocus());
+    const auto focusedDialog = focused ? FindWindowRecord(focused->parent) : nullptr;
+    if (focusedDialog && focusedDialog->handle != dialog && IsChild(dialog, focused->handle) &&
+        focused->control == ControlKind::kPushButton && focused->kind == WindowKind::kControl) {
+      toolkit::SendCommand(*focusedDialog, focused->id);
+    } else {
+      toolkit::SendCommand(*window, toolkit::EnterCommand(*window));
+    }
   } else {
     TranslateMessage(message);
     DispatchMessage(message);
