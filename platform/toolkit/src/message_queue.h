@@ -14,7 +14,7 @@
 
 namespace toolkit {
 
-class MessageQueue {
+class PLATFORM_API MessageQueue {
  public:
   using Filter = std::function<bool(const MSG&)>;
 
