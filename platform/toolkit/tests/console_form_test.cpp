@@ -445,7 +445,11 @@ TEST_F(ConsoleFormTest, OnATerminalTheFormPromptsAndTheTerminalEchoes) {
   EXPECT_EQ(browser.path, "Inbox/Work");
   const std::string output = terminal.ReadUntil("Text: Inbox/Work\n");
   EXPECT_NE(output.find("Type a command (help lists them).\n> "), std::string::npos) << output;
-  EXPECT_EQ(output.find("> expand 1"), std::string::npos) << "the terminal echoes, not the form";
+  // Typed ahead, the line is echoed by the terminal when typed, wherever the prompt falls; a
+  // form that echoed too would show it twice.
+  const std::size_t echo = output.find("expand 1");
+  ASSERT_NE(echo, std::string::npos) << output;
+  EXPECT_EQ(output.find("expand 1", echo + 1), std::string::npos) << "the terminal echoes, not the form";
   EXPECT_TRUE(terminal.InNormalMode());
 }
 
