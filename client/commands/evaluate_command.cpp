@@ -76,9 +76,10 @@ bool ReadFolders(IMsgStore* store, const std::vector<std::string>& paths,
     std::string error;
     std::size_t read = 0;
     bool quit = false;
-    const std::optional<FolderTexts> folder = ReadFolderTexts(
+    const std::optional<FolderReading> folder = ForEachFolderMessage(
         store, path, 0,
-        [&] {
+        [&](FolderMessage&& message) {
+          texts->push_back(std::move(message.text));
           ++read;
           progress->Show("evaluate: reading " + path + " " + std::to_string(read));
           quit = quit || TakeQuitRequest();
@@ -90,12 +91,11 @@ bool ReadFolders(IMsgStore* store, const std::vector<std::string>& paths,
       Report(error);
       return false;
     }
-    if (folder->cancelled) {
+    if (folder->stopped) {
       progress->Clear();
       Report("evaluate cancelled; nothing was changed");
       return false;
     }
-    for (const FolderMessage& message : folder->messages) texts->push_back(message.text);
     *skipped += folder->skipped;
   }
   return true;

@@ -129,20 +129,36 @@ int RunExplain(const CommandLine& line) {
   filter.SetNonSpamBiasFactor(settings->nonSpamBias);
   filter.SetCombinationMax(settings->combinationMax);
 
-  std::vector<Explained> explained;
+  std::ostream& out = std::cout;
+  std::size_t count = 0;
+  const auto explain = [&](const std::string& source, FolderMessage&& message) {
+    Explained e{source, std::move(message), {}};
+    std::istringstream text(e.message.text);
+    e.explanation = ExplainMail(filter, text);
+    if (line.json) {
+      WriteJson(out, e, *settings);
+    } else {
+      if (count > 0) out << "\n";
+      WriteText(out, e, *settings);
+    }
+    ++count;
+    return true;
+  };
   if (line.folder) {
     const std::unique_ptr<StoreSession> session = StoreSession::Open(&error);
-    const std::optional<FolderTexts> folder =
-        session ? ReadFolderTexts(session->Store(), *line.folder, line.limit,
-                                  [] { return true; }, &error)
+    const std::optional<FolderReading> folder =
+        session ? ForEachFolderMessage(
+                      session->Store(), *line.folder, line.limit,
+                      [&](FolderMessage&& message) {
+                        return explain(*line.folder + " #" + std::to_string(count + 1),
+                                       std::move(message));
+                      },
+                      &error)
                 : std::nullopt;
     if (!folder) {
+      out.flush();
       Report(error);
       return 1;
-    }
-    std::size_t n = 0;
-    for (const FolderMessage& message : folder->messages) {
-      explained.push_back({*line.folder + " #" + std::to_string(++n), message, {}});
     }
   } else {
     std::optional<FolderMessage> message = ReadMessageFileText(line.message, &error);
@@ -150,20 +166,7 @@ int RunExplain(const CommandLine& line) {
       Report(error);
       return 1;
     }
-    explained.push_back({line.message, std::move(*message), {}});
-  }
-
-  std::ostream& out = std::cout;
-  for (std::size_t i = 0; i < explained.size(); ++i) {
-    Explained& e = explained[i];
-    std::istringstream text(e.message.text);
-    e.explanation = ExplainMail(filter, text);
-    if (line.json) {
-      WriteJson(out, e, *settings);
-    } else {
-      if (i > 0) out << "\n";
-      WriteText(out, e, *settings);
-    }
+    explain(line.message, std::move(*message));
   }
   out.flush();
   return 0;

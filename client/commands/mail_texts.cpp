@@ -93,10 +93,9 @@ StoreSession::~StoreSession() {
   if (mapiInitialized_) MAPIUninitialize();
 }
 
-std::optional<FolderTexts> ReadFolderTexts(IMsgStore* store, const std::string& path,
-                                           std::size_t limit,
-                                           const std::function<bool()>& keepGoing,
-                                           std::string* error) {
+std::optional<FolderReading> ForEachFolderMessage(
+    IMsgStore* store, const std::string& path, std::size_t limit,
+    const std::function<bool(FolderMessage&&)>& onMessage, std::string* error) {
   ComPtr<IMAPIFolder> folder;
   HRESULT hr = OpenFolder(store, path, folder.Put());
   if (FAILED(hr) || !folder) {
@@ -111,7 +110,7 @@ std::optional<FolderTexts> ReadFolderTexts(IMsgStore* store, const std::string& 
     *error = "cannot list the messages of " + path + " (" + HresultText(hr) + ")";
     return std::nullopt;
   }
-  FolderTexts texts;
+  FolderReading reading;
   for (;;) {
     LPSRowSet read = nullptr;
     hr = table->QueryRows(100, 0, &read);
@@ -120,26 +119,26 @@ std::optional<FolderTexts> ReadFolderTexts(IMsgStore* store, const std::string& 
       return std::nullopt;
     }
     const std::unique_ptr<SRowSet, RowSetDeleter> rows(read);
-    if (rows->cRows == 0) return texts;
+    if (rows->cRows == 0) return reading;
     for (ULONG i = 0; i < rows->cRows; ++i) {
       const SRow& row = rows->aRow[i];
       ComPtr<IUnknown> opened;
       ULONG type = 0;
       ComPtr<IMAPIProp> message;
-      if (row.cValues > 0 && row.lpProps[0].ulPropTag == PR_ENTRYID &&
+      if (!(row.cValues > 0 && row.lpProps[0].ulPropTag == PR_ENTRYID &&
           SUCCEEDED(store->OpenEntry(row.lpProps[0].Value.bin.cb,
                                      reinterpret_cast<LPENTRYID>(row.lpProps[0].Value.bin.lpb),
                                      nullptr, 0, &type, opened.Put())) &&
-          type == MAPI_MESSAGE && SUCCEEDED(opened.As(&message))) {
-        texts.messages.push_back(TextOf(message.Get()));
-      } else {
-        ++texts.skipped;
+          type == MAPI_MESSAGE && SUCCEEDED(opened.As(&message)))) {
+        ++reading.skipped;
+        continue;
       }
-      if (limit != 0 && texts.messages.size() >= limit) return texts;
-      if (!keepGoing()) {
-        texts.cancelled = true;
-        return texts;
+      ++reading.read;
+      if (!onMessage(TextOf(message.Get()))) {
+        reading.stopped = true;
+        return reading;
       }
+      if (limit != 0 && reading.read >= limit) return reading;
     }
   }
 }

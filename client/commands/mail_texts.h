@@ -39,19 +39,19 @@ struct FolderMessage {
   std::string text;     // what the filter reads
 };
 
-struct FolderTexts {
-  std::vector<FolderMessage> messages;  // in the order of the folder's contents table
-  long skipped = 0;                     // rows whose message could not be opened (gone meanwhile)
-  bool cancelled = false;               // `keepGoing` said no; `messages` holds what came before
+struct FolderReading {
+  std::size_t read = 0;  // messages handed on
+  long skipped = 0;      // rows whose message could not be opened (gone meanwhile)
+  bool stopped = false;  // `onMessage` said no before the end
 };
 
-// The messages of the folder at `path` (storewick.h's folder paths), at most `limit` of them
-// (0: all). `keepGoing` is asked after every message; false stops the reading. Nothing, with
-// `*error` a sentence, when the folder cannot be opened or its contents cannot be listed.
-std::optional<FolderTexts> ReadFolderTexts(IMsgStore* store, const std::string& path,
-                                           std::size_t limit,
-                                           const std::function<bool()>& keepGoing,
-                                           std::string* error);
+// Hands each message of the folder at `path` (storewick.h's folder paths) to `onMessage`, in
+// the order of the folder's contents table, at most `limit` of them (0: all), one message in
+// memory at a time; false from `onMessage` stops the reading. Nothing, with `*error` a
+// sentence, when the folder cannot be opened or its contents cannot be listed.
+std::optional<FolderReading> ForEachFolderMessage(
+    IMsgStore* store, const std::string& path, std::size_t limit,
+    const std::function<bool(FolderMessage&&)>& onMessage, std::string* error);
 
 // The text of the message file at `path`, or of standard input for "-" (held whole, in memory,
 // while it is read). Nothing, with `*error` a sentence, when it cannot be read.

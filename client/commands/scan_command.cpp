@@ -1,5 +1,3 @@
-#include <algorithm>
-#include <ctime>
 #include <iostream>
 #include <optional>
 
@@ -12,25 +10,6 @@
 #include "folder_counts.h"
 #include "scan_history.h"
 #include "summaries.h"
-
-namespace {
-
-// Keeps the scan's counts for `corvane stats`; a history that cannot be kept is told, and the
-// scan's own result stands.
-void RememberScan(const ScanOutcome& outcome) {
-  ScanRecord record;
-  record.time = static_cast<std::int64_t>(std::time(nullptr));
-  record.unread = outcome.inboxBefore ? outcome.inboxBefore->unread : 0;
-  if (outcome.spamBefore && outcome.spamAfter) {
-    record.moved = std::max(0L, outcome.spamAfter->messages - outcome.spamBefore->messages);
-  }
-  record.failed = static_cast<long>(outcome.failedMoves.size());
-  record.ran = ScanSucceeded(outcome) || !outcome.failedMoves.empty();
-  std::string error;
-  if (!AppendScanRecord(record, &error)) Report(error);
-}
-
-}  // namespace
 
 int RunScan(const CommandEvents& events) {
   const std::unique_ptr<MailClient> client = ConnectMailClient(events);
@@ -66,7 +45,7 @@ int RunScan(const CommandEvents& events) {
 
   std::cout.flush();
   std::cerr << ScanSummary(outcome) << std::endl;
-  RememberScan(outcome);
+  RememberScan(outcome, Report);
   if (quit) Report("asked to quit during the scan; stopped after it");
   return ScanSucceeded(outcome) ? 0 : 1;
 }

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -92,4 +94,18 @@ bool AppendScanRecord(const ScanRecord& record, std::string* error) {
     return fail("cannot replace it");
   }
   return true;
+}
+
+void RememberScan(const ScanOutcome& outcome,
+                  const std::function<void(const std::string&)>& report) {
+  ScanRecord record;
+  record.time = static_cast<std::int64_t>(std::time(nullptr));
+  record.unread = outcome.inboxBefore ? outcome.inboxBefore->unread : 0;
+  if (outcome.spamBefore && outcome.spamAfter) {
+    record.moved = std::max(0L, outcome.spamAfter->messages - outcome.spamBefore->messages);
+  }
+  record.failed = static_cast<long>(outcome.failedMoves.size());
+  record.ran = ScanSucceeded(outcome) || !outcome.failedMoves.empty();
+  std::string error;
+  if (!AppendScanRecord(record, &error)) report(error);
 }

@@ -7,9 +7,12 @@
 #define CLIENT_COMMANDS_SCAN_HISTORY_H
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "summaries.h"
 
 struct ScanRecord {
   std::int64_t time = 0;
@@ -33,5 +36,10 @@ std::vector<ScanRecord> ReadScanHistory();
 // renamed over it), its directory made (mode 0700) when missing. False, with `*error` a
 // sentence, when it cannot be written.
 bool AppendScanRecord(const ScanRecord& record, std::string* error);
+
+// Keeps what `outcome` says of a scan that just ended (a scan that ran or failed to move some
+// messages counts as run); a history that cannot be kept is told to `report`, and nothing else
+// depends on it.
+void RememberScan(const ScanOutcome& outcome, const std::function<void(const std::string&)>& report);
 
 #endif  // CLIENT_COMMANDS_SCAN_HISTORY_H

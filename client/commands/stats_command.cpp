@@ -117,7 +117,7 @@ int RunStats(const CommandLine&) {
   }
   if (addin->nonSpamFolders.empty()) out << "  no nonspam folder is set\n";
 
-  out << "\nLast scans (by corvane scan)\n";
+  out << "\nLast scans (of corvane scan and watch)\n";
   const std::vector<ScanRecord> scans = ReadScanHistory();
   if (scans.empty()) out << "  none kept yet\n";
   const std::size_t shown = 10;
