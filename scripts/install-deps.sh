@@ -22,6 +22,10 @@ packages=(
   # scripts/kill-test.sh: kills at chosen system calls, and a look into the settings database
   strace
   sqlite3
+  # scripts/package-test.sh: cpack's search for the programs and libraries to give dpkg-shlibdeps,
+  # and the check of the desktop entry
+  file
+  desktop-file-utils
 )
 
 missing=()

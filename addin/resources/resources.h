@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "corvane/version.h"
 #include "platform/types.h"
 
 // String table.
@@ -23,8 +24,8 @@ std::optional<std::string> LoadResourceString(unsigned id);
 // The registration script `id` (see registrar.h for its language), or nothing.
 std::optional<std::string_view> LoadRegistrationScript(unsigned id);
 
-// Version of the library.
-inline constexpr std::string_view kFileVersion = "1.0.1002";
+// Version of the library: the product's.
+inline constexpr std::string_view kFileVersion = kCorvaneVersion;
 inline constexpr std::string_view kFileDescription = "Corvane Outlook Addin";
 inline constexpr std::string_view kProductName = "Corvane";
 inline constexpr std::string_view kInternalName = "Pindrel.dll";

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "corvane/version.h"
+
 namespace {
 
 constexpr int kUsageError = 2;
@@ -21,6 +23,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   app.name("corvane");
   app.require_subcommand(1);
   app.fallthrough();
+  // Without a command, as packaging tools and users ask for it; exits 0.
+  app.set_version_flag("--version", "corvane " + std::string(kCorvaneVersion),
+                       "Print the version and exit");
 
   std::string outputFile;
   CLI::Option* output =

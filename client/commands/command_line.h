@@ -56,7 +56,8 @@ struct CommandLine {
 };
 
 // What parsing decided: a command line to run, or an exit code to end with at once (0 after
-// --help, 2 after a usage error, with the help or the error written to `out` or `err`).
+// --help or --version, 2 after a usage error, with the help, the version or the error written
+// to `out` or `err`).
 struct ParsedCommandLine {
   std::optional<CommandLine> commandLine;
   int exitCode = 0;

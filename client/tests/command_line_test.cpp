@@ -1,11 +1,14 @@
 #include "command_line.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "corvane/version.h"
 
 namespace {
 
@@ -146,6 +149,19 @@ TEST(CommandLineTest, HelpIsNoError) {
     EXPECT_FALSE(parsed.result.commandLine);
     EXPECT_EQ(parsed.result.exitCode, 0);
     EXPECT_NE(parsed.out.find("Usage: corvane"), std::string::npos) << parsed.out;
+  }
+}
+
+TEST(CommandLineTest, VersionIsNoError) {
+  // Version numbers are dotted numbers, as the package's version is.
+  EXPECT_THAT(std::string(kCorvaneVersion), testing::MatchesRegex("[0-9]+(\\.[0-9]+)*"));
+  for (const std::vector<const char*>& arguments :
+       {std::vector<const char*>{"--version"}, {"scan", "--version"}}) {
+    const Parsed parsed = Parse(arguments);
+    EXPECT_FALSE(parsed.result.commandLine);
+    EXPECT_EQ(parsed.result.exitCode, 0);
+    EXPECT_EQ(parsed.out, "corvane " + std::string(kCorvaneVersion) + "\n");
+    EXPECT_EQ(parsed.err, "");
   }
 }
 

@@ -1,0 +1,70 @@
+# Where `cmake --install` and the Debian package put corvane, its libraries and its desktop
+# files, under the install prefix (default /usr/local; /usr in the package).
+#
+# Every shared library goes to one folder, <prefix>/lib, as it does to <build>/lib: corvane
+# looks for the add-in in ../lib from itself and has RUNPATH $ORIGIN/../lib, and each library
+# finds the ones it needs or opens beside itself ($ORIGIN). GNUInstallDirs' LIBDIR is not used
+# for them: under /usr on Debian it is lib/<multiarch triplet>, which those relative paths do
+# not reach.
+include(GNUInstallDirs)
+set(CORVANE_INSTALL_BINDIR bin)
+set(CORVANE_INSTALL_LIBDIR lib)
+
+# corvane_install_library(TARGET)
+#
+# Installs the shared or module library TARGET to the library folder with RUNPATH $ORIGIN.
+# Every library the product ships calls it in its own CMakeLists.txt, right after its
+# add_library(); a back end of the toolkit does the same:
+#
+#   add_library(platform_toolkit_qt SHARED ...)
+#   corvane_install_library(platform_toolkit_qt)
+#
+# The configure step stops on a library outside a tests/ folder that does not call it
+# (corvane_check_installed_libraries below), so that none is left out of the package.
+function(corvane_install_library target)
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN" CORVANE_INSTALLED TRUE)
+  install(TARGETS ${target} LIBRARY DESTINATION ${CORVANE_INSTALL_LIBDIR})
+endfunction()
+
+# corvane_install_configured_file(TEMPLATE DESTINATION)
+#
+# Installs TEMPLATE, with its .in dropped, to DESTINATION under the prefix, with @CORVANE_PROGRAM@
+# replaced by the full path of the installed corvane. The file is written at install time,
+# because only then is the prefix certain: `cmake --install --prefix` and cpack choose it.
+function(corvane_install_configured_file template destination)
+  get_filename_component(name ${template} NAME_WLE)
+  install(CODE "
+    set(CORVANE_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CORVANE_INSTALL_BINDIR}/corvane\")
+    set(corvane_file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${name}\")
+    message(STATUS \"Installing: \${corvane_file}\")
+    configure_file(\"${template}\" \"\${corvane_file}\" @ONLY)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${corvane_file}\")
+  ")
+endfunction()
+
+function(_corvane_check_installed_libraries_in directory)
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+      get_target_property(installed ${target} CORVANE_INSTALLED)
+      if(NOT installed)
+        message(FATAL_ERROR
+          "The library ${target} (${directory}) is not installed: call "
+          "corvane_install_library(${target}) after its add_library() (cmake/CorvaneInstall.cmake)")
+      endif()
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    # Test libraries (the fake add-ins), benchmarks and fuzz targets are not shipped.
+    if(NOT subdirectory MATCHES "/(tests|bench|fuzz)$")
+      _corvane_check_installed_libraries_in(${subdirectory})
+    endif()
+  endforeach()
+endfunction()
+
+# corvane_check_installed_libraries(): called once at the end of the top CMakeLists.txt.
+function(corvane_check_installed_libraries)
+  _corvane_check_installed_libraries_in(${PROJECT_SOURCE_DIR})
+endfunction()
