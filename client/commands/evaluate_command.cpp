@@ -21,10 +21,15 @@ const float kThresholds[] = {0.5f, 0.6f, 0.7f, 0.8f, 0.85f, 0.9f, 0.95f, 0.97f, 
 const float kBiases[] = {1.0f, 1.5f, 2.0f, 2.5f, 3.0f};
 const std::uint32_t kCombinationMaxima[] = {10, 15, 20, 30};
 
+// The grid's values with the current one among them (unless it is no number, which is not
+// tried).
 template <typename T, std::size_t N>
 std::vector<T> WithCurrent(const T (&grid)[N], T current) {
   std::vector<T> values(grid, grid + N);
-  if (std::find(values.begin(), values.end(), current) == values.end()) values.push_back(current);
+  if (std::isfinite(static_cast<double>(current)) &&
+      std::find(values.begin(), values.end(), current) == values.end()) {
+    values.push_back(current);
+  }
   std::sort(values.begin(), values.end());
   return values;
 }
@@ -141,9 +146,7 @@ int RunEvaluate(const CommandLine& line) {
   }
 
   ValidationGrid grid;
-  grid.biases = std::isfinite(current->nonSpamBias)
-                    ? WithCurrent(kBiases, current->nonSpamBias)
-                    : std::vector<float>(std::begin(kBiases), std::end(kBiases));
+  grid.biases = WithCurrent(kBiases, current->nonSpamBias);
   grid.combinationMaxima = WithCurrent(kCombinationMaxima, current->combinationMax);
   const std::vector<float> thresholds = WithCurrent(kThresholds, current->spamThreshold);
 
@@ -185,6 +188,7 @@ int RunEvaluate(const CommandLine& line) {
     for (const float threshold : thresholds) {
       const SettingErrors* e =
           Find(table, threshold, current->nonSpamBias, current->combinationMax);
+      if (e == nullptr) continue;
       char row[160];
       std::snprintf(row, sizeof row, "  %-9s %17s %17s\n", FormatSetting(threshold).c_str(),
                     Cell(e->nonSpamFlagged, e->nonSpam).c_str(),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -85,6 +86,24 @@ TEST_F(EvaluateCommandTest, ReadsTheFoldersChangesNoMessageAndApplies) {
   EXPECT_EQ(mail_.Files("Spam", "cur"), spamFiles);
   EXPECT_EQ(mail_.Files("Ham", "cur"), hamFiles);
   EXPECT_TRUE(mail_.Files("Spam", "new").empty());
+}
+
+TEST_F(EvaluateCommandTest, ACurrentSettingThatIsNoNumberIsNotTried) {
+  ScopedKey key;
+  CreateKeyForWriting(HKEY_CURRENT_USER, kCorvaneSettingsKey, &key);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const char* name : {"Spam Threshold", "NonSpam Bias"}) {
+    RegSetValueEx(key.Get(), name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&nan),
+                  sizeof nan);
+  }
+  std::string out;
+  ASSERT_EQ(Evaluate(false, &out), 0);
+  EXPECT_NE(out.find("Current settings: threshold nan, nonspam bias nan, combination maximum 15\n"
+                     "  (not a number: not evaluated)"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Thresholds at"), std::string::npos) << out;
+  EXPECT_NE(out.find("Suggested: "), std::string::npos) << out;
 }
 
 TEST_F(EvaluateCommandTest, TooFewMessagesForTheFolds) {
