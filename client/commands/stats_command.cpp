@@ -36,15 +36,26 @@ std::string LocalTime(std::time_t time) {
   return text;
 }
 
+// Writes the folder's line and adds its messages to `*total`, which becomes -1 (unknown) when
+// the folder cannot be counted.
 void WriteFolder(std::ostream& out, const FolderCounter* counter, const std::string& path,
-                 const char* kind) {
+                 const char* kind, long* total) {
   out << "  " << kind << path << ": ";
   const std::optional<FolderCount> count = counter ? counter->Folder(path) : std::nullopt;
   if (count) {
     out << count->messages << " messages now\n";
+    if (*total >= 0) *total += count->messages;
   } else {
     out << "cannot be opened\n";
+    *total = -1;
   }
+}
+
+// "spam: 1079 now against 1000 trained" when they differ.
+std::string Change(const char* kind, long now, unsigned long trained) {
+  if (now < 0 || static_cast<unsigned long>(now) == trained) return {};
+  return std::string(kind) + " " + std::to_string(now) + " now against " +
+         std::to_string(trained) + " trained";
 }
 
 }  // namespace
@@ -60,6 +71,7 @@ int RunStats(const CommandLine&) {
   }
   std::ostream& out = std::cout;
   const std::time_t now = std::time(nullptr);
+  std::optional<TrainingDataCheck> trained;
 
   out << "Training\n";
   if (!addin->trainingFile) {
@@ -68,6 +80,7 @@ int RunStats(const CommandLine&) {
     const std::string& path = *addin->trainingFile;
     Quastor filter;
     const TrainingDataCheck check = LoadCheckedTrainingData(filter, path);
+    if (check.state == TrainingDataCheck::State::kWhole) trained = check;
     struct stat status {};
     const bool exists = ::stat(path.c_str(), &status) == 0;
     out << "  file: " << path;
@@ -107,15 +120,25 @@ int RunStats(const CommandLine&) {
   const std::optional<FolderCounter> counter =
       session ? std::optional<FolderCounter>(std::in_place, session->Session()) : std::nullopt;
   const FolderCounter* counting = counter ? &*counter : nullptr;
+  long spamNow = 0;
+  long nonSpamNow = 0;
   if (addin->spamFolder) {
-    WriteFolder(out, counting, *addin->spamFolder, "spam:    ");
+    WriteFolder(out, counting, *addin->spamFolder, "spam:    ", &spamNow);
   } else {
     out << "  no spam folder is set\n";
   }
   for (const std::string& path : addin->nonSpamFolders) {
-    WriteFolder(out, counting, path, "nonspam: ");
+    WriteFolder(out, counting, path, "nonspam: ", &nonSpamNow);
   }
   if (addin->nonSpamFolders.empty()) out << "  no nonspam folder is set\n";
+  if (trained && counting && addin->spamFolder && !addin->nonSpamFolders.empty()) {
+    const std::string spam = Change("spam", spamNow, trained->spamMessages);
+    const std::string nonSpam = Change("nonspam", nonSpamNow, trained->nonSpamMessages);
+    if (!spam.empty() || !nonSpam.empty()) {
+      out << "  changed since the training: " << spam << (spam.empty() || nonSpam.empty() ? "" : ", ")
+          << nonSpam << "\n";
+    }
+  }
 
   out << "\nLast scans (of corvane scan and watch)\n";
   const std::vector<ScanRecord> scans = ReadScanHistory();
