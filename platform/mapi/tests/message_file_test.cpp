@@ -41,32 +41,28 @@ TEST_F(MessageFileTest, ReadsAsTheSameMessageInAFolder) {
       "Subject: headers only\n",
       "",
   };
-  int n = 0;
   for (const char* content : contents) {
     SCOPED_TRACE(content);
-    const std::string name = "10" + std::to_string(n++) + ".m";
-    maildir_.Deliver("", "new", name, content);
-  }
-  const std::vector<std::string> ids = MessageIds(FolderAt("Mailbox/Inbox").Get());
-  ASSERT_EQ(ids.size(), std::size(contents));
-  for (const std::string& id : ids) {
-    ComPtr<IMessage> inStore = OpenMessage(id);
+    // The content alone in the Inbox, so that its one identifier names it.
+    maildir_.Deliver("", "new", "100.m", content);
+    const std::vector<std::string> ids = MessageIds(FolderAt("Mailbox/Inbox").Get());
+    ASSERT_EQ(ids.size(), 1u);
+    ComPtr<IMessage> inStore = OpenMessage(ids[0]);
     ASSERT_TRUE(inStore);
-    const std::optional<std::string> headers = StringProp(inStore.Get(), PR_TRANSPORT_MESSAGE_HEADERS);
-    // Find the content this message was delivered from by its headers.
-    std::string content;
-    for (const char* c : contents) {
-      if (headers && std::string(c).rfind(*headers, 0) == 0 && !headers->empty()) content = c;
-    }
-    SCOPED_TRACE(content);
     ComPtr<IMessage> file = OpenFile(content);
     ASSERT_TRUE(file);
     for (const ULONG tag : {PR_TRANSPORT_MESSAGE_HEADERS, PR_SUBJECT, PR_BODY}) {
       EXPECT_EQ(StringProp(file.Get(), tag), StringProp(inStore.Get(), tag)) << std::hex << tag;
     }
     // Asked again (the body is handed over, not kept), the text is the same.
-    EXPECT_EQ(StringProp(file.Get(), PR_BODY), StringProp(OpenMessage(id).Get(), PR_BODY));
+    EXPECT_EQ(StringProp(file.Get(), PR_BODY), StringProp(OpenMessage(ids[0]).Get(), PR_BODY));
+    std::filesystem::remove(maildir_.path() / "new" / "100.m");
   }
+  ComPtr<IMessage> plain = OpenFile(contents[0]);
+  EXPECT_EQ(StringProp(plain.Get(), PR_TRANSPORT_MESSAGE_HEADERS),
+            "Subject: plain\nFrom: a@example.org\n");
+  EXPECT_EQ(StringProp(plain.Get(), PR_SUBJECT), "plain");
+  EXPECT_EQ(StringProp(plain.Get(), PR_BODY), "Hello there.\n");
 }
 
 TEST_F(MessageFileTest, OnlyARegularFileOpenForReading) {
