@@ -14,7 +14,7 @@
 
 namespace toolkit {
 
-class PLATFORM_API MessageQueue {
+class MessageQueue {
  public:
   using Filter = std::function<bool(const MSG&)>;
 
