@@ -21,6 +21,7 @@ struct Choice {
   // Never destroyed: views of windows still open at exit refer to it.
   std::unique_ptr<Backend> chosen;
   bool desktop = false;
+  std::string pathForTesting;
 };
 
 Choice& TheChoice() {
@@ -91,7 +92,18 @@ void ResetBackendChoiceForTesting() {
   choice.asked = WindowBackend::kAutomatic;
 }
 
+void SetDesktopBackendPathForTesting(const std::string& path) {
+  Choice& choice = TheChoice();
+  const std::lock_guard lock(choice.mutex);
+  choice.pathForTesting = path;
+}
+
 std::string DesktopBackendPath() {
+  {
+    Choice& choice = TheChoice();
+    const std::lock_guard lock(choice.mutex);
+    if (!choice.pathForTesting.empty()) return choice.pathForTesting;
+  }
   // The file this code was loaded from: the toolkit's library, or a program it is linked into.
   static const int marker = 0;
   Dl_info info{};

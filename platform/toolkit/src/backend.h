@@ -77,6 +77,8 @@ inline constexpr const char* kDesktopBackendEntry = "CorvaneCreateDesktopBackend
 
 // Where the desktop back end's library is looked for: beside the file that holds the toolkit.
 std::string DesktopBackendPath();
+// Looks for it at `path` instead (empty: beside the toolkit again). For tests.
+void SetDesktopBackendPathForTesting(const std::string& path);
 // Whether a display is there: DISPLAY or WAYLAND_DISPLAY set and not empty, or
 // QT_QPA_PLATFORM given.
 bool DisplayPresent();

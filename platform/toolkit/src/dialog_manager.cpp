@@ -50,13 +50,9 @@ std::shared_ptr<Window> FindControl(const Window& dialog, int id) {
   return nullptr;
 }
 
-// The command Enter gives: the focused push button's, else the default push button's, else
-// IDOK.
+// The command Enter gives when no push button has the focus: the default push button's,
+// else IDOK.
 int EnterCommand(const Window& dialog) {
-  const auto focused = FindWindowRecord(dialog.focus);
-  if (focused && focused->parent == dialog.handle && focused->control == ControlKind::kPushButton) {
-    return focused->id;
-  }
   for (HWND control : dialog.controls) {
     const auto window = FindWindowRecord(control);
     if (window && window->control == ControlKind::kPushButton &&
@@ -156,11 +152,12 @@ BOOL IsDialogMessage(HWND dialog, MSG* message) {
   if (key && message->wParam == VK_ESCAPE) {
     toolkit::SendCommand(*window, IDCANCEL);
   } else if (key && message->wParam == VK_RETURN) {
-    // A focused push button of a child dialog (a property page) is pressed in its own dialog.
+    // The focused push button is pressed, in its own dialog (a property page's, or this one);
+    // else this dialog's default command.
     const auto focused = FindWindowRecord(GetFocus());
     const auto focusedDialog = focused ? FindWindowRecord(focused->parent) : nullptr;
-    if (focusedDialog && focusedDialog->handle != dialog && IsChild(dialog, focused->handle) &&
-        focused->control == ControlKind::kPushButton && focused->kind == WindowKind::kControl) {
+    if (focusedDialog && focused->kind == WindowKind::kControl &&
+        focused->control == ControlKind::kPushButton && IsChild(dialog, focused->handle)) {
       toolkit::SendCommand(*focusedDialog, focused->id);
     } else {
       toolkit::SendCommand(*window, toolkit::EnterCommand(*window));
