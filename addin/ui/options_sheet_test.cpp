@@ -7,6 +7,7 @@
 
 #include "addin_test_support.h"
 #include "dialogs.h"
+#include "platform/mapi_profiles.h"
 #include "storewick_binding.h"
 #include "testing/mail_fixture.h"
 #include "ui_test_support.h"
@@ -172,6 +173,51 @@ TEST_F(OptionsSheetTest, TheToolbarCommandReloadsTheSettingsAfterOkOnly) {
     addin_->OnOptionsClick(nullptr, &cancelDefault);
   }
   EXPECT_EQ(addin_->m_fSpamThreshold, 0.75f);
+}
+
+TEST_F(OptionsSheetTest, AFolderRemovedAndOkFromTheToolbarIsGoneAfterTheReload) {
+  mail_.MakeFolder("Work");
+  ASSERT_TRUE(addin_->LoadSettings());  // lists the Inbox
+  SettingsValues::Set("Work", REG_SZ, SettingsValues::Sz("Mailbox/Work"), "NonSpam Folders");
+  ASSERT_TRUE(addin_->LoadSettings());
+  ASSERT_EQ(addin_->m_nonSpamFolders, (std::list<std::string>{"Mailbox/Inbox", "Mailbox/Work"}));
+  ScriptedUser user;
+  user.Then([](HWND sheet) {
+    SelectTab(sheet, 1);
+    const HWND page = ActivePage(sheet);
+    UserSelectEntry(::GetDlgItem(page, IDC_NONSPAM_LIST), 0);
+    Click(page, IDC_REMOVE_NONSPAM);
+    Click(sheet, IDOK);
+  });
+  VARIANT_BOOL cancelDefault = VARIANT_FALSE;
+  addin_->OnOptionsClick(nullptr, &cancelDefault);
+  EXPECT_EQ(addin_->m_nonSpamFolders, std::list<std::string>{"Mailbox/Work"});
+}
+
+TEST_F(OptionsSheetTest, TheStartUpCheckOpensTheGeneralPageWhenNoProfileIsKnown) {
+  HKEY profiles = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kMapiProfilesKey, 0, KEY_READ | KEY_WRITE, &profiles),
+            ERROR_SUCCESS);
+  RegDeleteValue(profiles, "DefaultProfile");
+  RegCloseKey(profiles);
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    ScriptedUser user;
+    user.Then([&](HWND sheet) {
+      EXPECT_EQ(Tabs(sheet), (std::vector<std::string>{"General", "About Corvane"}));
+      if (!ok) {
+        Click(sheet, IDCANCEL);
+        return;
+      }
+      UserSelectEntry(::GetDlgItem(ActivePage(sheet), IDC_MAPI_PROFILE), 0);
+      Click(sheet, IDOK);
+    });
+    EXPECT_EQ(addin_->LoadSettings(), ok);
+    EXPECT_EQ(user.shown(), 1);
+  }
+  EXPECT_EQ(addin_->m_strMapiProfile, "Test");
+  EXPECT_EQ(SettingsValues::Get("MAPI Profile"),
+            std::make_pair(REG_SZ, SettingsValues::Sz("Test")));
 }
 
 TEST_F(OptionsSheetTest, ASheetThatCannotBeShownCountsAsCancelled) {
