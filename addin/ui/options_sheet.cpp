@@ -18,21 +18,21 @@ namespace {
 const char* HowToSet(OptionsPageSet pages) {
   switch (pages) {
     case OptionsPageSet::kGeneralPageOnly:
-      return "no MAPI profile is set, and the options sheet cannot be shown here. Run "
-             "'corvane options' on a terminal or a desktop, or name a profile with 'corvane "
-             "profile add <name> <maildir>' and 'corvane profile default <name>'.";
+      return "no MAPI profile is set. Choose one in the options sheet ('corvane options' on a "
+             "desktop or a terminal), or name one with 'corvane profile add <name> <maildir>' and "
+             "'corvane profile default <name>'.";
     case OptionsPageSet::kFolderPageOnly:
-      return "the spam folder or the nonspam folders are not set, and the options sheet cannot "
-             "be shown here. Run 'corvane options' on a terminal or a desktop, or write \"Spam "
-             "Folder\" and the values of the \"NonSpam Folders\" subkey under HKEY_CURRENT_USER"
-             "\\Software\\Orlenby\\Corvane with 'corvane reg export <file>', an editor and "
-             "'corvane reg import <file>'.";
+      return "the spam folder or the nonspam folders are not set. Choose them in the options "
+             "sheet ('corvane options' on a desktop or a terminal), or write \"Spam Folder\" and "
+             "the values of the \"NonSpam Folders\" subkey under HKEY_CURRENT_USER\\Software\\"
+             "Orlenby\\Corvane with 'corvane reg export <file>', an editor and 'corvane reg "
+             "import <file>'.";
     case OptionsPageSet::kFilterPageOnly:
     case OptionsPageSet::kAllPages:
       break;
   }
-  return "the options sheet cannot be shown here. Run 'corvane options' on a terminal or a "
-         "desktop, or change the settings under HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane "
+  return "the options sheet cannot be shown here. Run 'corvane options' on a desktop or a "
+         "terminal, or change the settings under HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane "
          "with 'corvane reg export <file>', an editor and 'corvane reg import <file>'.";
 }
 
@@ -61,7 +61,11 @@ int VodivErezi::ShowOptions(OptionsPageSet pages) {
 
   const INT_PTR result = sheet.DoModal();
   if (result == IDOK) return IDOK;
-  if (result == -1) {
+  // A start-up check whose sheet could not be shown, or was cancelled on a console (where a
+  // service's empty input cancels it), says how else to give the setting.
+  const bool startUpCheck =
+      pages == OptionsPageSet::kGeneralPageOnly || pages == OptionsPageSet::kFolderPageOnly;
+  if (result == -1 || (startUpCheck && CurrentWindowBackend() == WindowBackend::kConsole)) {
     std::fprintf(stderr, "%s: %s\n",
                  m_strProductName.empty() ? "Corvane" : m_strProductName.c_str(), HowToSet(pages));
   }
