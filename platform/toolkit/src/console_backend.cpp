@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "console.h"
+#include "console_form.h"
 #include "console_line.h"
 #include "dialog_manager.h"
 #include "platform/message_box.h"
@@ -150,7 +151,11 @@ std::unique_ptr<DialogView> ConsoleBackend::CreateView(HWND dialog,
   // needs no rendering.
   const auto record = FindWindowRecord(dialog);
   const bool childDialog = record && record->parent != nullptr;
-  if (childDialog || (modal && DialogShownHookIsSet())) return std::make_unique<SilentView>();
+  if (childDialog) return std::make_unique<ChildDialogView>(dialog);
+  if (modal && DialogShownHookIsSet()) return std::make_unique<SilentView>();
+  if (modal && Console::Instance().CanReadForms()) {
+    return std::make_unique<ConsoleForm>(Console::Instance(), dialog);
+  }
   const std::string& caption = dialogTemplate.caption;
   Console::Instance().WriteLine((caption.empty() ? "This window" : caption) +
                                 ": cannot be shown on a console; it needs a desktop session.");
@@ -163,6 +168,9 @@ int ConsoleBackend::ShowMessageBox(HWND /*owner*/, const std::string& text,
   const UINT icon = type & 0xF0;
   const char* prefix = icon == MB_ICONERROR ? "error: " : icon == MB_ICONWARNING ? "warning: " : "";
   const std::string line = prefix + caption + ": " + OneLine(text);
+  if (icon == MB_ICONWARNING) {
+    if (ConsoleForm* form = ConsoleForm::Active()) form->Warned();
+  }
 
   const UINT buttons = type & 0x0F;
   if (buttons != MB_YESNO && buttons != MB_OKCANCEL) {
@@ -172,6 +180,12 @@ int ConsoleBackend::ShowMessageBox(HWND /*owner*/, const std::string& text,
   const bool yesNo = buttons == MB_YESNO;
   const int yes = yesNo ? IDYES : IDOK;
   const int no = yesNo ? IDNO : IDCANCEL;
+  if (ConsoleForm* form = ConsoleForm::Active()) {
+    // Answered from the form's input, a pipe's too.
+    const std::optional<std::string> answer = console.Ask(line + " [y/N] ");
+    if (answer) form->EchoAnswer(*answer);
+    return answer && SaysYes(*answer) ? yes : no;
+  }
   if (!console.CanAsk()) {
     console.WriteLine(line + (yesNo ? " [no terminal to ask: answered No]"
                                     : " [no terminal to ask: answered Cancel]"));
