@@ -13,6 +13,11 @@ namespace {
 
 constexpr DWORD kStringBuffer = 260;
 
+std::uint32_t FromLittleEndian(const std::array<BYTE, 4>& bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
 }  // namespace
 
 ScopedKey::~ScopedKey() {
@@ -55,8 +60,7 @@ std::optional<std::uint32_t> ReadDword(HKEY key, const char* name) {
       type != REG_DWORD || size != bytes.size()) {
     return std::nullopt;
   }
-  return static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
-                                    static_cast<std::uint32_t>(bytes[3]) << 24);
+  return FromLittleEndian(bytes);
 }
 
 std::optional<float> ReadFloat(HKEY key, const char* name) {
@@ -67,9 +71,7 @@ std::optional<float> ReadFloat(HKEY key, const char* name) {
       type != REG_BINARY || size != bytes.size()) {
     return std::nullopt;
   }
-  const auto bits = static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
-                                               static_cast<std::uint32_t>(bytes[3]) << 24);
-  const float number = std::bit_cast<float>(bits);
+  const float number = std::bit_cast<float>(FromLittleEndian(bytes));
   if (!std::isfinite(number)) return std::nullopt;
   return number;
 }
