@@ -2,16 +2,19 @@
 // as a PNG file, for scripts/screenshots.sh. A test program: it drives the windows through the
 // dialog-shown hook and grabs message boxes from the desktop's own widgets.
 //
-//   corvane-screenshots DIR PROFILE [SUFFIX]
+//   corvane-screenshots DIR PROFILE [SUFFIX [POINTS]]
 //
 // PROFILE is the mail profile of a Maildir with the folders Ham, Spam and Archive/2025; the
 // settings database (CORVANE_REGISTRY) is the program's to change. Every file name ends with
-// SUFFIX (e.g. "-large") before ".png".
+// SUFFIX (e.g. "-large") before ".png". POINTS is the size of the desktop's font, as a user
+// who set a larger one has it (default: the desktop's own).
 #include <QApplication>
+#include <QFont>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -153,6 +156,17 @@ int main(int argc, char** argv) {
   g_dir = argv[1];
   const std::string profile = argv[2];
   g_suffix = argc > 3 ? argv[3] : "";
+  if (argc > 4) {
+    // The desktop's application, made before the back end (which then uses it), with the
+    // font a user set.
+    static int qtArgc = 1;
+    static char qtName[] = "corvane-screenshots";
+    static char* qtArgv[] = {qtName, nullptr};
+    new QApplication(qtArgc, qtArgv);
+    QFont font = QApplication::font();
+    font.setPointSizeF(std::atof(argv[4]));
+    QApplication::setFont(font);
+  }
   ChooseWindowBackend(WindowBackend::kDesktop);
   if (CurrentWindowBackend() != WindowBackend::kDesktop) {
     std::fprintf(stderr, "corvane-screenshots: the desktop back end cannot be had\n");
@@ -174,6 +188,7 @@ int main(int argc, char** argv) {
   VodivErezi::Create(nullptr, IVodivErezi::iid, part.PutVoid());
   VodivErezi& addin = *static_cast<VodivErezi*>(part.Get());
   addin.m_pStore = store.Get();
+  addin.m_strProductName = "Corvane";  // as the connection loads it
   {
     HKEY key = nullptr;
     RegCreateKeyEx(HKEY_CURRENT_USER, settings::SettingsKeyPath().c_str(), 0, nullptr, 0,
