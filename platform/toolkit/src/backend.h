@@ -47,13 +47,17 @@ class Backend {
 
   // The dialog whose Cancel command the interrupt key (Ctrl-C, SIGINT) is; null for none.
   virtual HWND InterruptTarget() = 0;
+
+  // Writes a picture of the shown dialog `dialog` to the PNG file `path`; false when it is not
+  // shown, the file cannot be written, or this back end draws no pictures.
+  virtual bool SaveWindowImage(HWND /*dialog*/, const std::string& /*path*/) { return false; }
 };
 
 // The process's back end, chosen on first use.
 Backend& CurrentBackend();
 
 // Puts `backend` in place of the chosen one (null: choose again on next use). For tests.
-void SetBackendForTesting(std::unique_ptr<Backend> backend);
+PLATFORM_API void SetBackendForTesting(std::unique_ptr<Backend> backend);
 
 }  // namespace toolkit
 
