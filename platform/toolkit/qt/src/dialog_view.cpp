@@ -209,8 +209,11 @@ void QtDialogView::ShowOrHide(bool visible) {
   } else {
     PlaceOnScreen();
     window_->show();
-    window_->raise();
-    window_->activateWindow();
+    // Qt's offscreen platform stacks no windows (and says so for every try).
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+      window_->raise();
+      window_->activateWindow();
+    }
     // The pages lie in the tab control's area, which is known once the window is laid out.
     for (QtDialogView* view : Views()) {
       if (view->child_) view->PlaceInOwner();

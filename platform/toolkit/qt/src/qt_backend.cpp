@@ -138,13 +138,13 @@ void QtBackend::ShowCursor(int id) {
 
 HWND QtBackend::InterruptTarget() { return QtDialogView::LatestProgressDialog(); }
 
-bool QtBackend::SaveWindowImage(HWND dialog, const std::string& path) {
+BOOL QtBackend::SaveWindowImage(HWND dialog, const std::string& path) {
   const QtDialogView* view = QtDialogView::Find(dialog);
-  if (view == nullptr || !view->IsShown()) return false;
+  if (view == nullptr || !view->IsShown()) return FALSE;
   // Lays out and paints what the model changed since the loop last ran.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   const QImage picture = view->Picture();
-  return !picture.isNull() && picture.save(QString::fromStdString(path), "PNG");
+  return !picture.isNull() && picture.save(QString::fromStdString(path), "PNG") ? TRUE : FALSE;
 }
 
 }  // namespace toolkit::qt

@@ -1,8 +1,0 @@
-// The picture of a window, for tests and screenshots: the back end draws it.
-#include "backend.h"
-#include "platform/toolkit_testing.h"
-
-BOOL SaveWindowImageForTesting(HWND dialog, const std::string& path) {
-  if (!IsWindow(dialog)) return FALSE;
-  return toolkit::CurrentBackend().SaveWindowImage(dialog, path) ? TRUE : FALSE;
-}
