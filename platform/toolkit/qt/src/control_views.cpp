@@ -175,9 +175,14 @@ class ListBoxView final : public ControlView {
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setHorizontalScrollBarPolicy((control.style & WS_HSCROLL) != 0 ? Qt::ScrollBarAsNeeded
                                                                          : Qt::ScrollBarAlwaysOff);
-    QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this](int row) {
-      if (!FromUser() || row < 0) return;
-      UpdateSelection();
+    // The selection, not the current row: Qt makes the first row current when the list gets
+    // the focus, which selects nothing.
+    QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this] {
+      if (!FromUser()) return;
+      const QList<QListWidgetItem*> selected = list_->selectedItems();
+      if (selected.size() != 1) return;
+      const int row = list_->row(selected.front());
+      QMetaObject::invokeMethod(list_, [this] { UpdateSelection(); }, Qt::QueuedConnection);
       UserSelectEntry(Handle(), row);
     });
   }
@@ -195,8 +200,11 @@ class ListBoxView final : public ControlView {
   void UpdateSelection() override {
     const Syncing syncing(*this);
     const auto selected = static_cast<int>(SendMessage(Handle(), LB_GETCURSEL, 0, 0));
-    list_->setCurrentRow(selected);
-    if (selected < 0) list_->clearSelection();
+    if (selected < 0) {
+      list_->clearSelection();
+    } else {
+      list_->setCurrentRow(selected, QItemSelectionModel::ClearAndSelect);
+    }
   }
 
  private:
