@@ -166,5 +166,7 @@ WindowBackend CurrentWindowBackend() {
 
 BOOL SaveWindowImageForTesting(HWND dialog, const std::string& path) {
   toolkit::Backend* backend = toolkit::ChosenBackend();
-  return backend != nullptr && IsWindow(dialog) ? backend->SaveWindowImage(dialog, path) : FALSE;
+  // A null window is the message box shown now.
+  const bool known = dialog == nullptr || IsWindow(dialog);
+  return backend != nullptr && known ? backend->SaveWindowImage(dialog, path) : FALSE;
 }

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -161,7 +162,14 @@ class EditView final : public ControlView {
     }
   }
   void UpdateStyle() override {
-    if (const auto record = Record()) edit_->setReadOnly((record->style & ES_READONLY) != 0);
+    const auto record = Record();
+    if (!record) return;
+    const bool readOnly = (record->style & ES_READONLY) != 0;
+    edit_->setReadOnly(readOnly);
+    // A field the user cannot change looks it: on the window's colour, not the input colour.
+    QPalette palette = edit_->parentWidget()->palette();
+    if (readOnly) palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    edit_->setPalette(palette);
   }
 
  private:

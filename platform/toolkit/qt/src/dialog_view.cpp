@@ -269,17 +269,18 @@ void QtDialogView::FocusModelsFocus() {
 
 QImage QtDialogView::Picture() const {
   if (!window_) return {};
-  const QPixmap content = window_->grab();
-  if (child_) return content.toImage();
+  if (child_) return window_->grab().toImage();
+  return FramedPicture(*window_);
+}
 
+QImage FramedPicture(QWidget& window) {
+  const QPixmap content = window.grab();
   // The desktop's frame is not drawn on every platform (nor offscreen): a plain one of our
   // own, so that a picture shows the caption.
-  const QFont captionFont = [this] {
-    QFont font = window_->font();
-    font.setBold(true);
-    return font;
-  }();
-  const int captionHeight = QFontMetrics(captionFont).height() + 14;
+  QFont captionFont = window.font();
+  captionFont.setBold(true);
+  const QFontMetrics captionMetrics(captionFont);
+  const int captionHeight = captionMetrics.height() + 14;
   QImage image(content.width() + 2, content.height() + captionHeight + 1,
                QImage::Format_ARGB32_Premultiplied);
   image.fill(QColor(0x8a, 0x8f, 0x98));
@@ -292,9 +293,8 @@ QImage QtDialogView::Picture() const {
   painter.setPen(QColor(0x20, 0x24, 0x2a));
   const QRect captionArea(12, 1, content.width() - 48, captionHeight - 1);
   painter.drawText(captionArea, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(captionFont).elidedText(window_->windowTitle(), Qt::ElideRight,
-                                                        captionArea.width()));
-  if (window_->windowFlags().testFlag(Qt::WindowCloseButtonHint)) {
+                   captionMetrics.elidedText(window.windowTitle(), Qt::ElideRight, captionArea.width()));
+  if (window.windowFlags().testFlag(Qt::WindowCloseButtonHint)) {
     const int side = captionHeight / 3;
     const QPoint centre(content.width() - captionHeight / 2, captionHeight / 2);
     painter.setPen(QPen(QColor(0x40, 0x44, 0x4a), 1.6));

@@ -59,6 +59,9 @@ class QtDialogView final : public DialogView {
   unsigned long long shownOrder_ = 0;
 };
 
+// A top-level window as a picture, under a plain caption bar of our own drawing.
+QImage FramedPicture(QWidget& window);
+
 }  // namespace toolkit::qt
 
 #endif  // PLATFORM_TOOLKIT_QT_DIALOG_VIEW_H

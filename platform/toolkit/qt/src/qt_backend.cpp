@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 
 #include "dialog_view.h"
 #include "platform/cursor.h"
@@ -139,11 +140,18 @@ void QtBackend::ShowCursor(int id) {
 HWND QtBackend::InterruptTarget() { return QtDialogView::LatestProgressDialog(); }
 
 BOOL QtBackend::SaveWindowImage(HWND dialog, const std::string& path) {
-  const QtDialogView* view = QtDialogView::Find(dialog);
-  if (view == nullptr || !view->IsShown()) return FALSE;
   // Lays out and paints what the model changed since the loop last ran.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  const QImage picture = view->Picture();
+  QImage picture;
+  if (dialog == nullptr) {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return FALSE;
+    picture = FramedPicture(*box);
+  } else {
+    const QtDialogView* view = QtDialogView::Find(dialog);
+    if (view == nullptr || !view->IsShown()) return FALSE;
+    picture = view->Picture();
+  }
   return !picture.isNull() && picture.save(QString::fromStdString(path), "PNG") ? TRUE : FALSE;
 }
 
@@ -156,6 +164,15 @@ toolkit::Backend* CorvaneCreateDesktopBackend() {
     static char name[] = "corvane";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    if (const char* size = std::getenv("CORVANE_FONT_SIZE")) {
+      bool valid = false;
+      const double points = QString::fromUtf8(size).toDouble(&valid);
+      if (valid && points >= 4 && points <= 72) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+      }
+    }
   } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
     return nullptr;  // a program's own non-widget application: widgets cannot be shown
   }

@@ -47,7 +47,9 @@ class QtBackend final : public Backend {
 }  // namespace toolkit::qt
 
 // Makes the QApplication when there is none yet and returns a new back end (the caller owns
-// it), or null when Qt cannot be used here.
+// it), or null when Qt cannot be used here. The windows' font is the desktop's, or at the size
+// in points that CORVANE_FONT_SIZE gives (4 to 72), for a large font on any desktop and for
+// pictures made on Qt's offscreen platform, which has no desktop settings.
 extern "C" PLATFORM_API toolkit::Backend* CorvaneCreateDesktopBackend();
 
 #endif  // PLATFORM_TOOLKIT_QT_QT_BACKEND_H

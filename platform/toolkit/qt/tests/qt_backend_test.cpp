@@ -225,6 +225,9 @@ TEST_F(QtBackendTest, TheProgressDialogIsAModelessWindowWhosePumpSeesCancel) {
   EXPECT_EQ(bar->value(), 10);
   EXPECT_EQ(ControlOf<QLabel>(dialog.m_hWnd, kStatus)->text(), "Training on message 10 of 40");
 
+  EXPECT_TRUE(SaveWindowImageForTesting(
+      dialog.m_hWnd, (std::filesystem::path(testing::TempDir()) / "corvane-progress.png").string()));
+
   // The click happens in Qt's loop, which only the pump's peeks run.
   bool clicked = false;
   QTimer::singleShot(20, qApp, [&] {
@@ -329,6 +332,21 @@ TEST_F(QtBackendTest, AMessageBoxKeepsDispatchingTheQueueAndEndsAtAQuitRequest) 
   EXPECT_EQ(message.message, WM_QUIT);
   EXPECT_EQ(message.wParam, 4u);
   DestroyWindow(target);
+}
+
+TEST_F(QtBackendTest, APictureOfTheMessageBoxShownNow) {
+  const std::string path = (std::filesystem::path(testing::TempDir()) / "corvane-box.png").string();
+  EXPECT_FALSE(SaveWindowImageForTesting(nullptr, path));
+  BOOL saved = FALSE;
+  WhenShown([&] {
+    saved = SaveWindowImageForTesting(nullptr, path);
+    QTest::keyClick(ShownBox(), Qt::Key_Escape);
+  });
+  MessageBox(nullptr, "The selected folder does not exist.  Create it?", "Corvane",
+             MB_YESNO | MB_ICONQUESTION);
+  EXPECT_TRUE(saved);
+  QImage picture;
+  EXPECT_TRUE(picture.load(QString::fromStdString(path), "PNG"));
 }
 
 TEST_F(QtBackendTest, TheWaitCursorIsTheApplicationsCursor) {

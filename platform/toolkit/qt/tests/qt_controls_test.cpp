@@ -374,3 +374,43 @@ TEST(QtPropertySheetTest, TabsArePagesLaidInTheTabControlAndTheButtonsCommit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QtControlsTest, APictureShowsEveryControl) {
+  SetDlgItemText(handle_, kEdit, "C:/a path long enough to scroll sideways in its field");
+  CListBox list;
+  list.Attach(GetDlgItem(handle_, kList));
+  for (const char* name : {"Inbox/Lists", "Sent", "Archive/2024"}) list.AddString(name);
+  list.SetCurSel(1);
+  list.Detach();
+  CComboBox combo;
+  combo.Attach(GetDlgItem(handle_, kCombo));
+  combo.AddString("Default Profile");
+  combo.SetCurSel(0);
+  combo.Detach();
+  CTreeCtrl tree;
+  tree.Attach(GetDlgItem(handle_, kTree));
+  const HTREEITEM root = tree.InsertItem("Mailbox", 0, 1);
+  const HTREEITEM inbox = tree.InsertItem("Inbox", 0, 1, root);
+  tree.InsertItem("Lists", 0, 1, inbox);
+  tree.InsertItem("Spam", 0, 1, root);
+  tree.Expand(root, TVE_EXPAND);
+  tree.Expand(inbox, TVE_EXPAND);
+  tree.SelectItem(inbox);
+  tree.Detach();
+  const HWND tabs = GetDlgItem(handle_, kTabs);
+  for (const char* caption : {"General", "About"}) {
+    SendMessage(tabs, TCM_INSERTITEM, static_cast<WPARAM>(SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0)),
+                reinterpret_cast<LPARAM>(caption));
+  }
+  SendMessage(tabs, TCM_SETCURSEL, 0, 0);
+
+  const std::string path = (std::filesystem::path(testing::TempDir()) / "corvane-controls.png").string();
+  ASSERT_TRUE(SaveWindowImageForTesting(handle_, path));
+  QImage picture;
+  ASSERT_TRUE(picture.load(QString::fromStdString(path)));
+  EXPECT_EQ(picture.width(), WindowOf(handle_)->width() + 2);
+}
+
+}  // namespace
