@@ -139,20 +139,20 @@ void QtBackend::ShowCursor(int id) {
 
 HWND QtBackend::InterruptTarget() { return QtDialogView::LatestProgressDialog(); }
 
-BOOL QtBackend::SaveWindowImage(HWND dialog, const std::string& path) {
+bool QtBackend::SaveWindowImage(HWND dialog, const std::string& path) {
   // Lays out and paints what the model changed since the loop last ran.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   QImage picture;
   if (dialog == nullptr) {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr || !box->isVisible()) return FALSE;
+    if (box == nullptr || !box->isVisible()) return false;
     picture = FramedPicture(*box);
   } else {
     const QtDialogView* view = QtDialogView::Find(dialog);
-    if (view == nullptr || !view->IsShown()) return FALSE;
+    if (view == nullptr || !view->IsShown()) return false;
     picture = view->Picture();
   }
-  return !picture.isNull() && picture.save(QString::fromStdString(path), "PNG") ? TRUE : FALSE;
+  return !picture.isNull() && picture.save(QString::fromStdString(path), "PNG");
 }
 
 }  // namespace toolkit::qt
