@@ -342,7 +342,7 @@ void ConsoleForm::Changed(HWND window, Change change) {
     }
     return;
   }
-  if (change == Change::kFocus) return;
+  if (change == Change::kFocus || change == Change::kGeometry) return;
   const auto record = FindWindowRecord(window);
   if (record && record->control == ControlKind::kEdit && change == Change::kSelection) return;
   dirty_ = true;
