@@ -2,19 +2,16 @@
 // as a PNG file, for scripts/screenshots.sh. A test program: it drives the windows through the
 // dialog-shown hook and grabs message boxes from the desktop's own widgets.
 //
-//   corvane-screenshots DIR PROFILE [SUFFIX [POINTS]]
+//   corvane-screenshots DIR PROFILE [SUFFIX]
 //
 // PROFILE is the mail profile of a Maildir with the folders Ham, Spam and Archive/2025; the
 // settings database (CORVANE_REGISTRY) is the program's to change. Every file name ends with
-// SUFFIX (e.g. "-large") before ".png". POINTS is the size of the desktop's font, as a user
-// who set a larger one has it (default: the desktop's own).
+// SUFFIX (e.g. "-large") before ".png". CORVANE_FONT_SIZE sets the desktop's font size.
 #include <QApplication>
-#include <QFont>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,7 +63,7 @@ void GrabNextMessageBox(const std::string& name) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       auto* box = qobject_cast<QMessageBox*>(widget);
       if (box == nullptr || !box->isVisible()) continue;
-      if (!box->grab().save(QString::fromStdString(path))) {
+      if (!SaveWindowImageForTesting(nullptr, path)) {  // the box shown now, with its frame
         std::fprintf(stderr, "corvane-screenshots: could not save %s\n", path.c_str());
         ++g_failures;
       }
@@ -156,17 +153,6 @@ int main(int argc, char** argv) {
   g_dir = argv[1];
   const std::string profile = argv[2];
   g_suffix = argc > 3 ? argv[3] : "";
-  if (argc > 4) {
-    // The desktop's application, made before the back end (which then uses it), with the
-    // font a user set.
-    static int qtArgc = 1;
-    static char qtName[] = "corvane-screenshots";
-    static char* qtArgv[] = {qtName, nullptr};
-    new QApplication(qtArgc, qtArgv);
-    QFont font = QApplication::font();
-    font.setPointSizeF(std::atof(argv[4]));
-    QApplication::setFont(font);
-  }
   ChooseWindowBackend(WindowBackend::kDesktop);
   if (CurrentWindowBackend() != WindowBackend::kDesktop) {
     std::fprintf(stderr, "corvane-screenshots: the desktop back end cannot be had\n");
