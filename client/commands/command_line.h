@@ -12,6 +12,7 @@ enum class Command {
   kScan,
   kTrain,
   kWatch,
+  kOptions,
   kRegister,
   kUnregister,
   kProfileList,

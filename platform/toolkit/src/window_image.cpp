@@ -3,6 +3,7 @@
 #include "platform/toolkit_testing.h"
 
 BOOL SaveWindowImageForTesting(HWND dialog, const std::string& path) {
-  if (!IsWindow(dialog)) return FALSE;
+  // A null window is the message box shown now.
+  if (dialog != nullptr && !IsWindow(dialog)) return FALSE;
   return toolkit::CurrentBackend().SaveWindowImage(dialog, path) ? TRUE : FALSE;
 }
