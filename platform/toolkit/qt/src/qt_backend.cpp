@@ -54,7 +54,13 @@ int ResultOf(QMessageBox::StandardButton button, UINT buttons) {
 
 }  // namespace
 
-QtBackend::QtBackend() { SetThreadEventLoop(&loop_); }
+QtBackend::QtBackend() {
+  SetThreadEventLoop(&loop_);
+  // The cursor set before any window chose this back end.
+  if (GetCursor() != LoadCursor(nullptr, IDC_ARROW)) {
+    ShowCursor(GetCursor() == LoadCursor(nullptr, IDC_WAIT) ? IDC_WAIT : 0);
+  }
+}
 
 QtBackend::~QtBackend() { SetThreadEventLoop(nullptr); }
 
