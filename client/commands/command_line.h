@@ -10,6 +10,7 @@ enum class Command {
   kScan,
   kTrain,
   kWatch,
+  kOptions,
   kRegister,
   kUnregister,
   kProfileList,

@@ -9,7 +9,7 @@
 int RunCommand(const CommandLine& line) {
   using Destination = OutputChoice::Destination;
   const bool connects = line.command == Command::kScan || line.command == Command::kTrain ||
-                        line.command == Command::kWatch;
+                        line.command == Command::kWatch || line.command == Command::kOptions;
   std::string error;
   if (!RouteStandardOutput(
           line.output,
@@ -27,6 +27,8 @@ int RunCommand(const CommandLine& line) {
       return RunTrain(events);
     case Command::kWatch:
       return RunWatch(events);
+    case Command::kOptions:
+      return RunOptions(events);
     case Command::kRegister:
       return RunRegister(line);
     case Command::kUnregister:

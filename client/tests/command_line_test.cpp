@@ -36,6 +36,7 @@ TEST(CommandLineTest, ReadsEveryCommandAndItsArguments) {
       {{"scan"}, Command::kScan, Destination::kCommandDefault, ""},
       {{"train", "--quiet"}, Command::kTrain, Destination::kDiscard, ""},
       {{"-q", "watch"}, Command::kWatch, Destination::kDiscard, ""},
+      {{"options"}, Command::kOptions, Destination::kCommandDefault, ""},
       {{"--output", "-", "watch"}, Command::kWatch, Destination::kTerminal, ""},
       {{"scan", "--output", "trace.txt"}, Command::kScan, Destination::kFile, "trace.txt"},
       {{"register"}, Command::kRegister, Destination::kCommandDefault, ""},
