@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <atomic>
@@ -112,6 +113,8 @@ int QtBackend::ShowMessageBox(HWND owner, const std::string& text, const std::st
     result = ResultOf(static_cast<QMessageBox::StandardButton>(answer), buttons);
     PostMessage(nullptr, kMessageBoxAnswered, thisBox, 0);
   });
+  // The window to give the keyboard back to: not every platform does (offscreen does not).
+  const QPointer<QWidget> active = QApplication::activeWindow();
   box.show();
   if (const QtDialogView* over = QtDialogView::Find(owner); over != nullptr && over->IsShown()) {
     box.move(over->Widget()->window()->frameGeometry().center() - box.rect().center());
@@ -130,6 +133,7 @@ int QtBackend::ShowMessageBox(HWND owner, const std::string& text, const std::st
     DispatchMessage(&message);
   }
   box.hide();
+  if (active && active->isVisible()) active->activateWindow();
   return result;
 }
 
