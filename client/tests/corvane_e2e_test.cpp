@@ -361,7 +361,6 @@ std::string LoadedLibraries(const fs::path& directory) {
 }
 
 TEST_F(CorvaneEndToEndTest, CommandsThatShowNoWindowNeverLoadTheDesktopBackEnd) {
-  // Trained first, without a display (a training on a desktop shows its progress window).
   ASSERT_NO_FATAL_FAILURE(SetUpTrained());
   Put("", "new", "9100.inbox-spam.host", CorpusMessage("Claim", kSpamWords, 2));
 #ifdef CORVANE_DESKTOP_BACKEND
@@ -383,8 +382,8 @@ TEST_F(CorvaneEndToEndTest, CommandsThatShowNoWindowNeverLoadTheDesktopBackEnd) 
     EXPECT_EQ(outcome.status, 0) << arguments[0] << ": " << outcome.err;
   }
   EXPECT_EQ(Places("9100.inbox-spam.host"), std::vector<std::string>{".Spam/new"});
-  // A training shows its progress window, on the console when asked to.
-  const Outcome train = Run({"--console", "train"});
+  // A training shows its progress on the console, a desktop there or not.
+  const Outcome train = Run({"train"});
   EXPECT_EQ(train.status, 0) << train.err;
   const fs::path errors = dir_.path() / "watch.txt";
   const pid_t watch = StartWatching(errors);
@@ -398,15 +397,6 @@ TEST_F(CorvaneEndToEndTest, CommandsThatShowNoWindowNeverLoadTheDesktopBackEnd) 
   // ...and neither the desktop back end nor any of Qt is among it.
   EXPECT_THAT(loaded, Not(HasSubstr("libcorvane-toolkit-qt")));
   EXPECT_THAT(loaded, Not(HasSubstr("libQt6")));
-
-#ifdef CORVANE_DESKTOP_BACKEND
-  // A training on the desktop does show its progress window, with Qt.
-  fs::remove_all(log);
-  fs::create_directories(log);
-  const Outcome desktopTrain = Run({"train"});
-  EXPECT_EQ(desktopTrain.status, 0) << desktopTrain.err;
-  EXPECT_THAT(LoadedLibraries(log), HasSubstr("libcorvane-toolkit-qt.so"));
-#endif
 }
 
 TEST_F(CorvaneEndToEndTest, ScanFailsWhenTheSpamFolderIsMissing) {
