@@ -80,10 +80,14 @@ QFont QtBackend::DialogFont(int pointSize) {
 
 FontMetrics QtBackend::MeasureFont(const std::string& /*name*/, int pointSize) {
   const QFontMetrics metrics(DialogFont(pointSize));
-  // The average width of the letters, as dialog units have always been measured.
+  // The average width of the letters, as dialog units have always been measured, with a tenth
+  // more: the templates were laid out for a narrower font than today's desktop fonts, whose
+  // capitals and punctuation are wider beside their letters, and their one-line labels would
+  // otherwise wrap and be cut off.
   const int letters = metrics.horizontalAdvance(
       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  return {std::max(1, (letters / 26 + 1) / 2), std::max(1, metrics.height())};
+  const int averageCharWidth = static_cast<int>(std::lround(letters / 52.0 * 1.1));
+  return {std::max(1, averageCharWidth), std::max(1, metrics.height())};
 }
 
 RECT QtBackend::Screen() {

@@ -10,8 +10,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "platform/cursor.h"
 #include "platform/window_backend.h"
@@ -48,6 +50,34 @@ class QtBackendTest : public testing::Test {
   void TearDown() override { Pump(); }
 };
 
+// Labels as the add-in's templates size them: one line of text in a rectangle as wide as the
+// template's font needed. Today's desktop fonts are wider; the text must still fit on its line.
+TEST_F(QtBackendTest, OneLineLabelsKeepTheirWholeText) {
+  struct Label {
+    const char* text;
+    int width;
+  };
+  const std::vector<Label> labels = {{"MAPI Profile:", 42},         {"Training Data File:", 59},
+                                     {"MAPI Table Query Size:", 76}, {"NonSpam Bias Factor:", 71},
+                                     {"Combination Maximum:", 74},   {"Spam Threshold:", 54},
+                                     {"NonSpam Folders:", 59},       {"Spam Folder:", 43}};
+  std::vector<DialogControl> controls;
+  int id = 1100;
+  for (const Label& label : labels) {
+    controls.push_back({ControlKind::kStatic, id, 7, 7 + 10 * (id - 1100), label.width, 8,
+                        label.text, SS_LEFT});
+    ++id;
+  }
+  RecordingDialog dialog;
+  ASSERT_TRUE(dialog.Create(MakeTemplate(200, 100, controls, WS_VISIBLE)));
+  for (int control = 1100; control < id; ++control) {
+    auto* label = ControlOf<QLabel>(dialog.m_hWnd, control);
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+        << label->text().toStdString();
+  }
+}
+
 TEST_F(QtBackendTest, DialogUnitsFollowTheFontsRealMetrics) {
   const DialogTemplate dialogTemplate = ButtonsTemplate();
   RecordingDialog dialog;
@@ -58,7 +88,7 @@ TEST_F(QtBackendTest, DialogUnitsFollowTheFontsRealMetrics) {
   const QFontMetrics metrics(window->font());
   const int letters = metrics.horizontalAdvance(
       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  const int charWidth = (letters / 26 + 1) / 2;
+  const int charWidth = static_cast<int>(std::lround(letters / 52.0 * 1.1));
   const auto x = [&](int units) { return (units * charWidth + 2) / 4; };
   const auto y = [&](int units) { return (units * metrics.height() + 4) / 8; };
   EXPECT_EQ(window->size(), QSize(x(200), y(80)));
