@@ -375,6 +375,17 @@ TEST_F(ConsoleFormTest, ARefusedFieldIsTheOneEditedNext) {
       << output_;
 }
 
+TEST_F(ConsoleFormTest, AButtonThatPutsRightTheRefusedFieldEndsTheRule) {
+  EXPECT_EQ(RunSheet("set 1 50\n"
+                     "ok\n"
+                     "press Default\n"
+                     "set 2 x\n"
+                     "ok\n"),
+            IDOK);
+  EXPECT_EQ(numbers_.committedSize, 5u);
+  EXPECT_TRUE(Says("> set 2 x\nField 2 cannot be edited here.\n")) << output_;
+}
+
 TEST_F(ConsoleFormTest, MistakesAreExplainedAndHelpListsTheCommands) {
   struct Case {
     const char* command;
