@@ -29,6 +29,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   bool discard = false;
   CLI::Option* quiet = app.add_flag("--quiet,-q", discard, "Discard standard output");
   output->excludes(quiet);
+  app.add_flag("--console", line.console,
+               "Show windows (the options sheet, questions, the training's progress) on the "
+               "terminal even when a desktop is there");
 
   const auto setCommand = [&line](Command command) {
     return [&line, command] { line.command = command; };

@@ -37,6 +37,7 @@ struct CommandLine {
   std::optional<std::string> displayName;  // profile add: --display-name
   std::string file;                        // reg export, reg import
   bool allKeys = false;                    // reg import: --all
+  bool console = false;                    // --console: windows on the terminal, never a desktop
 };
 
 // What parsing decided: a command line to run, or an exit code to end with at once (0 after

@@ -74,6 +74,17 @@ TEST(CommandLineTest, ReadsProfileArguments) {
   }
 }
 
+TEST(CommandLineTest, ConsoleForcesTheConsoleForAnyCommand) {
+  for (const std::vector<const char*>& arguments :
+       {std::vector<const char*>{"--console", "train"}, {"train", "--console"},
+        {"-q", "--console", "scan"}}) {
+    const Parsed parsed = Parse(arguments);
+    ASSERT_TRUE(parsed.result.commandLine) << parsed.err;
+    EXPECT_TRUE(parsed.result.commandLine->console);
+  }
+  EXPECT_FALSE(Parse({"train"}).result.commandLine->console);
+}
+
 TEST(CommandLineTest, ReadsTheLibraryToRegister) {
   EXPECT_EQ(Parse({"register", "--library", "/x/libpindrel.so"}).result.commandLine->library,
             std::optional<std::string>("/x/libpindrel.so"));

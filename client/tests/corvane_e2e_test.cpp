@@ -351,6 +351,64 @@ TEST_F(CorvaneEndToEndTest, WatchWarnsWhenAScanCannotRunAndGoesOn) {
   StopWatching(watch, errors);
 }
 
+// Every library file the dynamic loader opened, from its log (LD_DEBUG=files) in `directory`.
+std::string LoadedLibraries(const fs::path& directory) {
+  std::string loaded;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    if (entry.path().filename().string().starts_with("ld.")) loaded += ReadTextFile(entry.path());
+  }
+  return loaded;
+}
+
+TEST_F(CorvaneEndToEndTest, CommandsThatShowNoWindowNeverLoadTheDesktopBackEnd) {
+  // Trained first, without a display (a training on a desktop shows its progress window).
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained());
+  Put("", "new", "9100.inbox-spam.host", CorpusMessage("Claim", kSpamWords, 2));
+#ifdef CORVANE_DESKTOP_BACKEND
+  ASSERT_TRUE(fs::exists(CORVANE_DESKTOP_BACKEND)) << "the desktop back end is built beside";
+#endif
+
+  // A display is there (Qt's offscreen platform would open), and the loader logs every
+  // library it opens; the connection's wait cursor and the commands' work show no window.
+  const fs::path log = dir_.path() / "loads";
+  fs::create_directories(log);
+  for (const std::string& variable : std::vector<std::string>{"DISPLAY=:99", "QT_QPA_PLATFORM=offscreen", "LD_DEBUG=files",
+        "LD_DEBUG_OUTPUT=" + (log / "ld").string()}) {
+    environment_.push_back(variable);
+  }
+  const fs::path exported = dir_.path() / "exported.reg";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"scan"}, {"profile", "list"}, {"reg", "export", exported.string()}}) {
+    const Outcome outcome = Run(arguments);
+    EXPECT_EQ(outcome.status, 0) << arguments[0] << ": " << outcome.err;
+  }
+  EXPECT_EQ(Places("9100.inbox-spam.host"), std::vector<std::string>{".Spam/new"});
+  // A training shows its progress window, on the console when asked to.
+  const Outcome train = Run({"--console", "train"});
+  EXPECT_EQ(train.status, 0) << train.err;
+  const fs::path errors = dir_.path() / "watch.txt";
+  const pid_t watch = StartWatching(errors);
+  ASSERT_GT(watch, 0);
+  StopWatching(watch, errors);
+
+  const std::string loaded = LoadedLibraries(log);
+  // The log does see what the commands load...
+  EXPECT_THAT(loaded, HasSubstr("libcorvane-toolkit.so"));
+  EXPECT_THAT(loaded, HasSubstr("libpindrel.so"));
+  // ...and neither the desktop back end nor any of Qt is among it.
+  EXPECT_THAT(loaded, Not(HasSubstr("libcorvane-toolkit-qt")));
+  EXPECT_THAT(loaded, Not(HasSubstr("libQt6")));
+
+#ifdef CORVANE_DESKTOP_BACKEND
+  // A training on the desktop does show its progress window, with Qt.
+  fs::remove_all(log);
+  fs::create_directories(log);
+  const Outcome desktopTrain = Run({"train"});
+  EXPECT_EQ(desktopTrain.status, 0) << desktopTrain.err;
+  EXPECT_THAT(LoadedLibraries(log), HasSubstr("libcorvane-toolkit-qt.so"));
+#endif
+}
+
 TEST_F(CorvaneEndToEndTest, ScanFailsWhenTheSpamFolderIsMissing) {
   SetUpTrained();
   Put("", "new", "9000.inbox-spam.host", CorpusMessage("Claim", kSpamWords, 1));
