@@ -15,6 +15,9 @@
 
 namespace {
 
+// The sheet ShowOptions shows now, for OptionsPageWindowForTesting.
+CPropertySheet* g_shownSheet = nullptr;
+
 const char* HowToSet(OptionsPageSet pages) {
   switch (pages) {
     case OptionsPageSet::kGeneralPageOnly:
@@ -59,7 +62,9 @@ int VodivErezi::ShowOptions(OptionsPageSet pages) {
   }
   sheet.AddPage(&about);
 
+  g_shownSheet = &sheet;
   const INT_PTR result = sheet.DoModal();
+  g_shownSheet = nullptr;
   if (result == IDOK) return IDOK;
   // A start-up check whose sheet could not be shown, or was cancelled on a console (where a
   // service's empty input cancels it), says how else to give the setting.
@@ -70,4 +75,9 @@ int VodivErezi::ShowOptions(OptionsPageSet pages) {
                  m_strProductName.empty() ? "Corvane" : m_strProductName.c_str(), HowToSet(pages));
   }
   return IDCANCEL;
+}
+
+HWND OptionsPageWindowForTesting(int index) {
+  const CPropertyPage* page = g_shownSheet == nullptr ? nullptr : g_shownSheet->GetPage(index);
+  return page == nullptr ? nullptr : page->m_hWnd;
 }

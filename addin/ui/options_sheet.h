@@ -2,6 +2,8 @@
 #ifndef ADDIN_OPTIONS_SHEET_H
 #define ADDIN_OPTIONS_SHEET_H
 
+#include "platform/window.h"
+
 // Which pages ShowOptions shows, in this order; each set ends with the About page, and its
 // first page is selected when the sheet opens.
 enum class OptionsPageSet {
@@ -10,5 +12,9 @@ enum class OptionsPageSet {
   kFolderPageOnly = 2,   // Folder Options, About
   kFilterPageOnly = 3,   // Filter Options, About
 };
+
+// For tests: the window of page `index` (in tab order) of the sheet ShowOptions shows now; null
+// when no sheet is shown or the page has not been displayed yet.
+HWND OptionsPageWindowForTesting(int index);
 
 #endif  // ADDIN_OPTIONS_SHEET_H

@@ -37,11 +37,10 @@ void SelectTab(HWND sheet, int index) {
   Settle(sheet);
 }
 
-// The selected page's window: the page a control with the focus sits on.
+// The selected page's window.
 HWND ActivePage(HWND sheet) {
-  const HWND focus = ::GetFocus();
-  const HWND page = focus == nullptr ? nullptr : ::GetParent(focus);
-  EXPECT_TRUE(page != nullptr && page != sheet && ::GetParent(page) == sheet);
+  const HWND page = OptionsPageWindowForTesting(SelectedTab(sheet));
+  EXPECT_TRUE(page != nullptr && ::GetParent(page) == sheet);
   return page;
 }
 
@@ -221,6 +220,7 @@ TEST_F(OptionsSheetTest, TheStartUpCheckOpensTheGeneralPageWhenNoProfileIsKnown)
 }
 
 TEST_F(OptionsSheetTest, ASheetThatCannotBeShownCountsAsCancelled) {
+  if (CurrentWindowBackend() == WindowBackend::kDesktop) GTEST_SKIP() << "a desktop shows it";
   ScopedConsoleCapture console;  // no terminal, input at its end
   EXPECT_EQ(addin_->ShowOptions(OptionsPageSet::kGeneralPageOnly), IDCANCEL);
   EXPECT_FALSE(SettingsValues::KeyExists());
