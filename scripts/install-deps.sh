@@ -16,6 +16,8 @@ packages=(
   libgmime-3.0-dev
   libxml2-dev
   libcli11-dev
+  # the explorer window and its tests (Qt Widgets, Qt Test on the offscreen platform)
+  qt6-base-dev
   # scripts/fuzz.sh: the fuzz targets are built with clang and libFuzzer's runtime
   clang
   libclang-rt-dev

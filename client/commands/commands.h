@@ -21,6 +21,10 @@ int RunTrain(const CommandEvents& events);
 // scan that could not run is told on standard error, and the watch goes on.
 int RunWatch(const CommandEvents& events);
 
+// Opens the explorer window (libcorvane-explorer.so, loaded only now, so that the other
+// commands never load Qt) and returns when it is closed.
+int RunExplorer();
+
 int RunRegister(const CommandLine& line);
 int RunUnregister(const CommandLine& line);
 int RunProfileCommand(const CommandLine& line);

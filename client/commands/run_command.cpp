@@ -39,6 +39,8 @@ int RunCommand(const CommandLine& line) {
     case Command::kRegExport:
     case Command::kRegImport:
       return RunRegCommand(line);
+    case Command::kExplorer:
+      return RunExplorer();
   }
   return 1;
 }
