@@ -29,6 +29,7 @@
 #include "fake_addin_fixture.h"
 #include "registry_values.h"
 #include "testing/mail_fixture.h"
+#include "testing/word_corpus.h"
 
 namespace {
 
@@ -276,6 +277,81 @@ TEST_F(ExplorerAddinTest, MailDeliveredWhileOpenFiresNewMailAndShowsUp) {
   EXPECT_EQ(Subjects().front(), "fresh");
   EXPECT_EQ(Top()->child(0)->text(0), "Inbox (3)");
 }
+
+#ifdef CORVANE_ADDIN_LIBRARY
+// The Corvane add-in itself, loaded as the headless commands load it.
+class ExplorerCorvaneAddinTest : public ExplorerWindowTest {
+ protected:
+  void SetUp() override {
+    ExplorerWindowTest::SetUp();
+    mail_.MakeFolder("Ham");
+    for (int i = 0; i < 30; ++i) {
+      const std::string n = std::to_string(i);
+      mail_.Deliver("Ham", "cur", "100" + n + ".ham:2,S", CorpusMessage("Minutes", kHamWords, i));
+      mail_.Deliver("Spam", "cur", "200" + n + ".spam:2,S", CorpusMessage("WIN", kSpamWords, i));
+    }
+    ScopedKey key;
+    ASSERT_EQ(CreateKeyForWriting(HKEY_CURRENT_USER, kCorvaneSettingsKey, &key), ERROR_SUCCESS);
+    ASSERT_EQ(WriteStringValue(key.Get(), "Training File",
+                               (mail_.dir().path() / "training.dat").string()),
+              ERROR_SUCCESS);
+    ScopedKey nonSpam;
+    ASSERT_EQ(CreateKeyForWriting(HKEY_CURRENT_USER,
+                                  std::string(kCorvaneSettingsKey) + "\\NonSpam Folders", &nonSpam),
+              ERROR_SUCCESS);
+    ASSERT_EQ(WriteStringValue(nonSpam.Get(), "Ham", "Mailbox/Ham"), ERROR_SUCCESS);
+    std::string error;
+    ASSERT_TRUE(RegisterAddin(CORVANE_ADDIN_LIBRARY, kCorvaneAddin, &error)) << error;
+  }
+
+  QToolButton* Button(QToolBar* bar, const QString& caption) const {
+    for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+      if (button->defaultAction() != nullptr && button->defaultAction()->text() == caption) {
+        return button;
+      }
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(ExplorerCorvaneAddinTest, ShowsTheThreeButtonsTrainsAndScansNewMail) {
+  Open();
+  QToolBar* bar = window_->CommandBarToolBar("CorvaneAddin");
+  ASSERT_NE(bar, nullptr) << ::testing::PrintToString(reports_);
+  EXPECT_EQ(window_->toolBarArea(bar), Qt::TopToolBarArea);
+  const struct {
+    const char* caption;
+    const char* tooltip;
+  } buttons[] = {{"Train Spam Filter", "Train the spam filter with data."},
+                 {"Scan for Spam", "Scan Inbox for spam."},
+                 {"Spam Filter Options", "Modify spam filter options."}};
+  std::vector<QString> shown;
+  for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+    if (button->defaultAction() != nullptr) shown.push_back(button->defaultAction()->text());
+  }
+  ASSERT_EQ(shown.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(shown[i], buttons[i].caption);
+    QToolButton* button = Button(bar, buttons[i].caption);
+    EXPECT_EQ(button->toolTip(), buttons[i].tooltip);
+    EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_FALSE(button->icon().isNull());
+  }
+
+  QTest::mouseClick(Button(bar, "Train Spam Filter"), Qt::LeftButton);
+  ASSERT_TRUE(std::filesystem::exists(mail_.dir().path() / "training.dat"));
+
+  const std::filesystem::path inbox = mail_.FolderPath("");
+  mail_.Deliver("", "tmp", "9000.spam", CorpusMessage("Prize", kSpamWords, 3));
+  std::filesystem::rename(inbox / "tmp" / "9000.spam", inbox / "new" / "9000.spam");
+  QTRY_COMPARE_WITH_TIMEOUT(window_->NewMailEvents(), 1L, 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(mail_.Files("Spam", "new"), std::vector<std::string>{"9000.spam"}, 5000);
+  EXPECT_THAT(mail_.Files("", "new"), ElementsAre("1000.a"));
+
+  window_->close();
+  EXPECT_EQ(window_->CommandBarToolBar("CorvaneAddin"), nullptr);
+}
+#endif
 
 // A folder of 100,000 messages opens reading only the rows that come into view.
 TEST(ExplorerLargeFolderTest, OpensWithoutReadingEveryMessage) {
