@@ -16,8 +16,11 @@ packages=(
   libgmime-3.0-dev
   libxml2-dev
   libcli11-dev
-  # the explorer window and its tests (Qt Widgets, Qt Test on the offscreen platform)
+  # the toolkit's desktop back end and the explorer window (Qt 6 Widgets, the SVG icons) and
+  # a font for their windows on Qt's offscreen platform, which the tests and screenshots use
   qt6-base-dev
+  qt6-svg-dev
+  fonts-dejavu-core
   # scripts/fuzz.sh: the fuzz targets are built with clang and libFuzzer's runtime
   clang
   libclang-rt-dev

@@ -1,6 +1,8 @@
 #include "console.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +36,47 @@ Console::Console() : input_(STDIN_FILENO), output_(STDERR_FILENO) {}
 void Console::SetDescriptors(int input, int output) {
   input_ = input;
   output_ = output;
+  partial_.clear();
+  ended_ = false;
+}
+
+bool Console::InputIsTerminal() const { return IsForegroundTerminal(input_); }
+
+bool Console::CanReadForms() const {
+  if (input_ < 0) return false;
+  if (::isatty(input_) == 1) return IsForegroundTerminal(input_);
+  struct stat status{};
+  if (::fstat(input_, &status) != 0) return false;
+  return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISREG(status.st_mode);
+}
+
+bool Console::LineWaiting() const {
+  return partial_.find('\n') != std::string::npos || ended_;
+}
+
+std::optional<std::string> Console::ReadLine(bool wait) {
+  for (;;) {
+    const std::size_t end = partial_.find('\n');
+    if (end != std::string::npos || (ended_ && !partial_.empty())) {
+      std::string line = partial_.substr(0, end);
+      partial_.erase(0, end == std::string::npos ? end : end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    if (ended_) return std::nullopt;
+    if (!wait) {
+      pollfd ready{input_, POLLIN, 0};
+      if (::poll(&ready, 1, 0) <= 0) return std::nullopt;
+    }
+    char c = 0;
+    const ssize_t result = ::read(input_, &c, 1);
+    if (result < 0 && errno == EINTR) continue;
+    if (result <= 0) {
+      ended_ = true;
+      continue;
+    }
+    partial_ += c;
+  }
 }
 
 bool Console::OutputIsTerminal() const { return ::isatty(output_) == 1; }
@@ -74,20 +117,8 @@ std::optional<std::string> Console::Ask(const std::string& prompt) {
   if (wasRaw) LeaveRawMode();
   Write((drawn_ ? kClearLine : "") + prompt);
 
-  std::string answer;
-  bool ended = true;
-  char c = 0;
-  for (;;) {
-    const ssize_t result = ::read(input_, &c, 1);
-    if (result < 0 && errno == EINTR) continue;
-    if (result <= 0) break;
-    if (c == '\n') {
-      ended = false;
-      break;
-    }
-    answer += c;
-  }
-  if (ended) Write("\n");
+  const std::optional<std::string> answer = ReadLine(/*wait=*/true);
+  if (!answer) Write("\n");
 
   if (wasRaw && !EnterRawMode(input_)) {
     raw_ = false;
@@ -95,7 +126,6 @@ std::optional<std::string> Console::Ask(const std::string& prompt) {
     keySource_ = 0;
   }
   if (drawn_) Draw(/*force=*/true);
-  if (ended && answer.empty()) return std::nullopt;
   return answer;
 }
 

@@ -45,6 +45,25 @@ class Console {
   // mode, so the answer echoes); nothing at the input's end.
   std::optional<std::string> Ask(const std::string& prompt);
 
+  // Lines of input for the forms of modal dialogs (console_form.h), from a terminal or from a
+  // pipe or file. The input is read a byte at a time, never past the line asked for.
+  //
+  // Whether forms can read their input here: a foreground terminal, a pipe, a socket or a
+  // file (not /dev/null, which is what a service gets).
+  bool CanReadForms() const;
+  bool InputIsTerminal() const;
+  // The next line without its end (a CR before the LF is dropped too). Without `wait`, only
+  // what can be read without blocking: nothing when the line is not complete yet. Nothing at
+  // the input's end (once the last partial line has been returned).
+  std::optional<std::string> ReadLine(bool wait);
+  // Whether the input has ended and every line of it has been read.
+  bool InputEnded() const { return ended_ && partial_.empty(); }
+  // Whether a complete line (or the end) is waiting in what was read already.
+  bool LineWaiting() const;
+  int InputDescriptor() const { return input_; }
+  // Writes `text` with no newline (a prompt).
+  void WritePrompt(const std::string& text) const { Write(text); }
+
   void ShowLive(LiveLine* line);
   void HideLive(LiveLine* line);
   // Draws the line again if it is the drawn one and its text changed.
@@ -67,6 +86,8 @@ class Console {
 
   int input_;
   int output_;
+  std::string partial_;  // read from the input, not yet returned as a line
+  bool ended_ = false;
   std::vector<LiveLine*> live_;
   bool drawn_ = false;
   std::string drawnText_;

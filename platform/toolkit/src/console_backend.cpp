@@ -4,7 +4,9 @@
 #include <cctype>
 
 #include "console.h"
+#include "console_form.h"
 #include "console_line.h"
+#include "dialog_manager.h"
 #include "platform/message_box.h"
 #include "platform/progress_ctrl.h"
 
@@ -102,6 +104,12 @@ class ProgressLineView final : public DialogView, public LiveLine {
   std::string shownStatus_;
 };
 
+// A dialog the console does not draw.
+class SilentView final : public DialogView {
+ public:
+  void Changed(HWND /*window*/, Change /*change*/) override {}
+};
+
 bool HoldsProgressBar(const DialogTemplate& dialogTemplate) {
   return std::any_of(dialogTemplate.controls.begin(), dialogTemplate.controls.end(),
                      [](const DialogControl& control) {
@@ -139,6 +147,15 @@ std::unique_ptr<DialogView> ConsoleBackend::CreateView(HWND dialog,
   if (!modal && HoldsProgressBar(dialogTemplate)) {
     return std::make_unique<ProgressLineView>(Console::Instance(), dialog);
   }
+  // A property page is shown as part of its sheet; a modal dialog that a test's hook drives
+  // needs no rendering.
+  const auto record = FindWindowRecord(dialog);
+  const bool childDialog = record && record->parent != nullptr;
+  if (childDialog) return std::make_unique<ChildDialogView>(dialog);
+  if (modal && DialogShownHookIsSet()) return std::make_unique<SilentView>();
+  if (modal && Console::Instance().CanReadForms()) {
+    return std::make_unique<ConsoleForm>(Console::Instance(), dialog);
+  }
   const std::string& caption = dialogTemplate.caption;
   Console::Instance().WriteLine((caption.empty() ? "This window" : caption) +
                                 ": cannot be shown on a console; it needs a desktop session.");
@@ -151,6 +168,9 @@ int ConsoleBackend::ShowMessageBox(HWND /*owner*/, const std::string& text,
   const UINT icon = type & 0xF0;
   const char* prefix = icon == MB_ICONERROR ? "error: " : icon == MB_ICONWARNING ? "warning: " : "";
   const std::string line = prefix + caption + ": " + OneLine(text);
+  if (icon == MB_ICONWARNING) {
+    if (ConsoleForm* form = ConsoleForm::Active()) form->Warned();
+  }
 
   const UINT buttons = type & 0x0F;
   if (buttons != MB_YESNO && buttons != MB_OKCANCEL) {
@@ -160,6 +180,12 @@ int ConsoleBackend::ShowMessageBox(HWND /*owner*/, const std::string& text,
   const bool yesNo = buttons == MB_YESNO;
   const int yes = yesNo ? IDYES : IDOK;
   const int no = yesNo ? IDNO : IDCANCEL;
+  if (ConsoleForm* form = ConsoleForm::Active()) {
+    // Answered from the form's input, a pipe's too.
+    const std::optional<std::string> answer = console.Ask(line + " [y/N] ");
+    if (answer) form->EchoAnswer(*answer);
+    return answer && SaysYes(*answer) ? yes : no;
+  }
   if (!console.CanAsk()) {
     console.WriteLine(line + (yesNo ? " [no terminal to ask: answered No]"
                                     : " [no terminal to ask: answered Cancel]"));

@@ -50,13 +50,9 @@ std::shared_ptr<Window> FindControl(const Window& dialog, int id) {
   return nullptr;
 }
 
-// The command Enter gives: the focused push button's, else the default push button's, else
-// IDOK.
+// The command Enter gives when no push button has the focus: the default push button's,
+// else IDOK.
 int EnterCommand(const Window& dialog) {
-  const auto focused = FindWindowRecord(dialog.focus);
-  if (focused && focused->parent == dialog.handle && focused->control == ControlKind::kPushButton) {
-    return focused->id;
-  }
   for (HWND control : dialog.controls) {
     const auto window = FindWindowRecord(control);
     if (window && window->control == ControlKind::kPushButton &&
@@ -77,14 +73,17 @@ void SendCommand(const Window& dialog, int id) {
 
 }  // namespace
 
-HWND CreateDialogWindow(const DialogTemplate& dialogTemplate, HWND owner, bool modal, CWnd* object) {
+HWND CreateDialogWindow(const DialogTemplate& dialogTemplate, HWND owner, bool modal, CWnd* object,
+                        HWND parent) {
   if (owner != nullptr && !IsWindow(owner)) return nullptr;
+  if (parent != nullptr && !IsWindow(parent)) return nullptr;
   if (object != nullptr && object->m_hWnd != nullptr) return nullptr;
   Backend& backend = CurrentBackend();
 
   auto dialog = std::make_shared<Window>();
   dialog->kind = WindowKind::kDialog;
   dialog->owner = owner;
+  dialog->parent = parent;
   dialog->style = dialogTemplate.style;
   dialog->text = dialogTemplate.caption;
   dialog->enabled = (dialogTemplate.style & WS_DISABLED) == 0;
@@ -153,7 +152,16 @@ BOOL IsDialogMessage(HWND dialog, MSG* message) {
   if (key && message->wParam == VK_ESCAPE) {
     toolkit::SendCommand(*window, IDCANCEL);
   } else if (key && message->wParam == VK_RETURN) {
-    toolkit::SendCommand(*window, toolkit::EnterCommand(*window));
+    // The focused push button is pressed, in its own dialog (a property page's, or this one);
+    // else this dialog's default command.
+    const auto focused = FindWindowRecord(GetFocus());
+    const auto focusedDialog = focused ? FindWindowRecord(focused->parent) : nullptr;
+    if (focusedDialog && focused->kind == WindowKind::kControl &&
+        focused->control == ControlKind::kPushButton && IsChild(dialog, focused->handle)) {
+      toolkit::SendCommand(*focusedDialog, focused->id);
+    } else {
+      toolkit::SendCommand(*window, toolkit::EnterCommand(*window));
+    }
   } else {
     TranslateMessage(message);
     DispatchMessage(message);

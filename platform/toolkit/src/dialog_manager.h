@@ -14,7 +14,14 @@ namespace toolkit {
 // WM_INITDIALOG (a nonzero answer gives the focus to the first tab stop), and shows the
 // dialog when the template has WS_VISIBLE. Null when `owner` is neither null nor a window,
 // `object` is attached already, or the back end cannot show the dialog.
-HWND CreateDialogWindow(const DialogTemplate& dialogTemplate, HWND owner, bool modal, CWnd* object);
+//
+// With `parent`, the dialog is a child dialog (a property page) inside the dialog `parent`:
+// one of its controls, shown only while the parent is.
+HWND CreateDialogWindow(const DialogTemplate& dialogTemplate, HWND owner, bool modal, CWnd* object,
+                        HWND parent = nullptr);
+
+// Whether a test's hook runs when modal dialogs are shown (toolkit_testing.h).
+bool DialogShownHookIsSet();
 
 }  // namespace toolkit
 

@@ -80,6 +80,19 @@ void MessageQueue::DrainWakePipe() {
 }
 
 void MessageQueue::CollectInput(bool wait) {
+  if (loop_ == nullptr) {
+    PollAndRun(wait);
+    return;
+  }
+  loop_->ProcessPending();
+  if (PollAndRun(/*wait=*/false) || !wait) return;
+  std::vector<int> descriptors{wakeRead_};
+  for (const Source& source : sources_) descriptors.push_back(source.fd);
+  loop_->WaitFor(descriptors);
+  PollAndRun(/*wait=*/false);
+}
+
+bool MessageQueue::PollAndRun(bool wait) {
   // The sources may change while their callbacks run: poll a copy, and run a callback only
   // while its source is still registered.
   const std::vector<Source> sources = sources_;
@@ -87,7 +100,7 @@ void MessageQueue::CollectInput(bool wait) {
   descriptors.push_back({wakeRead_, POLLIN, 0});
   for (const Source& source : sources) descriptors.push_back({source.fd, POLLIN, 0});
 
-  if (::poll(descriptors.data(), descriptors.size(), wait ? -1 : 0) <= 0) return;
+  if (::poll(descriptors.data(), descriptors.size(), wait ? -1 : 0) <= 0) return false;
 
   if (descriptors[0].revents != 0) {
     DrainWakePipe();
@@ -106,6 +119,7 @@ void MessageQueue::CollectInput(bool wait) {
       (*sources[i].onReadable)();
     }
   }
+  return true;
 }
 
 DWORD MessageQueue::AddSource(int fd, std::function<void()> onReadable) {
@@ -118,5 +132,7 @@ DWORD MessageQueue::AddSource(int fd, std::function<void()> onReadable) {
 bool MessageQueue::RemoveSource(DWORD id) {
   return std::erase_if(sources_, [id](const Source& source) { return source.id == id; }) > 0;
 }
+
+void SetThreadEventLoop(ForeignEventLoop* loop) { MessageQueue::OfThisThread()->SetEventLoop(loop); }
 
 }  // namespace toolkit

@@ -14,6 +14,24 @@
 
 namespace toolkit {
 
+// The event loop of a desktop toolkit, made one with the message queue: while a thread's queue
+// has one, looking at the queue first runs the loop's waiting events (so that the desktop's
+// input becomes posted messages), and waiting for the queue waits in the loop, which watches
+// the queue's descriptors beside its own.
+class ForeignEventLoop {
+ public:
+  virtual ~ForeignEventLoop() = default;
+  // Runs the events that are waiting, without waiting for more.
+  virtual void ProcessPending() = 0;
+  // Waits until one of `descriptors` is readable (or at its end, or failed) or an event of the
+  // loop's own arrives, and runs the events that came.
+  virtual void WaitFor(const std::vector<int>& descriptors) = 0;
+};
+
+// Makes `loop` (null: none) the event loop of the calling thread's queue. The loop must stay
+// alive until it is replaced.
+PLATFORM_API void SetThreadEventLoop(ForeignEventLoop* loop);
+
 class MessageQueue {
  public:
   using Filter = std::function<bool(const MSG&)>;
@@ -35,8 +53,11 @@ class MessageQueue {
   bool Find(const Filter& accepts, bool remove, MSG* message);
 
   // Polls the input sources and the self-pipe once, waiting for one of them when `wait`,
-  // and runs what became ready: source callbacks, and signal requests (signals.h).
+  // and runs what became ready: source callbacks, and signal requests (signals.h). With an
+  // event loop, runs its waiting events first, and waits in it.
   void CollectInput(bool wait);
+
+  void SetEventLoop(ForeignEventLoop* loop) { loop_ = loop; }
 
   DWORD AddSource(int fd, std::function<void()> onReadable);
   bool RemoveSource(DWORD id);
@@ -53,6 +74,8 @@ class MessageQueue {
 
   void Wake();
   void DrainWakePipe();
+  // Polls once (waiting when `wait`) and runs what is ready; false when nothing was.
+  bool PollAndRun(bool wait);
 
   std::mutex mutex_;
   std::deque<MSG> posted_;
@@ -61,6 +84,7 @@ class MessageQueue {
   // Touched by the owning thread only.
   std::vector<Source> sources_;
   DWORD lastSourceId_ = 0;
+  ForeignEventLoop* loop_ = nullptr;
 
   int wakeRead_ = -1;
   int wakeWrite_ = -1;

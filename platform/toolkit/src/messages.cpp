@@ -2,6 +2,7 @@
 #include "message_queue.h"
 #include "platform/message_queue.h"
 #include "signals.h"
+#include "user_input_messages.h"
 #include "window_table.h"
 
 using toolkit::MessageQueue;
@@ -54,6 +55,7 @@ BOOL TranslateMessage(const MSG* message) {
 
 LRESULT DispatchMessage(const MSG* message) {
   if (message == nullptr || message->hwnd == nullptr) return 0;
+  if (toolkit::IsUserInputMessage(message->message)) return toolkit::HandleUserInput(*message);
   return SendMessage(message->hwnd, message->message, message->wParam, message->lParam);
 }
 

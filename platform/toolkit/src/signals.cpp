@@ -109,7 +109,9 @@ void HandleSignalRequests(int wakeDescriptor) {
   const unsigned requests = pending_requests.exchange(0);
   if ((requests & kTerminate) != 0) PostQuitMessage(0);
   if ((requests & kInterrupt) != 0) {
-    if (const HWND target = CurrentBackend().InterruptTarget()) {
+    // No back end chosen yet means no dialog is shown: nothing is loaded to find that out.
+    Backend* const backend = ChosenBackend();
+    if (const HWND target = backend != nullptr ? backend->InterruptTarget() : nullptr) {
       PostMessage(target, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                   reinterpret_cast<LPARAM>(GetDlgItem(target, IDCANCEL)));
     } else {

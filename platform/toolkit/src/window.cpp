@@ -167,6 +167,10 @@ HWND SetFocus(HWND handle) {
   if (handle != nullptr && !window) return nullptr;
   focus_window = handle;
   if (const auto dialog = FindWindowRecord(toolkit::DialogOf(handle))) dialog->focus = handle;
+  if (handle != previous) {
+    if (previous != nullptr) toolkit::NotifyChanged(previous, Change::kFocus);
+    if (handle != nullptr) toolkit::NotifyChanged(handle, Change::kFocus);
+  }
   return previous;
 }
 

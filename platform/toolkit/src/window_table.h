@@ -61,7 +61,8 @@ struct Window {
 // returns the handle.
 HWND AddWindow(std::shared_ptr<Window> window);
 // The window `handle` names, or null.
-std::shared_ptr<Window> FindWindowRecord(HWND handle);
+// Exported for the desktop back end, a library of its own.
+PLATFORM_API std::shared_ptr<Window> FindWindowRecord(HWND handle);
 // Takes the window out of the table and out of its parent's controls.
 void RemoveWindow(HWND handle);
 // The windows that `owner` owns.

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,6 +26,41 @@ inline void DrainQueue() {
   while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
   }
 }
+
+// Runs the messages waiting in the calling thread's queue through `dialog`'s keyboard
+// handling, as a modeless dialog's host loop does.
+inline void PumpDialog(CWnd& dialog) {
+  MSG message{};
+  while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (!dialog.PreTranslateMessage(&message)) {
+      TranslateMessage(&message);
+      DispatchMessage(&message);
+    }
+  }
+}
+
+// Steps of a test that run in the queue's order between the user's posted actions: Then(f)
+// posts a message whose dispatch runs `f`, so a hook can post actions and checks in turn.
+class Script {
+ public:
+  Script()
+      : window_(CreateMessageWindow([this](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+          if (message == WM_APP && wParam < steps_.size()) steps_[wParam]();
+          return 0;
+        })) {}
+  ~Script() { DestroyWindow(window_); }
+  Script(const Script&) = delete;
+  Script& operator=(const Script&) = delete;
+
+  void Then(std::function<void()> step) {
+    steps_.push_back(std::move(step));
+    PostMessage(window_, WM_APP, steps_.size() - 1, 0);
+  }
+
+ private:
+  std::vector<std::function<void()>> steps_;
+  HWND window_;
+};
 
 // A back end that can show every dialog, and records what its views are told.
 class FakeBackend : public toolkit::Backend {

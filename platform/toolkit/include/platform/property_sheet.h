@@ -105,6 +105,12 @@ class PLATFORM_API CPropertySheet : public CDialog {
   // Applies every displayed page; false when one refused.
   bool CommitPages();
   void PageModified();
+  // Makes the page's window on its first display, selects its tab and shows it in place of
+  // the page shown before; false when the window cannot be made.
+  bool ShowPage(int index);
+  // The selected page's OnKillActive; true when there is none.
+  bool LeaveActivePage();
+  void Apply();
 
   std::string caption_;
   HWND sheetOwner_;
@@ -112,6 +118,8 @@ class PLATFORM_API CPropertySheet : public CDialog {
   std::vector<CPropertyPage*> pages_;
   int active_ = -1;
   DialogTemplate sheetTemplate_;
+  std::vector<DialogTemplate> pageTemplates_;  // as child dialogs, for this opening
+  std::vector<bool> displayed_;                // in this opening
 };
 
 #endif  // PLATFORM_PROPERTY_SHEET_H

@@ -29,8 +29,9 @@ using DialogShownHook = std::function<void(HWND dialog)>;
 PLATFORM_API void SetDialogShownHookForTesting(DialogShownHook hook);
 
 // Writes a picture of the dialog as it is shown on the desktop (with its controls and, for a
-// property sheet, the selected page) to the PNG file `path`. FALSE on the console, or when the
-// window is not shown or the file cannot be written.
+// property sheet, the selected page) to the PNG file `path`; `dialog` null pictures the message
+// box shown now. FALSE on the console, or when the window is not shown or the file cannot be
+// written.
 PLATFORM_API BOOL SaveWindowImageForTesting(HWND dialog, const std::string& path);
 
 // Makes the console read keys and answers from `input` and write to `output` in place of

@@ -1,0 +1,180 @@
+#include "qt_backend.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+
+#include "dialog_view.h"
+#include "platform/cursor.h"
+#include "platform/message_box.h"
+#include "platform/message_queue.h"
+
+namespace toolkit::qt {
+namespace {
+
+// Posted to the thread (no window) when a message box is answered, to end its loop's wait.
+constexpr UINT kMessageBoxAnswered = 0xC0F1;
+
+QMessageBox::Icon BoxIcon(UINT type) {
+  switch (type & 0xF0) {
+    case MB_ICONERROR:
+      return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+      return QMessageBox::Question;
+    case MB_ICONWARNING:
+      return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+int ResultOf(QMessageBox::StandardButton button, UINT buttons) {
+  switch (button) {
+    case QMessageBox::Yes:
+      return IDYES;
+    case QMessageBox::No:
+      return IDNO;
+    case QMessageBox::Cancel:
+      return IDCANCEL;
+    case QMessageBox::Ok:
+      return IDOK;
+    default:
+      // Closed without a button: the answer that changes nothing.
+      return buttons == MB_YESNO ? IDNO : buttons == MB_OKCANCEL ? IDCANCEL : IDOK;
+  }
+}
+
+}  // namespace
+
+QtBackend::QtBackend() { SetThreadEventLoop(&loop_); }
+
+QtBackend::~QtBackend() { SetThreadEventLoop(nullptr); }
+
+QFont QtBackend::DialogFont(int pointSize) {
+  QFont font = QApplication::font();
+  if (pointSize > 0 && pointSize != 8) {
+    const qreal systemSize = font.pointSizeF() > 0 ? font.pointSizeF() : 9;
+    font.setPointSizeF(systemSize * pointSize / 8);
+  }
+  return font;
+}
+
+FontMetrics QtBackend::MeasureFont(const std::string& /*name*/, int pointSize) {
+  const QFontMetrics metrics(DialogFont(pointSize));
+  // The average width of the letters, as dialog units have always been measured.
+  const int letters = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return {std::max(1, (letters / 26 + 1) / 2), std::max(1, metrics.height())};
+}
+
+RECT QtBackend::Screen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return {0, 0, 1024, 768};
+  const QRect area = screen->availableGeometry();
+  return {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+}
+
+std::unique_ptr<DialogView> QtBackend::CreateView(HWND dialog, const DialogTemplate& dialogTemplate,
+                                                  bool modal) {
+  return std::make_unique<QtDialogView>(dialog, dialogTemplate, modal,
+                                        DialogFont(dialogTemplate.fontSize));
+}
+
+int QtBackend::ShowMessageBox(HWND owner, const std::string& text, const std::string& caption,
+                              UINT type) {
+  const UINT buttons = type & 0x0F;
+  QMessageBox box(BoxIcon(type), QString::fromStdString(caption), QString::fromStdString(text),
+                  buttons == MB_YESNO      ? QMessageBox::Yes | QMessageBox::No
+                  : buttons == MB_OKCANCEL ? QMessageBox::Ok | QMessageBox::Cancel
+                                           : QMessageBox::Ok);
+  box.setDefaultButton(buttons == MB_YESNO ? QMessageBox::Yes : QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.setTextFormat(Qt::PlainText);
+
+  int result = 0;
+  static std::atomic<WPARAM> last_box{0};
+  const WPARAM thisBox = ++last_box;
+  QObject::connect(&box, &QMessageBox::finished, &box, [&](int answer) {
+    result = ResultOf(static_cast<QMessageBox::StandardButton>(answer), buttons);
+    PostMessage(nullptr, kMessageBoxAnswered, thisBox, 0);
+  });
+  box.show();
+  if (const QtDialogView* over = QtDialogView::Find(owner); over != nullptr && over->IsShown()) {
+    box.move(over->Widget()->window()->frameGeometry().center() - box.rect().center());
+  }
+
+  MSG message{};
+  while (result == 0) {
+    if (GetMessage(&message, nullptr, 0, 0) == 0) {
+      // A quit request ends the box unanswered; the loops around see it again.
+      PostQuitMessage(static_cast<int>(message.wParam));
+      result = ResultOf(QMessageBox::NoButton, buttons);
+      break;
+    }
+    if (message.hwnd == nullptr && message.message == kMessageBoxAnswered) continue;
+    TranslateMessage(&message);
+    DispatchMessage(&message);
+  }
+  box.hide();
+  return result;
+}
+
+void QtBackend::ShowCursor(int id) {
+  if (cursorOverridden_) {
+    QApplication::restoreOverrideCursor();
+    cursorOverridden_ = false;
+  }
+  if (id == IDC_ARROW) return;
+  QApplication::setOverrideCursor(id == IDC_WAIT ? QCursor(Qt::WaitCursor) : QCursor(Qt::BlankCursor));
+  cursorOverridden_ = true;
+}
+
+HWND QtBackend::InterruptTarget() { return QtDialogView::LatestProgressDialog(); }
+
+BOOL QtBackend::SaveWindowImage(HWND dialog, const std::string& path) {
+  // Lays out and paints what the model changed since the loop last ran.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QImage picture;
+  if (dialog == nullptr) {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return FALSE;
+    picture = FramedPicture(*box);
+  } else {
+    const QtDialogView* view = QtDialogView::Find(dialog);
+    if (view == nullptr || !view->IsShown()) return FALSE;
+    picture = view->Picture();
+  }
+  return !picture.isNull() && picture.save(QString::fromStdString(path), "PNG") ? TRUE : FALSE;
+}
+
+}  // namespace toolkit::qt
+
+toolkit::Backend* CorvaneCreateDesktopBackend() {
+  if (QCoreApplication::instance() == nullptr) {
+    // Lives as long as the process: windows may be shown until the end.
+    static int argc = 1;
+    static char name[] = "corvane";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    if (const char* size = std::getenv("CORVANE_FONT_SIZE")) {
+      bool valid = false;
+      const double points = QString::fromUtf8(size).toDouble(&valid);
+      if (valid && points >= 4 && points <= 72) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+      }
+    }
+  } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+    return nullptr;  // a program's own non-widget application: widgets cannot be shown
+  }
+  return new toolkit::qt::QtBackend();
+}
