@@ -26,6 +26,14 @@ function(corvane_install_library target)
   install(TARGETS ${target} LIBRARY DESTINATION ${CORVANE_INSTALL_LIBDIR})
 endfunction()
 
+# corvane_test_library(TARGET)
+#
+# Marks TARGET, a library that only tests load (a fake back end, say), as not shipped, where it
+# cannot live in a tests/ folder of its own.
+function(corvane_test_library target)
+  set_target_properties(${target} PROPERTIES CORVANE_TEST_ONLY TRUE)
+endfunction()
+
 # corvane_install_configured_file(TEMPLATE DESTINATION)
 #
 # Installs TEMPLATE, with its .in dropped, to DESTINATION under the prefix, with @CORVANE_PROGRAM@
@@ -48,7 +56,8 @@ function(_corvane_check_installed_libraries_in directory)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
       get_target_property(installed ${target} CORVANE_INSTALLED)
-      if(NOT installed)
+      get_target_property(test_only ${target} CORVANE_TEST_ONLY)
+      if(NOT installed AND NOT test_only)
         message(FATAL_ERROR
           "The library ${target} (${directory}) is not installed: call "
           "corvane_install_library(${target}) after its add_library() (cmake/CorvaneInstall.cmake)")

@@ -61,6 +61,9 @@ class QUASTOR_EXPORT Quastor {
   void Train(const std::string& spamPath, const std::string& nonSpamPath);
 
  private:
+  // The inspection functions of quastor_inspection.h read the engine.
+  friend struct QuastorEngineAccess;
+
   std::shared_ptr<FilterEngine> engine_;
 };
 

@@ -30,6 +30,11 @@ void FilterEngine::EndTraining() {
   }
 }
 
+void FilterEngine::RecomputeTokenProbabilities() {
+  tokenProbabilities_.clear();
+  EndTraining();
+}
+
 void FilterEngine::ComputeTokenProbability(std::string_view token) {
   const quastor::TokenEvidence evidence{nonspamCorpus_.CountOf(token), spamCorpus_.CountOf(token),
                                         nonspamCorpus_.messageCount(), spamCorpus_.messageCount()};

@@ -31,6 +31,9 @@ class FilterEngine {
   // Computes the probability of every token of either corpus. Entries of tokens that no
   // longer qualify are left as they were.
   void EndTraining();
+  // Empties the probability table and computes it afresh from the corpora, as EndTraining
+  // right after a training pass would: no entry of an earlier computation survives.
+  void RecomputeTokenProbabilities();
 
   float ProcessMail(std::istream& message);
 

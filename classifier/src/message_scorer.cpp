@@ -20,18 +20,27 @@ void MessageScorer::AddToken(std::string_view token) {
 }
 
 float MessageScorer::Score(std::uint32_t combinationMax, std::ostream& trace) {
+  return Combine(Rank(combinationMax), &trace);
+}
+
+std::size_t MessageScorer::Rank(std::uint32_t combinationMax) {
   const std::size_t n = std::min<std::size_t>(candidates_.size(), combinationMax);
-  // Only the first n places matter; interest alone decides, ties keep first occurrence.
+  // Only the first n places matter; interest alone decides, ties keep first occurrence. The
+  // order is total, so the first k places are the same whatever n >= k was ranked.
   std::partial_sort(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(n),
                     candidates_.end(), [](const ScoredToken& a, const ScoredToken& b) {
                       if (a.interest != b.interest) return a.interest > b.interest;
                       return a.firstOccurrence < b.firstOccurrence;
                     });
+  return n;
+}
+
+float MessageScorer::Combine(std::size_t count, std::ostream* trace) const {
   float product = 1.0f;
   float complementProduct = 1.0f;
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const ScoredToken& candidate = candidates_[i];
-    WriteProbabilityTrace(trace, candidate.probability, TokenOf(candidate));
+    if (trace != nullptr) WriteProbabilityTrace(*trace, candidate.probability, TokenOf(candidate));
     product = product * candidate.probability;
     const float complement = 1.0f - candidate.probability;
     complementProduct = complementProduct * complement;

@@ -42,6 +42,13 @@ class MessageScorer {
   // quotient that is not a number, returned as it is.
   float Score(std::uint32_t combinationMax, std::ostream& trace);
 
+  // Score in two steps, for callers that combine several counts of one message's candidates:
+  // Rank puts the `count` most interesting candidates first, in the order Score combines
+  // them; Combine then takes the product rule over the first `count` of them (no more than
+  // Rank ranked), writing trace lines only when `trace` is not null.
+  std::size_t Rank(std::uint32_t combinationMax);
+  float Combine(std::size_t count, std::ostream* trace) const;
+
   const std::vector<ScoredToken>& candidates() const { return candidates_; }
   std::string_view TokenOf(const ScoredToken& candidate) const {
     return takenTokens_.KeyAt(candidate.firstOccurrence);

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
+#include <exception>
 #include <ostream>
 #include <string>
 
@@ -108,6 +109,65 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
                        "the library that corvane loads)");
   importFile->callback(setCommand(Command::kRegImport));
 
+  CLI::App* evaluate = app.add_subcommand(
+      "evaluate",
+      "Tell how well the filter would do on your own mail: k-fold cross-validation over the "
+      "spam folder and the nonspam folders, for the current settings and a grid of others, "
+      "with the setting that misses the least spam within a limit of wrongly flagged nonspam. "
+      "Moves and changes no message");
+  evaluate->add_option("--folds", line.folds, "Number of folds (default 5)")
+      ->check(CLI::Range(2u, 50u));
+  evaluate->add_option("--seed", line.seed, "Seed of the split into folds (default 1)");
+  std::string maxFalsePositives;
+  evaluate
+      ->add_option("--max-false-positives", maxFalsePositives,
+                   "Largest share of nonspam that the suggestion may wrongly flag, in percent "
+                   "(default 0.1%)")
+      ->type_name("PERCENT")
+      ->check([](const std::string& text) -> std::string {
+        std::string number = text;
+        if (!number.empty() && number.back() == '%') number.pop_back();
+        try {
+          std::size_t used = 0;
+          const double value = std::stod(number, &used);
+          if (used == number.size() && value >= 0.0 && value <= 100.0) return {};
+        } catch (const std::exception&) {
+        }
+        return "must be a percentage from 0 to 100, such as 0.1%";
+      });
+  evaluate->add_flag("--apply", line.apply,
+                     "Write the suggested setting to the filter settings, as the options "
+                     "sheet's Filter page does");
+  evaluate->callback(setCommand(Command::kEvaluate));
+
+  CLI::App* explain = app.add_subcommand(
+      "explain",
+      "Show a message's score under the current training and settings, whether a scan would "
+      "move it, and the tokens that decided it");
+  CLI::Option* messageOption =
+      explain->add_option("message", line.message, "A message file, or - for standard input")
+          ->type_name("FILE|-");
+  CLI::Option* folderOption =
+      explain->add_option("--folder", line.folder,
+                          "Explain the messages of this folder instead (a folder path such as "
+                          "Mailbox/Inbox)");
+  messageOption->excludes(folderOption);
+  explain->add_option("--limit", line.limit, "With --folder: at most N messages (default: all)")
+      ->type_name("N")
+      ->needs(folderOption);
+  explain->add_flag("--json", line.json, "One JSON object per message, one per line");
+  explain->callback([&line, messageOption, folderOption] {
+    line.command = Command::kExplain;
+    if (!*messageOption && !*folderOption) {
+      throw CLI::ValidationError("explain", "give a message FILE, - or --folder PATH");
+    }
+  });
+
+  app.add_subcommand("stats",
+                     "Show the training (messages, tokens, its file's size and age), the folders "
+                     "it comes from with their messages now, and the last scans")
+      ->callback(setCommand(Command::kStats));
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -115,6 +175,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     return ParsedCommandLine{std::nullopt, code == 0 ? 0 : kUsageError};
   }
 
+  if (!maxFalsePositives.empty()) {
+    if (maxFalsePositives.back() == '%') maxFalsePositives.pop_back();
+    line.maxFalsePositiveRate = std::stod(maxFalsePositives) / 100.0;
+  }
   if (discard) {
     line.output = {OutputChoice::Destination::kDiscard, {}};
   } else if (*output) {

@@ -2,6 +2,8 @@
 #ifndef CLIENT_COMMANDS_COMMAND_LINE_H
 #define CLIENT_COMMANDS_COMMAND_LINE_H
 
+#include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -18,6 +20,9 @@ enum class Command {
   kProfileDefault,
   kRegExport,
   kRegImport,
+  kEvaluate,
+  kExplain,
+  kStats,
   kExplorer,
 };
 
@@ -37,6 +42,18 @@ struct CommandLine {
   std::optional<std::string> displayName;  // profile add: --display-name
   std::string file;                        // reg export, reg import
   bool allKeys = false;                    // reg import: --all
+
+  // evaluate
+  unsigned folds = 5;                      // --folds
+  std::uint32_t seed = 1;                  // --seed
+  double maxFalsePositiveRate = 0.001;     // --max-false-positives, as a fraction
+  bool apply = false;                      // --apply
+
+  // explain: a message file (or "-") or a folder
+  std::string message;                     // FILE|-
+  std::optional<std::string> folder;       // --folder
+  std::size_t limit = 0;                   // --limit; 0: every message of the folder
+  bool json = false;                       // --json
 };
 
 // What parsing decided: a command line to run, or an exit code to end with at once (0 after

@@ -30,4 +30,12 @@ int RunUnregister(const CommandLine& line);
 int RunProfileCommand(const CommandLine& line);
 int RunRegCommand(const CommandLine& line);
 
+// Read the user's mail and the training without connecting the add-ins, and change no message.
+// evaluate: cross-validation and a suggested setting, written with --apply. explain: a
+// message's score and the tokens behind it. stats: the training, its folders and the last
+// scans.
+int RunEvaluate(const CommandLine& line);
+int RunExplain(const CommandLine& line);
+int RunStats(const CommandLine& line);
+
 #endif  // CLIENT_COMMANDS_COMMANDS_H

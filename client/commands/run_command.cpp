@@ -10,6 +10,8 @@ int RunCommand(const CommandLine& line) {
   using Destination = OutputChoice::Destination;
   const bool connects = line.command == Command::kScan || line.command == Command::kTrain ||
                         line.command == Command::kWatch;
+  // evaluate takes Ctrl-C as a quit request too, to stop cleanly.
+  const bool cancellable = connects || line.command == Command::kEvaluate;
   std::string error;
   if (!RouteStandardOutput(
           line.output,
@@ -18,7 +20,7 @@ int RunCommand(const CommandLine& line) {
     Report(error);
     return 1;
   }
-  if (connects) InstallConsoleSignalHandling();
+  if (cancellable) InstallConsoleSignalHandling();
   const CommandEvents events(std::cerr);
   switch (line.command) {
     case Command::kScan:
@@ -39,6 +41,12 @@ int RunCommand(const CommandLine& line) {
     case Command::kRegExport:
     case Command::kRegImport:
       return RunRegCommand(line);
+    case Command::kEvaluate:
+      return RunEvaluate(line);
+    case Command::kExplain:
+      return RunExplain(line);
+    case Command::kStats:
+      return RunStats(line);
     case Command::kExplorer:
       return RunExplorer();
   }

@@ -8,6 +8,7 @@
 #include "corvane_events.h"
 #include "first_run.h"
 #include "folder_counts.h"
+#include "scan_history.h"
 #include "summaries.h"
 
 int RunScan(const CommandEvents& events) {
@@ -44,6 +45,7 @@ int RunScan(const CommandEvents& events) {
 
   std::cout.flush();
   std::cerr << ScanSummary(outcome) << std::endl;
+  RememberScan(outcome, Report);
   if (quit) Report("asked to quit during the scan; stopped after it");
   return ScanSucceeded(outcome) ? 0 : 1;
 }

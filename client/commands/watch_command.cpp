@@ -13,6 +13,7 @@
 #include "maildir_names.h"
 #include "platform/mapi_profiles.h"
 #include "platform/message_queue.h"
+#include "scan_history.h"
 #include "summaries.h"
 
 namespace {
@@ -65,7 +66,21 @@ int RunWatch(const CommandEvents& events) {
   const auto fireNewMail = [&] {
     ++newMailEvents;
     const std::size_t mark = events.ErrorCount();
+    // The counts kept for `corvane stats`, as a scan's.
+    ScanOutcome outcome;
+    std::string ignored;
+    const std::optional<AddinSettings> settings = ReadAddinSettings(&ignored);
+    if (settings) outcome.spamPath = settings->spamFolder;
+    const FolderCounter counter(client->Session());
+    outcome.inboxBefore = counter.Inbox();
+    if (outcome.spamPath) outcome.spamBefore = counter.Folder(*outcome.spamPath);
     client->Application().FireNewMail();
+    if (outcome.spamPath) outcome.spamAfter = counter.Folder(*outcome.spamPath);
+    for (const EventRecord& record : events.ErrorsSince(mark)) {
+      (record.eventId == kEventMoveFailed ? outcome.failedMoves : outcome.notRun)
+          .push_back(record.text);
+    }
+    RememberScan(outcome, [](const std::string& why) { Report("warning: " + why); });
     WarnAboutScan(events, mark, *client);
   };
   InboxWatcher watcher(profile->maildir, kNewMailQuietPeriod, kNewMailLongestDelay, fireNewMail,

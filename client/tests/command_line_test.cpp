@@ -47,6 +47,9 @@ TEST(CommandLineTest, ReadsEveryCommandAndItsArguments) {
       {{"profile", "list"}, Command::kProfileList, Destination::kCommandDefault, ""},
       {{"reg", "export", "all.reg"}, Command::kRegExport, Destination::kCommandDefault, ""},
       {{"reg", "import", "all.reg"}, Command::kRegImport, Destination::kCommandDefault, ""},
+      {{"evaluate"}, Command::kEvaluate, Destination::kCommandDefault, ""},
+      {{"explain", "m.eml"}, Command::kExplain, Destination::kCommandDefault, ""},
+      {{"stats"}, Command::kStats, Destination::kCommandDefault, ""},
   };
   for (const auto& c : cases) {
     const Parsed parsed = Parse(c.arguments);
@@ -57,6 +60,43 @@ TEST(CommandLineTest, ReadsEveryCommandAndItsArguments) {
     EXPECT_EQ(line.output.file, c.file) << c.arguments[0];
   }
   EXPECT_EQ(Parse({"reg", "import", "all.reg"}).result.commandLine->file, "all.reg");
+}
+
+TEST(CommandLineTest, ReadsEvaluateAndExplainArguments) {
+  const Parsed plain = Parse({"evaluate"});
+  ASSERT_TRUE(plain.result.commandLine) << plain.err;
+  EXPECT_EQ(plain.result.commandLine->folds, 5u);
+  EXPECT_DOUBLE_EQ(plain.result.commandLine->maxFalsePositiveRate, 0.001);
+  EXPECT_FALSE(plain.result.commandLine->apply);
+  const Parsed evaluate =
+      Parse({"evaluate", "--folds", "10", "--seed", "3", "--max-false-positives", "0.5%", "--apply"});
+  ASSERT_TRUE(evaluate.result.commandLine) << evaluate.err;
+  EXPECT_EQ(evaluate.result.commandLine->folds, 10u);
+  EXPECT_EQ(evaluate.result.commandLine->seed, 3u);
+  EXPECT_DOUBLE_EQ(evaluate.result.commandLine->maxFalsePositiveRate, 0.005);
+  EXPECT_TRUE(evaluate.result.commandLine->apply);
+  EXPECT_DOUBLE_EQ(Parse({"evaluate", "--max-false-positives", "2"}).result.commandLine->maxFalsePositiveRate,
+                   0.02);
+
+  const Parsed folder = Parse({"explain", "--folder", "Mailbox/Inbox", "--limit", "3", "--json"});
+  ASSERT_TRUE(folder.result.commandLine) << folder.err;
+  EXPECT_EQ(folder.result.commandLine->folder, "Mailbox/Inbox");
+  EXPECT_EQ(folder.result.commandLine->limit, 3u);
+  EXPECT_TRUE(folder.result.commandLine->json);
+  EXPECT_EQ(Parse({"explain", "-"}).result.commandLine->message, "-");
+
+  for (const std::vector<const char*>& wrong : std::vector<std::vector<const char*>>{
+           {"explain"},
+           {"explain", "m.eml", "--folder", "Mailbox/Inbox"},
+           {"explain", "m.eml", "--limit", "3"},
+           {"evaluate", "--folds", "1"},
+           {"evaluate", "--max-false-positives", "-1"},
+           {"evaluate", "--max-false-positives", "lots"},
+       }) {
+    const Parsed parsed = Parse(wrong);
+    EXPECT_FALSE(parsed.result.commandLine) << wrong.back();
+    EXPECT_EQ(parsed.result.exitCode, 2) << wrong.back();
+  }
 }
 
 TEST(CommandLineTest, ReadsProfileArguments) {

@@ -58,9 +58,9 @@ class Backend {
 };
 
 // The process's back end, chosen on first use (window_backend.h).
-Backend& CurrentBackend();
+PLATFORM_API Backend& CurrentBackend();
 // The back end if one has been chosen, else null (choosing none).
-Backend* ChosenBackend();
+PLATFORM_API Backend* ChosenBackend();
 
 // Puts `backend` in place of the chosen one (null: choose again on next use). For tests.
 void SetBackendForTesting(std::unique_ptr<Backend> backend);

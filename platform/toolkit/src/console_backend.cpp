@@ -199,7 +199,10 @@ void ConsoleBackend::ShowCursor(int /*id*/) {}
 
 HWND ConsoleBackend::InterruptTarget() {
   const LiveLine* line = Console::Instance().ActiveLive();
-  return line != nullptr ? line->KeyTarget() : nullptr;
+  if (line != nullptr) return line->KeyTarget();
+  // Ctrl-C cancels the form being filled in, as Escape would on a desktop.
+  const ConsoleForm* form = ConsoleForm::Active();
+  return form != nullptr ? form->Dialog() : nullptr;
 }
 
 }  // namespace toolkit

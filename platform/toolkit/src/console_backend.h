@@ -1,10 +1,12 @@
 // The console back end: windows shown on a terminal, or on plain standard error.
 //
 // A cell is the unit of the screen: every font's average character is one cell wide and one
-// high. Only modeless dialogs that hold a progress bar can be shown (as live lines, see
-// console.h); when standard error is not a terminal each change of such a dialog's caption or
-// status text (its static texts) while it is shown is one plain line instead. Message boxes
-// are lines, questions are asked on the terminal (message_box.h).
+// high. Modeless dialogs that hold a progress bar are shown as live lines (console.h); when
+// standard error is not a terminal each change of such a dialog's caption or status text (its
+// static texts) while it is shown is one plain line instead. Modal dialogs are line forms
+// (console_form.h) when the input can be read; a property page is part of its sheet's form.
+// Message boxes are lines, questions are asked on the terminal or read from a form's input
+// (message_box.h). Other dialogs cannot be shown.
 #ifndef PLATFORM_TOOLKIT_CONSOLE_BACKEND_H
 #define PLATFORM_TOOLKIT_CONSOLE_BACKEND_H
 

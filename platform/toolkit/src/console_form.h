@@ -34,6 +34,7 @@ class ConsoleForm final : public DialogView {
 
   // The form reading the input now (the last shown); null when none is.
   static ConsoleForm* Active();
+  HWND Dialog() const { return dialog_; }
   // A warning message box was shown while this form was up.
   void Warned() { warned_ = true; }
   // Echoes a line read from a pipe, so that the transcript reads like a terminal's.

@@ -35,7 +35,7 @@ inline bool IsUserInputMessage(UINT message) {
 LRESULT HandleUserInput(const MSG& message);
 
 // Whether the window and every window it sits in are enabled.
-bool TakesInput(HWND window);
+PLATFORM_API bool TakesInput(HWND window);
 
 }  // namespace toolkit
 

@@ -1,4 +1,7 @@
 // The windows of the process: what each handle names.
+//
+// The calls marked PLATFORM_API are open to the desktop back end's library, which reads the
+// window model directly.
 #ifndef PLATFORM_TOOLKIT_WINDOW_TABLE_H
 #define PLATFORM_TOOLKIT_WINDOW_TABLE_H
 
@@ -59,7 +62,7 @@ struct Window {
 
 // Gives the window a new handle, enters it in the table (and in its parent's controls) and
 // returns the handle.
-HWND AddWindow(std::shared_ptr<Window> window);
+PLATFORM_API HWND AddWindow(std::shared_ptr<Window> window);
 // The window `handle` names, or null.
 // Exported for the desktop back end, a library of its own.
 PLATFORM_API std::shared_ptr<Window> FindWindowRecord(HWND handle);
@@ -69,9 +72,9 @@ void RemoveWindow(HWND handle);
 std::vector<HWND> OwnedWindows(HWND owner);
 
 // The dialog that `handle` is or sits in; null when it is not part of a dialog.
-HWND DialogOf(HWND handle);
+PLATFORM_API HWND DialogOf(HWND handle);
 // Tells the view of the window's dialog that the window changed.
-void NotifyChanged(HWND handle, Change change);
+PLATFORM_API void NotifyChanged(HWND handle, Change change);
 
 }  // namespace toolkit
 

@@ -434,6 +434,42 @@ TEST_F(ConsoleFormTest, ADialogOpenedFromAPageTakesTheInputAndGivesItBack) {
   EXPECT_NE(output_.find("  2. Store: Archive/Work  (read-only)\n"), std::string::npos) << output_;
 }
 
+TEST_F(ConsoleFormTest, OnATerminalTheFormPromptsAndTheTerminalEchoes) {
+  toolkit_test::PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  SetConsoleForTesting(terminal.terminal(), terminal.terminal());
+  terminal.Type("expand 1\nselect 2\nok\n");
+  Browser browser;
+  EXPECT_EQ(browser.DoModal(), IDOK);
+  ResetConsoleForTesting();
+  EXPECT_EQ(browser.path, "Inbox/Work");
+  const std::string output = terminal.ReadUntil("Text: Inbox/Work\n");
+  EXPECT_NE(output.find("Type a command (help lists them).\n> "), std::string::npos) << output;
+  // Typed ahead, the line is echoed by the terminal when typed, wherever the prompt falls; a
+  // form that echoed too would show it twice.
+  const std::size_t echo = output.find("expand 1");
+  ASSERT_NE(echo, std::string::npos) << output;
+  EXPECT_EQ(output.find("expand 1", echo + 1), std::string::npos) << "the terminal echoes, not the form";
+  EXPECT_TRUE(terminal.InNormalMode());
+}
+
+TEST_F(ConsoleFormTest, TheInterruptKeyCancelsTheForm) {
+  PipedConsole console("ok\n");
+  Browser browser;
+  HWND target = nullptr;
+  const HWND step = CreateMessageWindow([&](UINT message, WPARAM, LPARAM) -> LRESULT {
+    if (message == WM_APP) target = toolkit::CurrentBackend().InterruptTarget();
+    return 0;
+  });
+  PostMessage(step, WM_APP, 0, 0);
+  browser.path = "Inbox";
+  EXPECT_EQ(browser.DoModal(), IDOK);
+  DestroyWindow(step);
+  EXPECT_NE(target, nullptr);
+  EXPECT_FALSE(IsWindow(target)) << "the browser's window, gone with it";
+  EXPECT_EQ(toolkit::CurrentBackend().InterruptTarget(), nullptr);
+}
+
 TEST_F(ConsoleFormTest, WithoutInputToReadTheDialogIsNotShown) {
   ScopedConsoleCapture console;  // input at /dev/null, as a service has it
   Browser browser;

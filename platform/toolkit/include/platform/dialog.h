@@ -1,10 +1,13 @@
 // Dialogs made from templates: CDialog, control data exchange, and the dialog calls.
 //
 // A dialog is made from a DialogTemplate (dialog_template.h): modeless with Create, modal with
-// DoModal. Whether a dialog can be made depends on where it is shown: a console shows only a
-// modeless dialog that holds a progress bar (as one live line on standard error); anything
-// else fails to be made there, exactly as a window that cannot be made fails (Create returns
-// FALSE, DoModal -1), and the console says so in one line.
+// DoModal. Whether a dialog can be made depends on where it is shown: a console shows a
+// modeless dialog that holds a progress bar (as one live line on standard error), and a modal
+// dialog as a line form that reads one command per line from standard input, a terminal or a
+// pipe (the end of the input is Cancel; `help` lists the commands). Anything else, and a modal
+// dialog when standard input is neither (a service's /dev/null), fails to be made there,
+// exactly as a window that cannot be made fails (Create returns FALSE, DoModal -1), and the
+// console says so in one line.
 //
 // Keyboard handling (IsDialogMessage, which CDialog::PreTranslateMessage calls for messages to
 // the dialog and its controls): Escape is the IDCANCEL command; Enter presses the focused push

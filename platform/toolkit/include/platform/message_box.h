@@ -25,8 +25,9 @@ inline constexpr int IDNO = 7;
 // On a console the box is one line on standard error, "<caption>: <text>" (line breaks in the
 // text become spaces), led by "error: " for the error icon and "warning: " for the warning
 // icon. A question (MB_YESNO, MB_OKCANCEL) is asked on the terminal, "[y/N]", when standard
-// input is one (and the program is in the foreground); otherwise the answer that changes
-// nothing (IDNO, IDCANCEL) is taken and the line says so. MB_OK returns IDOK.
+// input is one (and the program is in the foreground), and read from standard input whatever
+// it is while a modal dialog's form is shown there (dialog.h); otherwise the answer that
+// changes nothing (IDNO, IDCANCEL) is taken and the line says so. MB_OK returns IDOK.
 PLATFORM_API int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 #endif  // PLATFORM_MESSAGE_BOX_H

@@ -61,10 +61,11 @@ PLATFORM_API BOOL RemoveInputSource(DWORD source);
 
 // Makes the calling thread the console's user-interface thread, for programs that run a
 // message loop on a terminal (call once, early): SIGTERM becomes a quit request (WM_QUIT,
-// exit code 0); SIGINT becomes the Cancel command of the progress dialog shown on the
-// console when there is one, else a quit request. A second signal arriving before the first
-// was taken from the queue ends the program as the signal would have (after restoring the
-// terminal). Without this call, the toolkit changes no signal's meaning.
+// exit code 0); SIGINT becomes the Cancel command of the progress dialog (or of the modal
+// dialog's form) shown on the console when there is one, else a quit request. A second
+// signal arriving before the first was taken from the queue ends the program as the signal
+// would have (after restoring the terminal). Without this call, the toolkit changes no
+// signal's meaning.
 PLATFORM_API void InstallConsoleSignalHandling();
 
 #endif  // PLATFORM_MESSAGE_QUEUE_H

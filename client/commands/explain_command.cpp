@@ -1,0 +1,173 @@
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include "addin_settings.h"
+#include "commands.h"
+#include "console.h"
+#include "filter_settings.h"
+#include "mail_texts.h"
+#include "quastor.h"
+#include "quastor_inspection.h"
+#include "quastor_training_check.h"
+
+namespace {
+
+// A float as the classifier's trace writes it: at most 6 significant digits.
+std::string Number(float value) {
+  if (std::isnan(value)) return "nan";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
+  return text;
+}
+
+std::string JsonString(const std::string& text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      quoted += escape;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string JsonNumber(float value) { return std::isfinite(value) ? Number(value) : "null"; }
+
+struct Explained {
+  std::string source;  // the file, "-", or "FOLDER #n"
+  FolderMessage message;
+  QuastorExplanation explanation;
+};
+
+void WriteText(std::ostream& out, const Explained& e, const FilterSettings& settings) {
+  const bool spam = e.explanation.score > settings.spamThreshold;
+  out << e.source;
+  if (!e.message.subject.empty()) out << ": " << e.message.subject;
+  out << "\n  score " << Number(e.explanation.score) << ", threshold "
+      << FormatSetting(settings.spamThreshold) << ": "
+      << (spam ? "spam, a scan would move it" : "not spam, a scan would leave it") << "\n";
+  out << "  " << e.explanation.clues.size() << " of " << e.explanation.distinctTokens
+      << " distinct tokens combined, most decisive first:\n";
+  if (!e.explanation.clues.empty()) {
+    out << "    probability      spam   nonspam  token\n";
+  }
+  for (const QuastorClue& clue : e.explanation.clues) {
+    char row[96];
+    std::snprintf(row, sizeof row, "    %-11s %9u %9u  ",
+                  (Number(clue.counts.probability) + (clue.counts.known ? "" : "*")).c_str(),
+                  clue.counts.spamCount, clue.counts.nonSpamCount);
+    out << row << clue.token << "\n";
+  }
+  bool unknown = false;
+  for (const QuastorClue& clue : e.explanation.clues) unknown = unknown || !clue.counts.known;
+  if (unknown) out << "  * not in the probability table: an unknown token counts 0.4\n";
+}
+
+void WriteJson(std::ostream& out, const Explained& e, const FilterSettings& settings) {
+  const bool spam = e.explanation.score > settings.spamThreshold;
+  out << "{\"source\":" << JsonString(e.source) << ",\"subject\":" << JsonString(e.message.subject)
+      << ",\"score\":" << JsonNumber(e.explanation.score)
+      << ",\"threshold\":" << JsonNumber(settings.spamThreshold)
+      << ",\"spam\":" << (spam ? "true" : "false")
+      << ",\"distinctTokens\":" << e.explanation.distinctTokens << ",\"clues\":[";
+  bool first = true;
+  for (const QuastorClue& clue : e.explanation.clues) {
+    out << (first ? "" : ",") << "{\"token\":" << JsonString(clue.token)
+        << ",\"probability\":" << JsonNumber(clue.counts.probability)
+        << ",\"known\":" << (clue.counts.known ? "true" : "false")
+        << ",\"spamCount\":" << clue.counts.spamCount
+        << ",\"nonSpamCount\":" << clue.counts.nonSpamCount << "}";
+    first = false;
+  }
+  out << "]}\n";
+}
+
+}  // namespace
+
+int RunExplain(const CommandLine& line) {
+  std::string error;
+  const std::optional<AddinSettings> addin = ReadAddinSettings(&error);
+  const std::optional<FilterSettings> settings =
+      addin ? ReadFilterSettings(&error) : std::nullopt;
+  if (!settings) {
+    Report(error);
+    return 1;
+  }
+  if (!addin->trainingFile) {
+    Report("there is no training yet: no training data file is set (run corvane train)");
+    return 1;
+  }
+  Quastor filter;
+  const TrainingDataCheck check = LoadCheckedTrainingData(filter, *addin->trainingFile);
+  switch (check.state) {
+    case TrainingDataCheck::State::kAbsent:
+      Report("there is no training yet: " + *addin->trainingFile +
+             " does not exist (run corvane train)");
+      return 1;
+    case TrainingDataCheck::State::kUnreadable:
+      Report("cannot read the training data file " + *addin->trainingFile + ": " +
+             std::strerror(check.error));
+      return 1;
+    case TrainingDataCheck::State::kDamaged:
+      Report("the training data file " + *addin->trainingFile + " is damaged at line " +
+             std::to_string(check.damagedLine) + " (run corvane train)");
+      return 1;
+    case TrainingDataCheck::State::kWhole:
+      break;
+  }
+  filter.SetNonSpamBiasFactor(settings->nonSpamBias);
+  filter.SetCombinationMax(settings->combinationMax);
+
+  std::ostream& out = std::cout;
+  std::size_t count = 0;
+  const auto explain = [&](const std::string& source, FolderMessage&& message) {
+    Explained e{source, std::move(message), {}};
+    std::istringstream text(e.message.text);
+    e.explanation = ExplainMail(filter, text);
+    if (line.json) {
+      WriteJson(out, e, *settings);
+    } else {
+      if (count > 0) out << "\n";
+      WriteText(out, e, *settings);
+    }
+    ++count;
+    return true;
+  };
+  if (line.folder) {
+    const std::unique_ptr<StoreSession> session = StoreSession::Open(&error);
+    const std::optional<FolderReading> folder =
+        session ? ForEachFolderMessage(
+                      session->Store(), *line.folder, line.limit,
+                      [&](FolderMessage&& message) {
+                        return explain(*line.folder + " #" + std::to_string(count + 1),
+                                       std::move(message));
+                      },
+                      &error)
+                : std::nullopt;
+    if (!folder) {
+      out.flush();
+      Report(error);
+      return 1;
+    }
+  } else {
+    std::optional<FolderMessage> message = ReadMessageFileText(line.message, &error);
+    if (!message) {
+      Report(error);
+      return 1;
+    }
+    explain(line.message, std::move(*message));
+  }
+  out.flush();
+  return 0;
+}

@@ -1,0 +1,163 @@
+#include "mail_texts.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "hresult_text.h"
+#include "message_text.h"
+#include "platform/mapi_message_file.h"
+#include "platform/storewick.h"
+
+namespace {
+
+// The subject of an opened message, for display only.
+std::string SubjectOf(IMAPIProp* message) {
+  LPSPropValue value = nullptr;
+  if (FAILED(HrGetOneProp(message, PR_SUBJECT, &value))) return {};
+  std::string subject = value->Value.lpszA != nullptr ? value->Value.lpszA : "";
+  MAPIFreeBuffer(value);
+  return subject;
+}
+
+FolderMessage TextOf(IMAPIProp* message) {
+  std::stringstream stream;
+  WriteMessageText(message, stream);
+  return FolderMessage{SubjectOf(message), std::move(stream).str()};
+}
+
+struct RowSetDeleter {
+  void operator()(SRowSet* rows) const { FreeProws(rows); }
+};
+
+// A copy of standard input in a file of its own (in memory), since a message is read from its
+// start more than once.
+int CopyOfStandardInput() {
+  const int copy = ::memfd_create("corvane-message", MFD_CLOEXEC);
+  if (copy < 0) return -1;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got == 0) return copy;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t wrote = ::write(copy, buffer + done, static_cast<std::size_t>(got - done));
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        const int saved = errno;
+        ::close(copy);
+        errno = saved;
+        return -1;
+      }
+      done += wrote;
+    }
+  }
+  const int saved = errno;
+  ::close(copy);
+  errno = saved;
+  return -1;
+}
+
+}  // namespace
+
+std::unique_ptr<StoreSession> StoreSession::Open(std::string* error) {
+  std::unique_ptr<StoreSession> opened(new StoreSession);
+  opened->mapiInitialized_ = SUCCEEDED(MAPIInitialize(nullptr));
+  char defaultProfile[] = "";
+  HRESULT hr = MAPILogonEx(0, defaultProfile, nullptr, MAPI_EXTENDED | MAPI_NO_MAIL,
+                           opened->session_.Put());
+  if (FAILED(hr) || !opened->session_) {
+    *error = "cannot log on to the default mail profile (" + HresultText(hr) +
+             "); see `corvane profile list`";
+    return nullptr;
+  }
+  hr = OpenDefaultMessageStore(opened->session_.Get(), opened->store_.Put());
+  if (FAILED(hr) || !opened->store_) {
+    *error = "cannot open the default message store (" + HresultText(hr) + ")";
+    return nullptr;
+  }
+  return opened;
+}
+
+StoreSession::~StoreSession() {
+  store_.Reset();
+  if (session_) session_->Logoff(0, 0, 0);
+  session_.Reset();
+  if (mapiInitialized_) MAPIUninitialize();
+}
+
+std::optional<FolderReading> ForEachFolderMessage(
+    IMsgStore* store, const std::string& path, std::size_t limit,
+    const std::function<bool(FolderMessage&&)>& onMessage, std::string* error) {
+  ComPtr<IMAPIFolder> folder;
+  HRESULT hr = OpenFolder(store, path, folder.Put());
+  if (FAILED(hr) || !folder) {
+    *error = "cannot open the folder " + path;
+    return std::nullopt;
+  }
+  ComPtr<IMAPITable> table;
+  hr = folder->GetContentsTable(0, table.Put());
+  SizedSPropTagArray<1> columns{1, {PR_ENTRYID}};
+  if (SUCCEEDED(hr)) hr = table->SetColumns(AsPropTagArray(columns), 0);
+  if (FAILED(hr)) {
+    *error = "cannot list the messages of " + path + " (" + HresultText(hr) + ")";
+    return std::nullopt;
+  }
+  FolderReading reading;
+  for (;;) {
+    LPSRowSet read = nullptr;
+    hr = table->QueryRows(100, 0, &read);
+    if (FAILED(hr)) {
+      *error = "cannot list the messages of " + path + " (" + HresultText(hr) + ")";
+      return std::nullopt;
+    }
+    const std::unique_ptr<SRowSet, RowSetDeleter> rows(read);
+    if (rows->cRows == 0) return reading;
+    for (ULONG i = 0; i < rows->cRows; ++i) {
+      const SRow& row = rows->aRow[i];
+      ComPtr<IUnknown> opened;
+      ULONG type = 0;
+      ComPtr<IMAPIProp> message;
+      if (!(row.cValues > 0 && row.lpProps[0].ulPropTag == PR_ENTRYID &&
+          SUCCEEDED(store->OpenEntry(row.lpProps[0].Value.bin.cb,
+                                     reinterpret_cast<LPENTRYID>(row.lpProps[0].Value.bin.lpb),
+                                     nullptr, 0, &type, opened.Put())) &&
+          type == MAPI_MESSAGE && SUCCEEDED(opened.As(&message)))) {
+        ++reading.skipped;
+        continue;
+      }
+      ++reading.read;
+      if (!onMessage(TextOf(message.Get()))) {
+        reading.stopped = true;
+        return reading;
+      }
+      if (limit != 0 && reading.read >= limit) return reading;
+    }
+  }
+}
+
+std::optional<FolderMessage> ReadMessageFileText(const std::string& path, std::string* error) {
+  const bool standardInput = path == "-";
+  const int fd = standardInput ? CopyOfStandardInput()
+                               : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    *error = "cannot read " + std::string(standardInput ? "standard input" : path) + ": " +
+             std::strerror(errno);
+    return std::nullopt;
+  }
+  ComPtr<IMessage> message;
+  const HRESULT hr = OpenMessageFile(fd, message.Put());
+  ::close(fd);
+  if (FAILED(hr)) {
+    *error = "cannot read " + path + ": it is not a regular file";
+    return std::nullopt;
+  }
+  return TextOf(message.Get());
+}

@@ -1,0 +1,60 @@
+// The text of messages as the filter reads them (the add-in's WriteMessageText), fetched from
+// the default message store or from a message file. Nothing here changes a message: messages
+// are opened for reading only, and a file is read as it is.
+#ifndef CLIENT_COMMANDS_MAIL_TEXTS_H
+#define CLIENT_COMMANDS_MAIL_TEXTS_H
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/com_ptr.h"
+#include "platform/mapi.h"
+
+// A MAPI logon on the default profile and its default message store, for the commands that
+// read mail without connecting the add-ins.
+class StoreSession {
+ public:
+  // Null, with `*error` a sentence, when the logon or the store fails.
+  static std::unique_ptr<StoreSession> Open(std::string* error);
+  ~StoreSession();
+  StoreSession(const StoreSession&) = delete;
+  StoreSession& operator=(const StoreSession&) = delete;
+
+  IMAPISession* Session() const { return session_.Get(); }
+  IMsgStore* Store() const { return store_.Get(); }
+
+ private:
+  StoreSession() = default;
+
+  bool mapiInitialized_ = false;
+  ComPtr<IMAPISession> session_;
+  ComPtr<IMsgStore> store_;
+};
+
+struct FolderMessage {
+  std::string subject;  // for telling the user which message it is; empty when there is none
+  std::string text;     // what the filter reads
+};
+
+struct FolderReading {
+  std::size_t read = 0;  // messages handed on
+  long skipped = 0;      // rows whose message could not be opened (gone meanwhile)
+  bool stopped = false;  // `onMessage` said no before the end
+};
+
+// Hands each message of the folder at `path` (storewick.h's folder paths) to `onMessage`, in
+// the order of the folder's contents table, at most `limit` of them (0: all), one message in
+// memory at a time; false from `onMessage` stops the reading. Nothing, with `*error` a
+// sentence, when the folder cannot be opened or its contents cannot be listed.
+std::optional<FolderReading> ForEachFolderMessage(
+    IMsgStore* store, const std::string& path, std::size_t limit,
+    const std::function<bool(FolderMessage&&)>& onMessage, std::string* error);
+
+// The text of the message file at `path`, or of standard input for "-" (held whole, in memory,
+// while it is read). Nothing, with `*error` a sentence, when it cannot be read.
+std::optional<FolderMessage> ReadMessageFileText(const std::string& path, std::string* error);
+
+#endif  // CLIENT_COMMANDS_MAIL_TEXTS_H

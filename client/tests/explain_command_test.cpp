@@ -1,0 +1,137 @@
+// corvane explain, in process: a message file, standard input and a folder, against a small
+// training whose numbers are known by hand.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "addin_settings.h"
+#include "commands.h"
+#include "filter_settings.h"
+#include "quastor.h"
+#include "registry_values.h"
+#include "testing/mail_fixture.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+// 10 nonspam messages (hello 7 times, free once), 5 spam (free 4 times, WIN 6 times): the
+// table is WIN 0.99, free 0.8, hello 0.01.
+void SaveTraining(const std::string& path) {
+  Quastor q;
+  q.StartTraining();
+  for (int i = 0; i < 10; ++i) {
+    std::istringstream message(i < 7 ? "hello " : i == 7 ? "free " : "");
+    q.AddNonSpam(message);
+  }
+  for (int i = 0; i < 5; ++i) {
+    std::istringstream message(i < 4 ? "free WIN " : "WIN WIN ");
+    q.AddSpam(message);
+  }
+  q.EndTraining();
+  q.SaveTrainingData(path);
+}
+
+// The text the filter reads is "Subject: hello free\n", a line feed, then "WIN other\n": the
+// clues hello and WIN (0.49 from 0.5 each, cancelling out), free 0.8, and the unknown Subject
+// and other at 0.4. Score 0.8 * 0.4 * 0.4 / (0.8 * 0.4 * 0.4 + 0.2 * 0.6 * 0.6) = 0.64.
+constexpr const char* kMessage = "Subject: hello free\n\nWIN other\n";
+
+std::string Expected(const std::string& source) {
+  return "{\"source\":\"" + source +
+         "\",\"subject\":\"hello free\",\"score\":0.64,\"threshold\":0.6,\"spam\":true,"
+         "\"distinctTokens\":5,\"clues\":["
+         "{\"token\":\"hello\",\"probability\":0.01,\"known\":true,\"spamCount\":0,"
+         "\"nonSpamCount\":7},"
+         "{\"token\":\"WIN\",\"probability\":0.99,\"known\":true,\"spamCount\":6,"
+         "\"nonSpamCount\":0},"
+         "{\"token\":\"free\",\"probability\":0.8,\"known\":true,\"spamCount\":4,"
+         "\"nonSpamCount\":1},"
+         "{\"token\":\"Subject\",\"probability\":0.4,\"known\":false,\"spamCount\":0,"
+         "\"nonSpamCount\":0},"
+         "{\"token\":\"other\",\"probability\":0.4,\"known\":false,\"spamCount\":0,"
+         "\"nonSpamCount\":0}]}\n";
+}
+
+class ExplainCommandTest : public testing::Test {
+ protected:
+  ExplainCommandTest() {
+    SaveTraining(mail_.dir().File("training.dat"));
+    ScopedKey key;
+    CreateKeyForWriting(HKEY_CURRENT_USER, kCorvaneSettingsKey, &key);
+    WriteStringValue(key.Get(), "Training File", mail_.dir().File("training.dat"));
+    std::string error;
+    EXPECT_TRUE(WriteFilterSettings({2.0f, 15, 0.6f}, &error)) << error;
+  }
+
+  // Runs explain with `line`, giving its exit code and standard output.
+  int Explain(CommandLine line, std::string* out) {
+    line.command = Command::kExplain;
+    line.json = true;
+    std::ostringstream captured;
+    std::streambuf* const old = std::cout.rdbuf(captured.rdbuf());
+    const int code = RunExplain(line);
+    std::cout.rdbuf(old);
+    *out = captured.str();
+    return code;
+  }
+
+  MailFixture mail_;
+};
+
+TEST_F(ExplainCommandTest, FileStandardInputAndFolderGiveTheHandCheckedClues) {
+  const std::string file = mail_.dir().File("message.eml");
+  WriteTextFile(file, kMessage);
+  std::string out;
+  CommandLine line;
+  line.message = file;
+  EXPECT_EQ(Explain(line, &out), 0);
+  EXPECT_EQ(out, Expected(file));
+
+  const int savedInput = ::dup(STDIN_FILENO);
+  const int input = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(input, 0);
+  ::dup2(input, STDIN_FILENO);
+  ::close(input);
+  line.message = "-";
+  const int code = Explain(line, &out);
+  ::dup2(savedInput, STDIN_FILENO);
+  ::close(savedInput);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out, Expected("-"));
+
+  mail_.Deliver("", "new", "1.a.host", kMessage);
+  mail_.Deliver("", "cur", "2.b.host:2,S", kMessage);
+  line.folder = "Mailbox/Inbox";
+  line.limit = 1;
+  EXPECT_EQ(Explain(line, &out), 0);
+  EXPECT_EQ(out, Expected("Mailbox/Inbox #1"));
+  line.limit = 0;
+  EXPECT_EQ(Explain(line, &out), 0);
+  EXPECT_EQ(out, Expected("Mailbox/Inbox #1") + Expected("Mailbox/Inbox #2"));
+  // Explaining changes no message.
+  EXPECT_EQ(mail_.Files("", "new"), std::vector<std::string>{"1.a.host"});
+  EXPECT_EQ(mail_.Files("", "cur"), std::vector<std::string>{"2.b.host:2,S"});
+}
+
+TEST_F(ExplainCommandTest, NoTrainingOrNoMessageFails) {
+  std::string out;
+  CommandLine line;
+  line.message = mail_.dir().File("absent.eml");
+  EXPECT_EQ(Explain(line, &out), 1);
+  line.message = mail_.dir().path().string();  // a directory
+  EXPECT_EQ(Explain(line, &out), 1);
+  line.folder = "Mailbox/Nowhere";
+  EXPECT_EQ(Explain(line, &out), 1);
+  std::filesystem::remove(mail_.dir().File("training.dat"));
+  line.folder.reset();
+  line.message = "-";
+  EXPECT_EQ(Explain(line, &out), 1);
+  EXPECT_EQ(out, "");
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "platform/mapi_message_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "com_object.h"
+#include "mime_text.h"
+#include "property_value.h"
+
+namespace mapi {
+namespace {
+
+// The text of the file, read when first asked for and then kept (the body is handed over, as
+// a store's message does).
+class FileMessageProperties final : public PropertySource {
+ public:
+  FileMessageProperties(int fd, ULONG sizeLimit) : fd_(fd), sizeLimit_(sizeLimit) {}
+  ~FileMessageProperties() override { ::close(fd_); }
+  FileMessageProperties(const FileMessageProperties&) = delete;
+  FileMessageProperties& operator=(const FileMessageProperties&) = delete;
+
+  std::vector<ULONG> Tags() const override {
+    return {PR_OBJECT_TYPE, PR_SUBJECT, PR_TRANSPORT_MESSAGE_HEADERS, PR_BODY};
+  }
+
+  Property Get(ULONG tag) override {
+    switch (tag) {
+      case PR_OBJECT_TYPE:
+        return {tag, static_cast<LONG>(MAPI_MESSAGE)};
+      case PR_SUBJECT:
+        return Text(tag, Parsed().subject);
+      case PR_TRANSPORT_MESSAGE_HEADERS:
+        if (!headers_) headers_.emplace(ReadHeaderBlock(fd_, sizeLimit_));
+        return Text(tag, *headers_);
+      case PR_BODY: {
+        std::optional<std::string> body = std::move(Parsed().body);
+        mime_.reset();
+        return Text(tag, std::move(body));
+      }
+      default:
+        return Property::Error(tag, MAPI_E_NOT_FOUND);
+    }
+  }
+
+  void ReleaseCachedValues() override {
+    headers_.reset();
+    mime_.reset();
+  }
+
+ private:
+  static Property Text(ULONG tag, std::optional<std::string> text) {
+    if (!text) return Property::Error(tag, MAPI_E_NOT_FOUND);
+    return {tag, std::move(*text)};
+  }
+
+  MimeText& Parsed() {
+    if (!mime_) mime_ = ReadMimeText(fd_, sizeLimit_);
+    return *mime_;
+  }
+
+  const int fd_;
+  const ULONG sizeLimit_;
+  std::optional<std::optional<std::string>> headers_;
+  std::optional<MimeText> mime_;
+};
+
+class FileMessage final : public RefCounted<IMessage> {
+ public:
+  FileMessage(int fd, ULONG sizeLimit) : properties_(fd, sizeLimit), sizeLimit_(sizeLimit) {}
+
+  HRESULT QueryInterface(REFIID riid, void** object) override {
+    return QueryInterfaces<IMessage, IMAPIProp, IUnknown>(this, riid, object);
+  }
+  HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
+                   LPSPropValue* values) override {
+    return GetPropsOf(properties_, tags, flags, sizeLimit_, count, values);
+  }
+  // A file outside the store has no read flag to keep.
+  HRESULT SetReadFlag(ULONG /*flags*/) override { return MAPI_E_NO_SUPPORT; }
+
+ private:
+  ~FileMessage() override = default;
+
+  FileMessageProperties properties_;
+  const ULONG sizeLimit_;
+};
+
+}  // namespace
+}  // namespace mapi
+
+HRESULT OpenMessageFile(int fd, IMessage** message, ULONG maxPropertySize) {
+  if (message == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *message = nullptr;
+  struct stat status {};
+  if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return MAPI_E_INVALID_PARAMETER;
+  }
+  const int accessMode = ::fcntl(fd, F_GETFL);
+  if (accessMode < 0 || (accessMode & O_ACCMODE) == O_WRONLY) return MAPI_E_INVALID_PARAMETER;
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return MAPI_E_NOT_ENOUGH_MEMORY;
+  *message = new mapi::FileMessage(own, maxPropertySize);
+  return S_OK;
+}
