@@ -9,7 +9,7 @@
 int RunCommand(const CommandLine& line) {
   using Destination = OutputChoice::Destination;
   const bool connects = line.command == Command::kScan || line.command == Command::kTrain ||
-                        line.command == Command::kWatch;
+                        line.command == Command::kWatch || line.command == Command::kExplorer;
   // evaluate takes Ctrl-C as a quit request too, to stop cleanly.
   const bool cancellable = connects || line.command == Command::kEvaluate;
   std::string error;

@@ -9,6 +9,8 @@
 #include "explorer_entry.h"
 #include "explorer_window.h"
 #include "platform/mapi_profiles.h"
+#include "platform/message_queue.h"
+#include "platform/window_backend.h"
 
 extern "C" __attribute__((visibility("default"))) int CorvaneRunExplorer() {
   static int argc = 1;
@@ -17,6 +19,9 @@ extern "C" __attribute__((visibility("default"))) int CorvaneRunExplorer() {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Corvane"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("corvane")));
+  // The toolkit's desktop back end, loaded now, shares this application and makes Qt's event
+  // loop the wait of the toolkit's message queue; the add-in's dialogs are Qt windows then.
+  ChooseWindowBackend(WindowBackend::kDesktop);
 
   const CommandEvents events(std::cerr);
   const std::unique_ptr<MailClient> client = ConnectMailClient(events);
@@ -30,7 +35,20 @@ extern "C" __attribute__((visibility("default"))) int CorvaneRunExplorer() {
   const std::optional<MapiProfile> profile = profileName ? ReadProfile(*profileName) : std::nullopt;
   ExplorerWindow window(*client, profileName.value_or(""), profile ? profile->maildir : "");
   window.show();
-  const int status = QApplication::exec();
+  if (CurrentWindowBackend() != WindowBackend::kDesktop) {
+    // The add-in's windows fall back on the console; Qt's loop runs the window.
+    const int status = QApplication::exec();
+    window.Shutdown();
+    return status;
+  }
+  // One loop for the window and the add-in's windows: the toolkit's, which waits in Qt's.
+  window.UseToolkitMessageLoop();
+  MSG message{};
+  BOOL got = 0;
+  while ((got = GetMessage(&message, nullptr, 0, 0)) > 0) {
+    TranslateMessage(&message);
+    DispatchMessage(&message);
+  }
   window.Shutdown();
-  return status;
+  return got == 0 ? static_cast<int>(message.wParam) : 1;
 }

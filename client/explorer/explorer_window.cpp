@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <filesystem>
+#include <utility>
 
 #include "addin_settings.h"
 #include "command_bar_button_object.h"
@@ -442,12 +443,17 @@ void ExplorerWindow::PumpToolkitQueue() {
   MSG message{};
   while (!shutDown_ && PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
-      close();
+      close();  // a quit request (a signal) ends the window as closing it does
       return;
     }
     TranslateMessage(&message);
     DispatchMessage(&message);
   }
+}
+
+void ExplorerWindow::UseToolkitMessageLoop() {
+  pumpTimer_->stop();
+  quitOnClose_ = true;
 }
 
 void ExplorerWindow::Shutdown() {
@@ -465,4 +471,5 @@ void ExplorerWindow::Shutdown() {
 void ExplorerWindow::closeEvent(QCloseEvent* event) {
   Shutdown();
   event->accept();
+  if (std::exchange(quitOnClose_, false)) PostQuitMessage(0);
 }

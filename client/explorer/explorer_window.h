@@ -73,6 +73,12 @@ class ExplorerWindow final : public QMainWindow {
   // Fires NewMail into the add-ins and tells in the status bar what the scan moved.
   void FireNewMail();
 
+  // For a program whose loop is the toolkit's message loop (GetMessage, which waits in Qt's
+  // event loop once the toolkit's desktop back end is loaded): the window stops looking at the
+  // toolkit's queue from a timer of its own, as the loop does it, and closing it posts a quit
+  // request to end the loop. Without it, the window pumps the queue from Qt's loop.
+  void UseToolkitMessageLoop();
+
   // Shuts the add-ins down and takes the temporary bars away; closing does it. Idempotent.
   void Shutdown();
 
@@ -112,6 +118,7 @@ class ExplorerWindow final : public QMainWindow {
   std::string shownMessage_;
   long newMailEvents_ = 0;
   bool shutDown_ = false;
+  bool quitOnClose_ = false;
 };
 
 #endif  // CLIENT_EXPLORER_EXPLORER_WINDOW_H
