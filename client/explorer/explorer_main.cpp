@@ -2,6 +2,9 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdlib>
 #include <iostream>
 
 #include "command_events.h"
@@ -35,6 +38,15 @@ extern "C" __attribute__((visibility("default"))) int CorvaneRunExplorer() {
   const std::optional<MapiProfile> profile = profileName ? ReadProfile(*profileName) : std::nullopt;
   ExplorerWindow window(*client, profileName.value_or(""), profile ? profile->maildir : "");
   window.show();
+  // For the README's pictures (scripts/screenshots.sh): the window as first shown, saved as a
+  // PNG file, and closed.
+  if (const char* picture = std::getenv("CORVANE_EXPLORER_PICTURE"); picture != nullptr) {
+    const QString path = QString::fromLocal8Bit(picture);
+    QTimer::singleShot(500, &window, [&window, path] {
+      if (!window.grab().save(path, "PNG")) std::cerr << "corvane: cannot write the picture\n";
+      window.close();
+    });
+  }
   if (CurrentWindowBackend() != WindowBackend::kDesktop) {
     // The add-in's windows fall back on the console; Qt's loop runs the window.
     const int status = QApplication::exec();

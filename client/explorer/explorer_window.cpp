@@ -99,8 +99,12 @@ ExplorerWindow::ExplorerWindow(MailClient& client, std::string profileName, std:
   list_->setSortingEnabled(true);
   list_->header()->setSortIndicator(MessageListModel::kDate, Qt::DescendingOrder);
   list_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  list_->header()->resizeSection(MessageListModel::kFrom, 220);
-  list_->header()->resizeSection(MessageListModel::kSubject, 340);
+  QHeaderView* header = list_->header();
+  header->setStretchLastSection(false);
+  header->resizeSection(MessageListModel::kFrom, 200);
+  header->setSectionResizeMode(MessageListModel::kSubject, QHeaderView::Stretch);
+  header->resizeSection(MessageListModel::kDate, 150);
+  header->resizeSection(MessageListModel::kSize, 70);
   preview_ = new QPlainTextEdit;
   preview_->setReadOnly(true);
   preview_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
