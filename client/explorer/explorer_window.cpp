@@ -323,7 +323,7 @@ void ExplorerWindow::ShowCurrentMessage() {
   preview_->setPlainText(text ? Text(*text) : tr("This message is no longer there."));
   if (text && !row.read && store_.SetRead({row.entryId}, true)) {
     model_->SetReadAt(current.row(), true);
-    if (const std::optional<FolderNode> top = store_.Tree()) tree_->Show(*top);
+    tree_->AdjustUnread(model_->FolderId(), -1);
   }
 }
 

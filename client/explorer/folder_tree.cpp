@@ -4,6 +4,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <algorithm>
 
 #include "message_list_model.h"
 
@@ -13,15 +14,20 @@ QByteArray Bytes(const std::string& text) {
   return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+void ShowUnread(QTreeWidgetItem* item, const QString& name, long unread) {
+  item->setText(0, unread > 0 ? QStringLiteral("%1 (%2)").arg(name).arg(unread) : name);
+  QFont font = item->font(0);
+  font.setBold(unread > 0);
+  item->setFont(0, font);
+  item->setData(0, FolderTree::kUnreadRole, static_cast<qlonglong>(unread));
+}
+
 void Fill(QTreeWidgetItem* item, const FolderNode& node) {
   const QString name = QString::fromUtf8(node.name.c_str());
-  item->setText(0, node.unread > 0 ? QStringLiteral("%1 (%2)").arg(name).arg(node.unread) : name);
-  QFont font = item->font(0);
-  font.setBold(node.unread > 0);
-  item->setFont(0, font);
+  item->setData(0, FolderTree::kNameRole, name);
+  ShowUnread(item, name, node.unread);
   item->setData(0, FolderTree::kEntryIdRole, Bytes(node.entryId));
   item->setData(0, FolderTree::kPathRole, QString::fromUtf8(node.path.c_str()));
-  item->setData(0, FolderTree::kUnreadRole, static_cast<qlonglong>(node.unread));
   item->setData(0, FolderTree::kMessagesRole, static_cast<qlonglong>(node.messages));
   item->setToolTip(0, QObject::tr("%1: %2 messages, %3 unread")
                           .arg(QString::fromUtf8(node.path.c_str()))
@@ -38,6 +44,13 @@ FolderTree::FolderTree(QWidget* parent) : QTreeWidget(parent) {
   setAcceptDrops(true);
   setDropIndicatorShown(true);
   setDragDropMode(QAbstractItemView::DropOnly);
+}
+
+void FolderTree::AdjustUnread(const std::string& entryId, long delta) {
+  QTreeWidgetItem* item = ItemOf(entryId);
+  if (item == nullptr) return;
+  const long unread = static_cast<long>(item->data(0, kUnreadRole).toLongLong()) + delta;
+  ShowUnread(item, item->data(0, kNameRole).toString(), std::max(unread, 0L));
 }
 
 std::string FolderTree::EntryIdOf(const QTreeWidgetItem* item) {

@@ -18,12 +18,16 @@ class FolderTree final : public QTreeWidget {
   static constexpr int kPathRole = Qt::UserRole + 1;
   static constexpr int kUnreadRole = Qt::UserRole + 2;
   static constexpr int kMessagesRole = Qt::UserRole + 3;
+  static constexpr int kNameRole = Qt::UserRole + 4;
 
   explicit FolderTree(QWidget* parent = nullptr);
 
   // Shows `top` (the top folder and everything below it, expanded), keeping the current
   // folder when it is still there.
   void Show(const FolderNode& top);
+  // Changes the unread count shown for the folder `entryId` by `delta`, without reading the
+  // store (counting a large folder takes long).
+  void AdjustUnread(const std::string& entryId, long delta);
   // The item of the folder `entryId`, or null.
   QTreeWidgetItem* ItemOf(const std::string& entryId) const;
   static std::string EntryIdOf(const QTreeWidgetItem* item);
