@@ -322,6 +322,7 @@ void ExplorerWindow::ShowCurrentMessage() {
   const std::optional<std::string> text = store_.MessageText(row.entryId);
   preview_->setPlainText(text ? Text(*text) : tr("This message is no longer there."));
   if (text && !row.read && store_.SetRead({row.entryId}, true)) {
+    NoteOwnChange();
     model_->SetReadAt(current.row(), true);
     tree_->AdjustUnread(model_->FolderId(), -1);
   }
@@ -366,6 +367,9 @@ void ExplorerWindow::Refresh() {
     Reselect(selected, current);
   }
   if (!maildir_.empty()) WatchMaildir();
+  // What changed up to now is shown; the notifications of it are still on their way.
+  refreshTimer_->stop();
+  NoteOwnChange();
 }
 
 void ExplorerWindow::MarkSelected(bool read) {
@@ -421,8 +425,8 @@ void ExplorerWindow::MarkSelectedNotSpam() {
 void ExplorerWindow::WatchMaildir() {
   if (changes_ == nullptr) {
     changes_ = new QFileSystemWatcher(this);
-    connect(changes_, &QFileSystemWatcher::directoryChanged, refreshTimer_,
-            qOverload<>(&QTimer::start));
+    connect(changes_, &QFileSystemWatcher::directoryChanged, this,
+            [this] { OnDirectoryChanged(); });
   }
   // The Maildir itself (folders made or removed), and new/ and cur/ of every folder in it:
   // directories only; no message is read here.
@@ -441,6 +445,15 @@ void ExplorerWindow::WatchMaildir() {
     if (!watched.contains(path) && QFileInfo(path).isDir()) added << path;
   }
   if (!added.isEmpty()) changes_->addPaths(added);
+}
+
+void ExplorerWindow::NoteOwnChange() {
+  ownChangeUntilMs_ = QDateTime::currentMSecsSinceEpoch() + kRefreshDelayMs;
+}
+
+void ExplorerWindow::OnDirectoryChanged() {
+  if (QDateTime::currentMSecsSinceEpoch() < ownChangeUntilMs_) return;
+  refreshTimer_->start();
 }
 
 void ExplorerWindow::PumpToolkitQueue() {

@@ -100,6 +100,11 @@ class ExplorerWindow final : public QMainWindow {
   std::optional<std::string> SpamFolderPath() const;
   long SpamCount() const;
   void WatchMaildir();
+  // Directory changes that the window's own actions and refreshes have shown already come in
+  // just after them; reading a large folder again for those would stall the window, so those
+  // that come within the refresh delay are let go.
+  void NoteOwnChange();
+  void OnDirectoryChanged();
   void PumpToolkitQueue();
 
   MailClient& client_;
@@ -119,6 +124,7 @@ class ExplorerWindow final : public QMainWindow {
   long newMailEvents_ = 0;
   bool shutDown_ = false;
   bool quitOnClose_ = false;
+  qint64 ownChangeUntilMs_ = 0;  // QDateTime::currentMSecsSinceEpoch() scale
 };
 
 #endif  // CLIENT_EXPLORER_EXPLORER_WINDOW_H

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -36,6 +37,18 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+
+// Runs Qt's events until `condition` holds; false when it does not within `ms`. (Qt Test's
+// QTRY_ macros report to Qt Test, not to GoogleTest.)
+template <typename Condition>
+bool WaitUntil(Condition condition, int ms = 5000) {
+  QDeadlineTimer deadline(ms);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QTest::qWait(20);
+  }
+  return true;
+}
 
 std::string Message(const std::string& from, const std::string& subject, const std::string& date,
                     const std::string& body = "text\n") {
@@ -236,6 +249,27 @@ TEST_F(ExplorerWindowTest, DropOnTheTreeMovesTheDraggedMessages) {
   EXPECT_FALSE(onTop.isAccepted());
 }
 
+TEST_F(ExplorerWindowTest, FollowsChangesOtherProgramsMake) {
+  Open();
+  SelectSubjects({"second"});
+  window_->Messages()->selectionModel()->setCurrentIndex(
+      window_->MessageModel()->index(1, 0), QItemSelectionModel::NoUpdate);
+  // Another mail program files "third" away and marks "first" read.
+  std::filesystem::rename(mail_.FolderPath("") / "cur" / "3000.c:2,F",
+                          mail_.FolderPath("Lists") / "cur" / "3000.c:2,F");
+  std::filesystem::rename(mail_.FolderPath("") / "new" / "1000.a",
+                          mail_.FolderPath("") / "cur" / "1000.a:2,S");
+  ASSERT_TRUE(WaitUntil([&] { return Subjects().size() == 2; }));
+  EXPECT_THAT(Subjects(), ElementsAre("second", "first"));
+  EXPECT_EQ(Top()->child(1)->text(0), "Lists (1)");
+  EXPECT_EQ(Top()->child(1)->data(0, FolderTree::kMessagesRole).toLongLong(), 1);
+  EXPECT_EQ(Top()->child(0)->text(0), "Inbox");
+  // The selection stays on the message that is still there.
+  const QModelIndexList selected = window_->Messages()->selectionModel()->selectedRows();
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(window_->MessageModel()->RowAt(selected[0].row()).subject, "second");
+}
+
 class ExplorerAddinTest : public ExplorerWindowTest {
  protected:
   void SetUp() override {
@@ -271,9 +305,9 @@ TEST_F(ExplorerAddinTest, MailDeliveredWhileOpenFiresNewMailAndShowsUp) {
   mail_.Deliver("", "tmp", "5000.e", Message("Dee <d@x>", "fresh", "Wed, 16 Dec 2026 11:00:00 +0000"));
   std::filesystem::rename(mail_.FolderPath("") / "tmp" / "5000.e",
                           mail_.FolderPath("") / "new" / "5000.e");
-  QTRY_COMPARE_WITH_TIMEOUT(window_->NewMailEvents(), 1L, 5000);
+  ASSERT_TRUE(WaitUntil([&] { return window_->NewMailEvents() == 1; }));
   EXPECT_THAT(Log(), Contains("Invoke application 61443 args=0"));
-  QTRY_VERIFY_WITH_TIMEOUT(Subjects().size() == 4, 5000);
+  ASSERT_TRUE(WaitUntil([&] { return Subjects().size() == 4; }));
   EXPECT_EQ(Subjects().front(), "fresh");
   EXPECT_EQ(Top()->child(0)->text(0), "Inbox (3)");
 }
@@ -344,8 +378,8 @@ TEST_F(ExplorerCorvaneAddinTest, ShowsTheThreeButtonsTrainsAndScansNewMail) {
   const std::filesystem::path inbox = mail_.FolderPath("");
   mail_.Deliver("", "tmp", "9000.spam", CorpusMessage("Prize", kSpamWords, 3));
   std::filesystem::rename(inbox / "tmp" / "9000.spam", inbox / "new" / "9000.spam");
-  QTRY_COMPARE_WITH_TIMEOUT(window_->NewMailEvents(), 1L, 5000);
-  QTRY_COMPARE_WITH_TIMEOUT(mail_.Files("Spam", "new"), std::vector<std::string>{"9000.spam"}, 5000);
+  ASSERT_TRUE(WaitUntil([&] { return window_->NewMailEvents() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return mail_.Files("Spam", "new") == std::vector<std::string>{"9000.spam"}; }));
   EXPECT_THAT(mail_.Files("", "new"), ElementsAre("1000.a"));
 
   window_->close();
