@@ -26,8 +26,12 @@ extern "C" __attribute__((visibility("default"))) int CorvaneRunExplorer() {
   // loop the wait of the toolkit's message queue; the add-in's dialogs are Qt windows then.
   ChooseWindowBackend(WindowBackend::kDesktop);
 
+  // The explorer's window as the toolkit knows it: the owner of the add-ins' dialogs, which
+  // disable it while they are modal.
+  const HWND explorerWindow = CreateMessageWindow(
+      [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
   const CommandEvents events(std::cerr);
-  const std::unique_ptr<MailClient> client = ConnectMailClient(events);
+  const std::unique_ptr<MailClient> client = ConnectMailClient(events, explorerWindow);
   if (!client) {
     QMessageBox::critical(nullptr, QStringLiteral("Corvane"),
                           QObject::tr("The mail client could not start. Run `corvane scan` in a "
@@ -37,6 +41,7 @@ extern "C" __attribute__((visibility("default"))) int CorvaneRunExplorer() {
   const std::optional<std::string> profileName = GetDefaultProfile();
   const std::optional<MapiProfile> profile = profileName ? ReadProfile(*profileName) : std::nullopt;
   ExplorerWindow window(*client, profileName.value_or(""), profile ? profile->maildir : "");
+  window.FollowToolkitWindow(explorerWindow);
   window.show();
   // For the README's pictures (scripts/screenshots.sh): the window as first shown, saved as a
   // PNG file, and closed.

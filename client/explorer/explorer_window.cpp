@@ -468,6 +468,17 @@ void ExplorerWindow::PumpToolkitQueue() {
   }
 }
 
+void ExplorerWindow::FollowToolkitWindow(HWND window) {
+  toolkitWindow_ = window;
+  auto* follow = new QTimer(this);
+  follow->setInterval(kPumpIntervalMs);
+  connect(follow, &QTimer::timeout, this, [this] {
+    const bool enabled = shutDown_ || toolkitWindow_ == nullptr || IsWindowEnabled(toolkitWindow_);
+    if (isEnabled() != enabled) setEnabled(enabled);
+  });
+  follow->start();
+}
+
 void ExplorerWindow::UseToolkitMessageLoop() {
   pumpTimer_->stop();
   quitOnClose_ = true;

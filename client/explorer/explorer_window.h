@@ -79,6 +79,11 @@ class ExplorerWindow final : public QMainWindow {
   // request to end the loop. Without it, the window pumps the queue from Qt's loop.
   void UseToolkitMessageLoop();
 
+  // The toolkit window that stands for this one (the explorer's window as the add-ins see it,
+  // the owner of their dialogs): while the toolkit has it disabled (a modal dialog of an add-in
+  // runs), this window is disabled too.
+  void FollowToolkitWindow(HWND window);
+
   // Shuts the add-ins down and takes the temporary bars away; closing does it. Idempotent.
   void Shutdown();
 
@@ -124,6 +129,7 @@ class ExplorerWindow final : public QMainWindow {
   long newMailEvents_ = 0;
   bool shutDown_ = false;
   bool quitOnClose_ = false;
+  HWND toolkitWindow_ = nullptr;
   qint64 ownChangeUntilMs_ = 0;  // QDateTime::currentMSecsSinceEpoch() scale
 };
 

@@ -29,6 +29,8 @@
 #include "explorer_window.h"
 #include "fake_addin_fixture.h"
 #include "registry_values.h"
+#include "platform/ole_window.h"
+#include "platform/window.h"
 #include "testing/mail_fixture.h"
 #include "testing/word_corpus.h"
 
@@ -71,8 +73,8 @@ class ExplorerWindowTest : public ::testing::Test {
   }
 
   // Starts the client and opens the window on it, watching the fixture's Maildir.
-  void Open() {
-    ASSERT_TRUE(client_.Start());
+  void Open(HWND explorerWindow = nullptr) {
+    ASSERT_TRUE(client_.Start(explorerWindow));
     window_ = std::make_unique<ExplorerWindow>(client_, "Test", mail_.maildir().string());
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -270,6 +272,25 @@ TEST_F(ExplorerWindowTest, FollowsChangesOtherProgramsMake) {
   EXPECT_EQ(window_->MessageModel()->RowAt(selected[0].row()).subject, "second");
 }
 
+TEST_F(ExplorerWindowTest, IsDisabledWhileTheToolkitDisablesItsWindow) {
+  const HWND explorerWindow = CreateMessageWindow([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  Open(explorerWindow);
+  window_->FollowToolkitWindow(explorerWindow);
+  // The add-ins find that window as the explorer's.
+  ComPtr<IOleWindow> oleWindow;
+  ASSERT_EQ(client_.Application().Explorer()->QueryInterface(IOleWindow::iid, oleWindow.PutVoid()), S_OK);
+  HWND found = nullptr;
+  ASSERT_EQ(oleWindow->GetWindow(&found), S_OK);
+  EXPECT_EQ(found, explorerWindow);
+  // A modal dialog of an add-in disables its owner, and enables it again when it ends.
+  EnableWindow(explorerWindow, FALSE);
+  EXPECT_TRUE(WaitUntil([&] { return !window_->isEnabled(); }));
+  EnableWindow(explorerWindow, TRUE);
+  EXPECT_TRUE(WaitUntil([&] { return window_->isEnabled(); }));
+  window_->close();
+  DestroyWindow(explorerWindow);
+}
+
 class ExplorerAddinTest : public ExplorerWindowTest {
  protected:
   void SetUp() override {
@@ -349,7 +370,10 @@ class ExplorerCorvaneAddinTest : public ExplorerWindowTest {
 };
 
 TEST_F(ExplorerCorvaneAddinTest, ShowsTheThreeButtonsTrainsAndScansNewMail) {
-  Open();
+  // The explorer has a window, which owns the training's progress dialog.
+  const HWND explorerWindow = CreateMessageWindow([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  Open(explorerWindow);
+  window_->FollowToolkitWindow(explorerWindow);
   QToolBar* bar = window_->CommandBarToolBar("CorvaneAddin");
   ASSERT_NE(bar, nullptr) << ::testing::PrintToString(reports_);
   EXPECT_EQ(window_->toolBarArea(bar), Qt::TopToolBarArea);
@@ -374,6 +398,7 @@ TEST_F(ExplorerCorvaneAddinTest, ShowsTheThreeButtonsTrainsAndScansNewMail) {
 
   QTest::mouseClick(Button(bar, "Train Spam Filter"), Qt::LeftButton);
   ASSERT_TRUE(std::filesystem::exists(mail_.dir().path() / "training.dat"));
+  EXPECT_TRUE(IsWindowEnabled(explorerWindow));
 
   const std::filesystem::path inbox = mail_.FolderPath("");
   mail_.Deliver("", "tmp", "9000.spam", CorpusMessage("Prize", kSpamWords, 3));
@@ -384,6 +409,7 @@ TEST_F(ExplorerCorvaneAddinTest, ShowsTheThreeButtonsTrainsAndScansNewMail) {
 
   window_->close();
   EXPECT_EQ(window_->CommandBarToolBar("CorvaneAddin"), nullptr);
+  DestroyWindow(explorerWindow);
 }
 #endif
 
