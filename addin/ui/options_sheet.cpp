@@ -1,11 +1,16 @@
-// VodivErezi::ShowOptions.
+// VodivErezi::ShowOptions: the options sheet, "<product> Configuration", built afresh for
+// every call so that every opening reads the stored settings again.
 //
-// The options sheet is a desktop window. Where it cannot be shown (a console), the sheet
-// counts as cancelled, and the user is told on standard error how to give the setting that is
-// missing from the command line instead.
+// Where the sheet cannot be shown (no desktop and no terminal, as for a service), it counts as
+// cancelled, and the user is told on standard error how to give the missing setting instead.
 #include <cstdio>
 
+#include "about_page.h"
+#include "filter_options_page.h"
+#include "folder_options_page.h"
+#include "general_options_page.h"
 #include "platform/toolkit.h"
+#include "resources.h"
 #include "vodiv_erezi.h"
 
 namespace {
@@ -13,24 +18,56 @@ namespace {
 const char* HowToSet(OptionsPageSet pages) {
   switch (pages) {
     case OptionsPageSet::kGeneralPageOnly:
-      return "no MAPI profile is set. Name one with 'corvane profile add <name> <maildir>' and "
+      return "no MAPI profile is set. Choose one in the options sheet ('corvane options' on a "
+             "desktop or a terminal), or name one with 'corvane profile add <name> <maildir>' and "
              "'corvane profile default <name>'.";
     case OptionsPageSet::kFolderPageOnly:
-      return "the spam folder or the nonspam folders are not set. Write \"Spam Folder\" and the "
-             "values of the \"NonSpam Folders\" subkey under HKEY_CURRENT_USER\\Software\\Orlenby"
-             "\\Corvane with 'corvane reg export <file>', an editor and 'corvane reg import <file>'.";
+      return "the spam folder or the nonspam folders are not set. Choose them in the options "
+             "sheet ('corvane options' on a desktop or a terminal), or write \"Spam Folder\" and "
+             "the values of the \"NonSpam Folders\" subkey under HKEY_CURRENT_USER\\Software\\"
+             "Orlenby\\Corvane with 'corvane reg export <file>', an editor and 'corvane reg "
+             "import <file>'.";
+    case OptionsPageSet::kFilterPageOnly:
     case OptionsPageSet::kAllPages:
       break;
   }
-  return "the options sheet needs a desktop. Change the settings under HKEY_CURRENT_USER\\"
-         "Software\\Orlenby\\Corvane with 'corvane reg export <file>', an editor and "
-         "'corvane reg import <file>'.";
+  return "the options sheet cannot be shown here. Run 'corvane options' on a desktop or a "
+         "terminal, or change the settings under HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane "
+         "with 'corvane reg export <file>', an editor and 'corvane reg import <file>'.";
 }
 
 }  // namespace
 
 int VodivErezi::ShowOptions(OptionsPageSet pages) {
-  std::fprintf(stderr, "%s: %s\n", m_strProductName.empty() ? "Corvane" : m_strProductName.c_str(),
-               HowToSet(pages));
+  m_strProductName = LoadResourceString(IDS_PROJNAME).value_or("");
+  char caption[300];
+  std::snprintf(caption, sizeof caption, "%s Configuration", m_strProductName.c_str());
+
+  CGeneralOptionsPage general;
+  CFolderOptionsPage folders;
+  CFilterOptionsPage filter;
+  CAboutPage about;
+  CPropertySheet sheet(caption, m_hExplorerWnd, 0);
+  if (pages == OptionsPageSet::kAllPages || pages == OptionsPageSet::kGeneralPageOnly) {
+    sheet.AddPage(&general);
+  }
+  if (pages == OptionsPageSet::kAllPages || pages == OptionsPageSet::kFolderPageOnly) {
+    sheet.AddPage(&folders);
+  }
+  if (pages == OptionsPageSet::kAllPages || pages == OptionsPageSet::kFilterPageOnly) {
+    sheet.AddPage(&filter);
+  }
+  sheet.AddPage(&about);
+
+  const INT_PTR result = sheet.DoModal();
+  if (result == IDOK) return IDOK;
+  // A start-up check whose sheet could not be shown, or was cancelled on a console (where a
+  // service's empty input cancels it), says how else to give the setting.
+  const bool startUpCheck =
+      pages == OptionsPageSet::kGeneralPageOnly || pages == OptionsPageSet::kFolderPageOnly;
+  if (result == -1 || (startUpCheck && CurrentWindowBackend() == WindowBackend::kConsole)) {
+    std::fprintf(stderr, "%s: %s\n",
+                 m_strProductName.empty() ? "Corvane" : m_strProductName.c_str(), HowToSet(pages));
+  }
   return IDCANCEL;
 }

@@ -47,6 +47,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   bool discard = false;
   CLI::Option* quiet = app.add_flag("--quiet,-q", discard, "Discard standard output");
   output->excludes(quiet);
+  app.add_flag("--console", line.console,
+               "Show windows (the options sheet, questions, the training's progress) on the "
+               "terminal even when a desktop is there");
 
   const auto setCommand = [&line](Command command) {
     return [&line, command] { line.command = command; };
@@ -64,6 +67,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
                      "Stay connected and scan whenever mail arrives in the Inbox, until "
                      "interrupted (Ctrl-C) or terminated")
       ->callback(setCommand(Command::kWatch));
+  app.add_subcommand("options",
+                     "Show the options sheet of the spam filter: on a desktop as a window, on a "
+                     "terminal as a form (type help there), from a pipe one command a line")
+      ->callback(setCommand(Command::kOptions));
 
   const std::string libraryHelp =
       "The add-in library (default: libpindrel.so beside corvane, or in ../lib from it)";

@@ -12,6 +12,7 @@ enum class Command {
   kScan,
   kTrain,
   kWatch,
+  kOptions,
   kRegister,
   kUnregister,
   kProfileList,
@@ -42,6 +43,7 @@ struct CommandLine {
   std::optional<std::string> displayName;  // profile add: --display-name
   std::string file;                        // reg export, reg import
   bool allKeys = false;                    // reg import: --all
+  bool console = false;                    // --console: windows on the terminal, never a desktop
 
   // evaluate
   unsigned folds = 5;                      // --folds

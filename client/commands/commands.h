@@ -20,6 +20,10 @@ int RunTrain(const CommandEvents& events);
 // Stays connected and fires NewMail when mail arrives in the Inbox, until a quit request. A
 // scan that could not run is told on standard error, and the watch goes on.
 int RunWatch(const CommandEvents& events);
+// Connects the add-ins and clicks "Spam Filter Options", which shows the options sheet (on a
+// desktop, or as a form on the terminal) until the user closes it. Fails only when the add-in
+// or its button is not there.
+int RunOptions(const CommandEvents& events);
 
 // Opens the explorer window (libcorvane-explorer.so, loaded only now, so that the other
 // commands never load Qt) and returns when it is closed.

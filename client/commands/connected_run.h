@@ -16,6 +16,7 @@
 inline constexpr const char* kCorvaneBar = "CorvaneAddin";
 inline constexpr const char* kScanButton = "Scan for Spam";
 inline constexpr const char* kTrainButton = "Train Spam Filter";
+inline constexpr const char* kOptionsButton = "Spam Filter Options";
 
 // Makes what a first run lacks (first_run.h), then starts the mail client with its add-ins.
 // Null when that fails, or when an add-in reported a setting it cannot use while connecting

@@ -9,7 +9,8 @@
 int RunCommand(const CommandLine& line) {
   using Destination = OutputChoice::Destination;
   const bool connects = line.command == Command::kScan || line.command == Command::kTrain ||
-                        line.command == Command::kWatch || line.command == Command::kExplorer;
+                        line.command == Command::kWatch || line.command == Command::kOptions ||
+                        line.command == Command::kExplorer;
   // evaluate takes Ctrl-C as a quit request too, to stop cleanly.
   const bool cancellable = connects || line.command == Command::kEvaluate;
   std::string error;
@@ -29,6 +30,8 @@ int RunCommand(const CommandLine& line) {
       return RunTrain(events);
     case Command::kWatch:
       return RunWatch(events);
+    case Command::kOptions:
+      return RunOptions(events);
     case Command::kRegister:
       return RunRegister(line);
     case Command::kUnregister:

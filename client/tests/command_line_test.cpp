@@ -40,6 +40,7 @@ TEST(CommandLineTest, ReadsEveryCommandAndItsArguments) {
       {{"scan"}, Command::kScan, Destination::kCommandDefault, ""},
       {{"train", "--quiet"}, Command::kTrain, Destination::kDiscard, ""},
       {{"-q", "watch"}, Command::kWatch, Destination::kDiscard, ""},
+      {{"options"}, Command::kOptions, Destination::kCommandDefault, ""},
       {{"--output", "-", "watch"}, Command::kWatch, Destination::kTerminal, ""},
       {{"scan", "--output", "trace.txt"}, Command::kScan, Destination::kFile, "trace.txt"},
       {{"register"}, Command::kRegister, Destination::kCommandDefault, ""},
@@ -115,6 +116,17 @@ TEST(CommandLineTest, ReadsProfileArguments) {
     EXPECT_EQ(parsed.result.commandLine->command, command);
     EXPECT_EQ(parsed.result.commandLine->profile, "Work");
   }
+}
+
+TEST(CommandLineTest, ConsoleForcesTheConsoleForAnyCommand) {
+  for (const std::vector<const char*>& arguments :
+       {std::vector<const char*>{"--console", "train"}, {"train", "--console"},
+        {"-q", "--console", "scan"}}) {
+    const Parsed parsed = Parse(arguments);
+    ASSERT_TRUE(parsed.result.commandLine) << parsed.err;
+    EXPECT_TRUE(parsed.result.commandLine->console);
+  }
+  EXPECT_FALSE(Parse({"train"}).result.commandLine->console);
 }
 
 TEST(CommandLineTest, ReadsTheLibraryToRegister) {

@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr auto kGenerousTimeout = 120s;
 
@@ -75,9 +76,10 @@ class CorvaneEndToEndTest : public ::testing::Test {
     }
   }
 
-  // Starts corvane with `arguments`; standard input empty, standard output discarded,
-  // standard error into `errors`.
-  pid_t Start(const std::vector<std::string>& arguments, const fs::path& errors) {
+  // Starts corvane with `arguments`; standard input from `input` (empty by default), standard
+  // output discarded, standard error into `errors`.
+  pid_t Start(const std::vector<std::string>& arguments, const fs::path& errors,
+              const fs::path& input = "/dev/null") {
     std::vector<std::string> argv = {CORVANE_EXECUTABLE};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> args;
@@ -89,7 +91,7 @@ class CorvaneEndToEndTest : public ::testing::Test {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
@@ -112,9 +114,15 @@ class CorvaneEndToEndTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
-  Outcome Run(const std::vector<std::string>& arguments) {
+  // Runs corvane; `input`, when not empty, is its standard input, a pipe's worth of lines.
+  Outcome Run(const std::vector<std::string>& arguments, const std::string& input = "") {
     const fs::path errors = dir_.path() / "stderr.txt";
-    const pid_t pid = Start(arguments, errors);
+    fs::path inputFile = "/dev/null";
+    if (!input.empty()) {
+      inputFile = dir_.path() / "stdin.txt";
+      WriteTextFile(inputFile, input);
+    }
+    const pid_t pid = Start(arguments, errors, inputFile);
     if (pid < 0) return {};
     const int status = Wait(pid);
     return {status, ReadTextFile(errors)};
@@ -343,6 +351,54 @@ TEST_F(CorvaneEndToEndTest, WatchWarnsWhenAScanCannotRunAndGoesOn) {
   StopWatching(watch, errors);
 }
 
+// Every library file the dynamic loader opened, from its log (LD_DEBUG=files) in `directory`.
+std::string LoadedLibraries(const fs::path& directory) {
+  std::string loaded;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    if (entry.path().filename().string().starts_with("ld.")) loaded += ReadTextFile(entry.path());
+  }
+  return loaded;
+}
+
+TEST_F(CorvaneEndToEndTest, CommandsThatShowNoWindowNeverLoadTheDesktopBackEnd) {
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained());
+  Put("", "new", "9100.inbox-spam.host", CorpusMessage("Claim", kSpamWords, 2));
+#ifdef CORVANE_DESKTOP_BACKEND
+  ASSERT_TRUE(fs::exists(CORVANE_DESKTOP_BACKEND)) << "the desktop back end is built beside";
+#endif
+
+  // A display is there (Qt's offscreen platform would open), and the loader logs every
+  // library it opens; the connection's wait cursor and the commands' work show no window.
+  const fs::path log = dir_.path() / "loads";
+  fs::create_directories(log);
+  for (const std::string& variable : std::vector<std::string>{"DISPLAY=:99", "QT_QPA_PLATFORM=offscreen", "LD_DEBUG=files",
+        "LD_DEBUG_OUTPUT=" + (log / "ld").string()}) {
+    environment_.push_back(variable);
+  }
+  const fs::path exported = dir_.path() / "exported.reg";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"scan"}, {"profile", "list"}, {"reg", "export", exported.string()}}) {
+    const Outcome outcome = Run(arguments);
+    EXPECT_EQ(outcome.status, 0) << arguments[0] << ": " << outcome.err;
+  }
+  EXPECT_EQ(Places("9100.inbox-spam.host"), std::vector<std::string>{".Spam/new"});
+  // A training shows its progress on the console, a desktop there or not.
+  const Outcome train = Run({"train"});
+  EXPECT_EQ(train.status, 0) << train.err;
+  const fs::path errors = dir_.path() / "watch.txt";
+  const pid_t watch = StartWatching(errors);
+  ASSERT_GT(watch, 0);
+  StopWatching(watch, errors);
+
+  const std::string loaded = LoadedLibraries(log);
+  // The log does see what the commands load...
+  EXPECT_THAT(loaded, HasSubstr("libcorvane-toolkit.so"));
+  EXPECT_THAT(loaded, HasSubstr("libpindrel.so"));
+  // ...and neither the desktop back end nor any of Qt is among it.
+  EXPECT_THAT(loaded, Not(HasSubstr("libcorvane-toolkit-qt")));
+  EXPECT_THAT(loaded, Not(HasSubstr("libQt6")));
+}
+
 TEST_F(CorvaneEndToEndTest, ScanFailsWhenTheSpamFolderIsMissing) {
   SetUpTrained();
   Put("", "new", "9000.inbox-spam.host", CorpusMessage("Claim", kSpamWords, 1));
@@ -405,6 +461,67 @@ TEST_F(CorvaneEndToEndTest, RegImportChangesOnlySettingsAndProfilesUnlessAllowed
   EXPECT_EQ(all.status, 0) << all.err;
   ASSERT_EQ(Run({"reg", "export", after.string()}).status, 0);
   EXPECT_THAT(ReadTextFile(after), HasSubstr("/tmp/elsewhere/libevil.so"));
+}
+
+}  // namespace
+
+namespace {
+
+// The options sheet as a console form read from a pipe: a refused value corrected, a spam folder
+// typed and created, a nonspam folder chosen in the tree, a new threshold; then OK.
+TEST_F(CorvaneEndToEndTest, OptionsReadsTheSheetsCommandsFromAPipe) {
+  Outcome outcome = Run({"profile", "add", "Test", maildir_.string()});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  outcome = Run({"register"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+
+  outcome = Run({"options"},
+                "set 3 49\n"
+                "ok\n"
+                "250\n"
+                "tab Folder Options\n"
+                "press ...\n"
+                "set 1 Mailbox/Junk\n"
+                "ok\n"
+                "y\n"
+                "press Add\n"
+                "select 4\n"  // Mailbox, Inbox, Corvane, Ham, ...
+                "ok\n"
+                "select 1 1\n"
+                "press Remove\n"
+                "tab 3\n"
+                "set 3 1.01\n"
+                "tab 1\n"
+                "0.8\n"
+                "ok\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_THAT(outcome.err, HasSubstr("== Corvane Configuration =="));
+  EXPECT_THAT(outcome.err, HasSubstr("== Browse MAPI Folder =="));
+  EXPECT_THAT(outcome.err,
+              HasSubstr("Corvane Configuration: Please enter a whole number between 50 and "
+                        "2000000000."));
+  EXPECT_THAT(outcome.err, HasSubstr("Please enter a number between 0.5 and 1."));
+  EXPECT_THAT(outcome.err, HasSubstr("The selected folder does not exist.  Create it?"));
+  EXPECT_TRUE(fs::is_directory(maildir_ / ".Junk"));
+
+  outcome = Run({"reg", "export", (dir_.path() / "after.reg").string()});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string settings = ReadTextFile(dir_.path() / "after.reg");
+  EXPECT_THAT(settings, HasSubstr("\"Table Read Size\"=dword:000000fa"));
+  EXPECT_THAT(settings, HasSubstr("\"Spam Folder\"=\"Mailbox/Junk\""));
+  EXPECT_THAT(settings, HasSubstr("\"Spam Threshold\"=hex:cd,cc,4c,3f"));
+  EXPECT_THAT(settings, HasSubstr("\\NonSpam Folders]\n\"Ham\"=\"Mailbox/Ham\"\n"));
+  EXPECT_THAT(settings, Not(HasSubstr("\"Mailbox/Inbox\"")));
+
+  // Cancelled: nothing more is written; the end of the input is Cancel too.
+  outcome = Run({"options"}, "tab 3\nset 3 0.6\ncancel\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  outcome = Run({"options"}, "tab 3\nset 3 0.6\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_THAT(outcome.err, HasSubstr("(end of input: Cancel)"));
+  outcome = Run({"reg", "export", (dir_.path() / "after.reg").string()});
+  EXPECT_THAT(ReadTextFile(dir_.path() / "after.reg"),
+              HasSubstr("\"Spam Threshold\"=hex:cd,cc,4c,3f"));
 }
 
 }  // namespace

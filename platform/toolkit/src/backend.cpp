@@ -1,4 +1,4 @@
-#include "backend.h"
+#include "backend_choice.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -162,11 +162,4 @@ WindowBackend CurrentWindowBackend() {
   toolkit::Choice& state = toolkit::TheChoice();
   const std::lock_guard lock(state.mutex);
   return state.desktop ? WindowBackend::kDesktop : WindowBackend::kConsole;
-}
-
-BOOL SaveWindowImageForTesting(HWND dialog, const std::string& path) {
-  toolkit::Backend* backend = toolkit::ChosenBackend();
-  // A null window is the message box shown now.
-  const bool known = dialog == nullptr || IsWindow(dialog);
-  return backend != nullptr && known ? backend->SaveWindowImage(dialog, path) : FALSE;
 }

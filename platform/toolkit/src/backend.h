@@ -1,13 +1,15 @@
 // Where windows are shown: the back end, chosen once per process.
 //
 // The window model (handles, texts, states, the message queue) is the toolkit's own; a back
-// end only shows it. A property page is a dialog of its own (its template has DS_CONTROL and
-// WS_CHILD) whose parent, GetParent, is its sheet: its view is made when the page is first
-// displayed, its rectangle is in the sheet's coordinates (the display area of the sheet's tab
-// control), and it is visible only while it is the selected page of a visible sheet. The
-// page's window is one of the sheet's controls in the model, but answers to no control id. Each back end renders dialogs through views, shows message boxes, and
+// end only shows it. Each back end renders dialogs through views, shows message boxes, and
 // knows the screen and the fonts. The console back end is always there; a desktop back end
-// is taken instead when one is built and a display is present.
+// is taken instead when one is built and a display is present (backend_choice.h).
+//
+// A property page is a dialog of its own (its template has DS_CONTROL and WS_CHILD) whose
+// parent, GetParent, is its sheet: its view is made when the page is first displayed, its
+// rectangle is in the sheet's coordinates (the display area of the sheet's tab control), and
+// it is visible only while it is the selected page of a visible sheet. The page's window is
+// one of the sheet's controls in the model, but answers to no control id.
 #ifndef PLATFORM_TOOLKIT_BACKEND_H
 #define PLATFORM_TOOLKIT_BACKEND_H
 
@@ -52,39 +54,16 @@ class Backend {
   // The dialog whose Cancel command the interrupt key (Ctrl-C, SIGINT) is; null for none.
   virtual HWND InterruptTarget() = 0;
 
-  // Writes a picture of the shown dialog to the PNG file `path` (SaveWindowImageForTesting).
-  // A back end that draws no pictures answers FALSE.
-  virtual BOOL SaveWindowImage(HWND /*dialog*/, const std::string& /*path*/) { return FALSE; }
+  // Writes a picture of the shown dialog `dialog` to the PNG file `path`; false when it is not
+  // shown, the file cannot be written, or this back end draws no pictures.
+  virtual bool SaveWindowImage(HWND /*dialog*/, const std::string& /*path*/) { return false; }
 };
 
-// The process's back end, chosen on first use (window_backend.h).
-PLATFORM_API Backend& CurrentBackend();
-// The back end if one has been chosen, else null (choosing none).
-PLATFORM_API Backend* ChosenBackend();
+// The process's back end, chosen on first use.
+Backend& CurrentBackend();
 
 // Puts `backend` in place of the chosen one (null: choose again on next use). For tests.
-void SetBackendForTesting(std::unique_ptr<Backend> backend);
-// Forgets the chosen back end and the choice asked for (ChooseWindowBackend). For tests.
-void ResetBackendChoiceForTesting();
-
-// The desktop back end: a library of its own, `libcorvane-toolkit-qt.so` beside the
-// toolkit's library, whose entry point
-//   extern "C" toolkit::Backend* CorvaneCreateDesktopBackend();
-// makes the back end (null when it cannot start, e.g. no display can be opened). The library
-// is loaded only when the back end is chosen, and never unloaded.
-inline constexpr const char* kDesktopBackendLibrary = "libcorvane-toolkit-qt.so";
-inline constexpr const char* kDesktopBackendEntry = "CorvaneCreateDesktopBackend";
-
-// Where the desktop back end's library is looked for: beside the file that holds the toolkit.
-std::string DesktopBackendPath();
-// Looks for it at `path` instead (empty: beside the toolkit again). For tests.
-void SetDesktopBackendPathForTesting(const std::string& path);
-// Whether a display is there: DISPLAY or WAYLAND_DISPLAY set and not empty, or
-// QT_QPA_PLATFORM given.
-bool DisplayPresent();
-// Loads the library at `path` and makes its back end; null with the reason in `why` when the
-// library cannot be loaded, has no entry point, or makes no back end.
-std::unique_ptr<Backend> LoadDesktopBackend(const std::string& path, std::string* why);
+PLATFORM_API void SetBackendForTesting(std::unique_ptr<Backend> backend);
 
 }  // namespace toolkit
 

@@ -342,7 +342,9 @@ void ConsoleForm::Changed(HWND window, Change change) {
     }
     return;
   }
-  if (change == Change::kFocus) return;
+  if (change == Change::kFocus || change == Change::kGeometry) return;
+  // The refused field got a new text (a Default button, say): the rule has been met.
+  if (window == mustEdit_ && change == Change::kText) mustEdit_ = nullptr;
   const auto record = FindWindowRecord(window);
   if (record && record->control == ControlKind::kEdit && change == Change::kSelection) return;
   dirty_ = true;

@@ -1,6 +1,7 @@
 #include "platform/cursor.h"
 
 #include "backend.h"
+#include "backend_choice.h"
 
 struct HCURSOR__ {
   int id;
@@ -24,7 +25,10 @@ HCURSOR LoadCursor(void* instance, int id) {
 HCURSOR SetCursor(HCURSOR cursor) {
   const HCURSOR previous = current_cursor;
   current_cursor = cursor;
-  if (cursor != previous) toolkit::CurrentBackend().ShowCursor(cursor != nullptr ? cursor->id : 0);
+  // A cursor alone chooses no back end: a program that shows no window (a scan's wait cursor)
+  // must not load the desktop's. The back end chosen later starts with the current cursor.
+  toolkit::Backend* backend = toolkit::ChosenBackend();
+  if (cursor != previous && backend != nullptr) backend->ShowCursor(cursor != nullptr ? cursor->id : 0);
   return previous;
 }
 

@@ -32,7 +32,7 @@ class ForeignEventLoop {
 // alive until it is replaced.
 PLATFORM_API void SetThreadEventLoop(ForeignEventLoop* loop);
 
-class PLATFORM_API MessageQueue {
+class MessageQueue {
  public:
   using Filter = std::function<bool(const MSG&)>;
 

@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "backend.h"
+#include "backend_choice.h"
 #include "message_queue.h"
 #include "platform/dialog.h"
 #include "platform/message_queue.h"

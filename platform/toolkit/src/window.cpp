@@ -143,7 +143,13 @@ BOOL GetWindowRect(HWND handle, RECT* rect) {
 BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL /*repaint*/) {
   const auto window = FindWindowRecord(handle);
   if (!window) return FALSE;
-  window->rect = {x, y, x + width, y + height};
+  const RECT rect{x, y, x + width, y + height};
+  const RECT& before = window->rect;
+  if (rect.left != before.left || rect.top != before.top || rect.right != before.right ||
+      rect.bottom != before.bottom) {
+    window->rect = rect;
+    toolkit::NotifyChanged(handle, Change::kGeometry);
+  }
   return TRUE;
 }
 

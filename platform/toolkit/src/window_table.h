@@ -62,7 +62,7 @@ struct Window {
 
 // Gives the window a new handle, enters it in the table (and in its parent's controls) and
 // returns the handle.
-PLATFORM_API HWND AddWindow(std::shared_ptr<Window> window);
+HWND AddWindow(std::shared_ptr<Window> window);
 // The window `handle` names, or null.
 // Exported for the desktop back end, a library of its own.
 PLATFORM_API std::shared_ptr<Window> FindWindowRecord(HWND handle);

@@ -320,6 +320,30 @@ TEST_F(ConsoleFormTest, CommandsEditSelectPressApplyAndOk) {
   EXPECT_FALSE(Says("end of input"));
 }
 
+TEST_F(ConsoleFormTest, EditTakesTheNextLineWholeAsTheText) {
+  PipedConsole console("edit 1\n  Inbox/With Spaces \nok\n");
+  Browser browser;
+  EXPECT_EQ(browser.DoModal(), IDOK);
+  EXPECT_EQ(browser.path, "  Inbox/With Spaces ");
+}
+
+// A dialog whose Cancel does nothing: the end of the input still ends it.
+class Stubborn : public CDialog {
+ public:
+  Stubborn() : CDialog(kBrowserTemplate) {}
+  int cancels = 0;
+
+ protected:
+  void OnCancel() override { ++cancels; }
+};
+
+TEST_F(ConsoleFormTest, EndOfInputEndsADialogThatRefusesCancel) {
+  PipedConsole console("");
+  Stubborn dialog;
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(dialog.cancels, 1);
+}
+
 TEST_F(ConsoleFormTest, EndOfInputCancelsAndWritesNothing) {
   EXPECT_EQ(RunSheet("set 1 8\ntab 2\nselect 1 2"), IDCANCEL);  // the last line has no end
   EXPECT_EQ(numbers_.committedSize, 0u);
@@ -351,6 +375,17 @@ TEST_F(ConsoleFormTest, ARefusedFieldIsTheOneEditedNext) {
       << output_;
 }
 
+TEST_F(ConsoleFormTest, AButtonThatPutsRightTheRefusedFieldEndsTheRule) {
+  EXPECT_EQ(RunSheet("set 1 50\n"
+                     "ok\n"
+                     "press Default\n"
+                     "set 2 x\n"
+                     "ok\n"),
+            IDOK);
+  EXPECT_EQ(numbers_.committedSize, 5u);
+  EXPECT_TRUE(Says("> set 2 x\nField 2 cannot be edited here.\n")) << output_;
+}
+
 TEST_F(ConsoleFormTest, MistakesAreExplainedAndHelpListsTheCommands) {
   struct Case {
     const char* command;
@@ -367,6 +402,10 @@ TEST_F(ConsoleFormTest, MistakesAreExplainedAndHelpListsTheCommands) {
       {"apply", "Apply is unavailable now."},
       {"expand 1", "There is nothing to choose from here."},
       {"help", "Commands, one a line:\n"},
+      {"tab Lists", "== Settings ==\nTabs:   1 Numbers  [2 Lists]   3 About\n"},
+      {"press remove", "Remove is unavailable now."},
+      {"select 2", "Say which field: the field's number, then the entry's."},
+      {"select 1 3", "There is no entry 3 in field 1."},
   };
   std::string input;
   for (const Case& c : cases) input += std::string(c.command) + "\n";
@@ -445,11 +484,10 @@ TEST_F(ConsoleFormTest, OnATerminalTheFormPromptsAndTheTerminalEchoes) {
   EXPECT_EQ(browser.path, "Inbox/Work");
   const std::string output = terminal.ReadUntil("Text: Inbox/Work\n");
   EXPECT_NE(output.find("Type a command (help lists them).\n> "), std::string::npos) << output;
-  // Typed ahead, the line is echoed by the terminal when typed, wherever the prompt falls; a
-  // form that echoed too would show it twice.
   const std::size_t echo = output.find("expand 1");
-  ASSERT_NE(echo, std::string::npos) << output;
-  EXPECT_EQ(output.find("expand 1", echo + 1), std::string::npos) << "the terminal echoes, not the form";
+  ASSERT_NE(echo, std::string::npos);
+  EXPECT_EQ(output.find("expand 1", echo + 1), std::string::npos)
+      << "the terminal echoes, not the form: " << output;
   EXPECT_TRUE(terminal.InNormalMode());
 }
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "backend_choice.h"
 #include "platform/cursor.h"
 #include "toolkit_test_support.h"
 
@@ -33,6 +34,17 @@ TEST(CursorTest, SetCursorReturnsTheCursorItReplaced) {
   EXPECT_EQ(GetCursor(), nullptr);
   EXPECT_EQ(SetCursor(arrow), nullptr);
   EXPECT_EQ(backend.record().cursors, (std::vector<int>{IDC_WAIT, IDC_ARROW, 0, IDC_ARROW}));
+}
+
+TEST(CursorTest, ACursorAloneChoosesNoBackEnd) {
+  // A headless command's wait cursor must not load the desktop's library.
+  toolkit::ResetBackendChoiceForTesting();
+  const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  SetCursor(arrow);
+  EXPECT_EQ(toolkit::ChosenBackend(), nullptr);
+  EXPECT_EQ(GetCursor(), arrow);
+  toolkit::ResetBackendChoiceForTesting();
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
+#include "backend_choice.h"
 #include "platform/toolkit.h"
 #include "platform/toolkit_testing.h"
 

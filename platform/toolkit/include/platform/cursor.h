@@ -16,7 +16,8 @@ inline constexpr int IDC_WAIT = 32514;
 PLATFORM_API HCURSOR LoadCursor(void* instance, int id);
 
 // Makes `cursor` the current cursor (null: none) and returns the one it replaced. The first
-// current cursor is the arrow. A console accepts it and shows nothing.
+// current cursor is the arrow. A console accepts it and shows nothing. Setting it chooses no
+// back end (window_backend.h): a desktop's shows it once a window has chosen the desktop.
 PLATFORM_API HCURSOR SetCursor(HCURSOR cursor);
 PLATFORM_API HCURSOR GetCursor();
 

@@ -1,6 +1,7 @@
 // Where the toolkit shows windows: on a desktop or on the console.
 //
-// Chosen once per process, when the first window, message box or cursor is shown. Automatic:
+// Chosen once per process, when the first window or message box is shown (a cursor alone
+// chooses none; the back end chosen later shows the current one). Automatic:
 // the desktop when the desktop back end is installed beside the toolkit and a display is there
 // (DISPLAY or WAYLAND_DISPLAY set, or QT_QPA_PLATFORM given, as for Qt's offscreen platform);
 // else the console. Headless programs that show no window never load the desktop back end.

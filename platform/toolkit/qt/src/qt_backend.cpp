@@ -1,14 +1,19 @@
 #include "qt_backend.h"
 
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "dialog_view.h"
 #include "platform/cursor.h"
@@ -54,7 +59,13 @@ int ResultOf(QMessageBox::StandardButton button, UINT buttons) {
 
 }  // namespace
 
-QtBackend::QtBackend() { SetThreadEventLoop(&loop_); }
+QtBackend::QtBackend() {
+  SetThreadEventLoop(&loop_);
+  // The cursor set before any window chose this back end.
+  if (GetCursor() != LoadCursor(nullptr, IDC_ARROW)) {
+    ShowCursor(GetCursor() == LoadCursor(nullptr, IDC_WAIT) ? IDC_WAIT : 0);
+  }
+}
 
 QtBackend::~QtBackend() { SetThreadEventLoop(nullptr); }
 
@@ -106,6 +117,8 @@ int QtBackend::ShowMessageBox(HWND owner, const std::string& text, const std::st
     result = ResultOf(static_cast<QMessageBox::StandardButton>(answer), buttons);
     PostMessage(nullptr, kMessageBoxAnswered, thisBox, 0);
   });
+  // The window to give the keyboard back to: not every platform does (offscreen does not).
+  const QPointer<QWidget> active = QApplication::activeWindow();
   box.show();
   if (const QtDialogView* over = QtDialogView::Find(owner); over != nullptr && over->IsShown()) {
     box.move(over->Widget()->window()->frameGeometry().center() - box.rect().center());
@@ -124,6 +137,7 @@ int QtBackend::ShowMessageBox(HWND owner, const std::string& text, const std::st
     DispatchMessage(&message);
   }
   box.hide();
+  if (active && active->isVisible()) active->activateWindow();
   return result;
 }
 
@@ -139,26 +153,67 @@ void QtBackend::ShowCursor(int id) {
 
 HWND QtBackend::InterruptTarget() { return QtDialogView::LatestProgressDialog(); }
 
-BOOL QtBackend::SaveWindowImage(HWND dialog, const std::string& path) {
+bool QtBackend::SaveWindowImage(HWND dialog, const std::string& path) {
   // Lays out and paints what the model changed since the loop last ran.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   QImage picture;
   if (dialog == nullptr) {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr || !box->isVisible()) return FALSE;
+    if (box == nullptr || !box->isVisible()) return false;
     picture = FramedPicture(*box);
   } else {
     const QtDialogView* view = QtDialogView::Find(dialog);
-    if (view == nullptr || !view->IsShown()) return FALSE;
+    if (view == nullptr || !view->IsShown()) return false;
     picture = view->Picture();
   }
-  return !picture.isNull() && picture.save(QString::fromStdString(path), "PNG") ? TRUE : FALSE;
+  return !picture.isNull() && picture.save(QString::fromStdString(path), "PNG");
 }
 
+namespace {
+
+// Whether Qt's X11 platform, the one it takes unless told otherwise, can open the display. Qt
+// ends the process when it cannot; asked first, the toolkit shows its windows on the console
+// instead (a stale DISPLAY over ssh, a Wayland session without X). Asked of the X library Qt's
+// platform uses, loaded for the question only.
+bool X11DisplayOpens() {
+  void* xcb = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (xcb == nullptr) return false;
+  using Connect = void* (*)(const char*, int*);
+  using HasError = int (*)(void*);
+  using Disconnect = void (*)(void*);
+  Connect connect = nullptr;
+  HasError hasError = nullptr;
+  Disconnect disconnect = nullptr;
+  void* symbol = ::dlsym(xcb, "xcb_connect");
+  std::memcpy(&connect, &symbol, sizeof symbol);
+  symbol = ::dlsym(xcb, "xcb_connection_has_error");
+  std::memcpy(&hasError, &symbol, sizeof symbol);
+  symbol = ::dlsym(xcb, "xcb_disconnect");
+  std::memcpy(&disconnect, &symbol, sizeof symbol);
+  bool opens = false;
+  if (connect != nullptr && hasError != nullptr && disconnect != nullptr) {
+    void* connection = connect(nullptr, nullptr);
+    opens = connection != nullptr && hasError(connection) == 0;
+    if (connection != nullptr) disconnect(connection);
+  }
+  ::dlclose(xcb);
+  return opens;
+}
+
+// Qt's choice of platform: QT_QPA_PLATFORM, else X11.
+bool PlatformCanStart() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string_view name = platform != nullptr ? platform : "";
+  if (!name.empty() && !name.starts_with("xcb")) return true;  // Qt's own to judge
+  return X11DisplayOpens();
+}
+
+}  // namespace
 }  // namespace toolkit::qt
 
 toolkit::Backend* CorvaneCreateDesktopBackend() {
   if (QCoreApplication::instance() == nullptr) {
+    if (!toolkit::qt::PlatformCanStart()) return nullptr;
     // Lives as long as the process: windows may be shown until the end.
     static int argc = 1;
     static char name[] = "corvane";

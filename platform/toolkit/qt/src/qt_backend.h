@@ -37,7 +37,7 @@ class QtBackend final : public Backend {
   // The latest progress dialog shown: Ctrl-C in the terminal the program runs in cancels it
   // as on the console.
   HWND InterruptTarget() override;
-  BOOL SaveWindowImage(HWND dialog, const std::string& path) override;
+  bool SaveWindowImage(HWND dialog, const std::string& path) override;
 
  private:
   QtEventLoop loop_;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/cursor.h"
+#include "platform/window_backend.h"
 #include "platform/toolkit_testing.h"
 #include "qt_test_support.h"
 
@@ -375,6 +376,27 @@ TEST_F(QtBackendTest, APictureOfAShownDialogIsAPngWithItsCaption) {
   dialog.ShowWindow(SW_SHOW);
   EXPECT_FALSE(SaveWindowImageForTesting(dialog.m_hWnd, "/nonexistent-directory/picture.png"));
   std::filesystem::remove(path);
+}
+
+}  // namespace
+
+namespace {
+
+// In a process of its own (the death test's), where no back end was chosen yet.
+[[noreturn]] void ChooseTheDesktopWithADisplayThatDoesNotOpen() {
+  ::unsetenv("QT_QPA_PLATFORM");
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::setenv("DISPLAY", ":79", 1);
+  ChooseWindowBackend(WindowBackend::kDesktop);
+  std::_Exit(CurrentWindowBackend() == WindowBackend::kConsole && QApplication::instance() == nullptr
+                 ? 0
+                 : 1);
+}
+
+TEST(QtDesktopChoiceTest, ADisplayThatCannotBeOpenedLeavesTheConsoleNotAnEndedProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ChooseTheDesktopWithADisplayThatDoesNotOpen(), testing::ExitedWithCode(0),
+              "Desktop windows cannot be shown");
 }
 
 }  // namespace

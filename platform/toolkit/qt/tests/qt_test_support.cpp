@@ -49,3 +49,7 @@ DialogTemplate MakeTemplate(int width, int height, std::vector<DialogControl> co
 }
 
 }  // namespace qt_test
+
+// Under the leak checker: fontconfig keeps a cache for the life of the process on purpose, which
+// the checker would report at exit. Without the sanitizers nothing calls this.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
