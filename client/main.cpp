@@ -8,10 +8,12 @@
 int main(int argc, char** argv) {
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
   if (!parsed.commandLine) return parsed.exitCode;
-  // Only the options sheet is a window of its own. Every other command is headless: its
-  // windows (the training's progress, a start-up check's sheet, message boxes) stay on the
-  // console, so it never loads the desktop toolkit and its start-up and memory stay small.
-  const bool showsDesktopWindow = parsed.commandLine->command == Command::kOptions;
+  // Only the options sheet and the explorer are windows of their own. Every other command is
+  // headless: its windows (the training's progress, a start-up check's sheet, message boxes)
+  // stay on the console, so it never loads the desktop toolkit and its start-up and memory
+  // stay small.
+  const bool showsDesktopWindow = parsed.commandLine->command == Command::kOptions ||
+                                  parsed.commandLine->command == Command::kExplorer;
   if (parsed.commandLine->console || !showsDesktopWindow) {
     ChooseWindowBackend(WindowBackend::kConsole);
   }

@@ -16,8 +16,8 @@ packages=(
   libgmime-3.0-dev
   libxml2-dev
   libcli11-dev
-  # the toolkit's desktop back end (Qt 6 Widgets, the SVG icons) and a font for its windows
-  # on Qt's offscreen platform, which the tests and screenshots use
+  # the toolkit's desktop back end and the explorer window (Qt 6 Widgets, the SVG icons) and
+  # a font for their windows on Qt's offscreen platform, which the tests and screenshots use
   qt6-base-dev
   qt6-svg-dev
   fonts-dejavu-core

@@ -5,7 +5,9 @@
 # single-page sheet, a refused value's warning, the folder browser three levels deep and its
 # create-folder question, the nonspam-folder message box and the training progress part-way.
 # Each picture is drawn at the desktop's default font and at a large one, 14 points (file names
-# ending in -large).
+# ending in -large). Then the explorer window (`corvane explorer`) on the demo mailbox, trained,
+# before and after a scan: explorer-before-scan.png and explorer-after-scan.png (the README's
+# pictures are those, in docs/).
 #
 #   scripts/screenshots.sh DIR
 set -euo pipefail
@@ -47,4 +49,20 @@ draw() {  # SUFFIX [FONT-POINTS]
 }
 draw ""
 draw -large 14
+
+# The explorer window: the demo mailbox with its settings, trained, before and after a scan.
+rm -f "$CORVANE_REGISTRY" "$CORVANE_REGISTRY-wal" "$CORVANE_REGISTRY-shm"
+"$bin/corvane" profile add Demo "$maildir" >/dev/null 2>&1
+"$bin/corvane" profile default Demo >/dev/null 2>&1
+scripts/settings-reg.sh "$work/training.dat" >"$work/settings.reg"
+"$bin/corvane" reg import "$work/settings.reg" >/dev/null
+"$bin/corvane" register >/dev/null
+"$bin/corvane" --quiet train >/dev/null 2>&1
+explorer() {  # PICTURE
+  CORVANE_FONT_SIZE=10 CORVANE_EXPLORER_PICTURE="$out/$1" "$bin/corvane" --quiet explorer \
+    2> >(grep -v -e 'does not support' -e XDG_RUNTIME_DIR >&2)
+}
+explorer explorer-before-scan.png
+"$bin/corvane" --quiet scan >/dev/null 2>&1
+explorer explorer-after-scan.png
 ls "$out"/*.png

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <exception>
 #include <ostream>
 #include <string>
@@ -13,6 +14,14 @@ constexpr int kUsageError = 2;
 
 }  // namespace
 
+bool DisplayPresent() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
                                    std::ostream& err) {
   CommandLine line;
@@ -21,7 +30,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
       "Its own messages go to standard error; standard output carries the filter's trace "
       "lines."};
   app.name("corvane");
-  app.require_subcommand(1);
+  // On a desktop, corvane alone opens the explorer window.
+  app.require_subcommand(DisplayPresent() ? 0 : 1, 1);
+  line.command = Command::kExplorer;
   app.fallthrough();
   // Without a command, as packaging tools and users ask for it; exits 0.
   app.set_version_flag("--version", "corvane " + std::string(kCorvaneVersion),
@@ -48,6 +59,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
       ->callback(setCommand(Command::kScan));
   app.add_subcommand("train", "Train the filter from the spam folder and the nonspam folders")
       ->callback(setCommand(Command::kTrain));
+  app.add_subcommand("explorer",
+                     "Open the mail client's window with your folders, your mail and the "
+                     "Corvane buttons (the default on a desktop)")
+      ->callback(setCommand(Command::kExplorer));
   app.add_subcommand("watch",
                      "Stay connected and scan whenever mail arrives in the Inbox, until "
                      "interrupted (Ctrl-C) or terminated")

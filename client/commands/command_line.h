@@ -24,6 +24,7 @@ enum class Command {
   kEvaluate,
   kExplain,
   kStats,
+  kExplorer,
 };
 
 // Where standard output, which carries the classifier's trace lines, goes.
@@ -65,7 +66,13 @@ struct ParsedCommandLine {
   int exitCode = 0;
 };
 
+// Without a command, corvane opens the explorer window when there is a display (DisplayPresent);
+// otherwise a command is required.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
                                    std::ostream& err);
+
+// Whether windows can be shown: DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM is set and not
+// empty.
+bool DisplayPresent();
 
 #endif  // CLIENT_COMMANDS_COMMAND_LINE_H

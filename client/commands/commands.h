@@ -25,6 +25,10 @@ int RunWatch(const CommandEvents& events);
 // or its button is not there.
 int RunOptions(const CommandEvents& events);
 
+// Opens the explorer window (libcorvane-explorer.so, loaded only now, so that the other
+// commands never load Qt) and returns when it is closed.
+int RunExplorer();
+
 int RunRegister(const CommandLine& line);
 int RunUnregister(const CommandLine& line);
 int RunProfileCommand(const CommandLine& line);

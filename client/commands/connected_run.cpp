@@ -5,14 +5,14 @@
 #include "first_run.h"
 #include "platform/message_queue.h"
 
-std::unique_ptr<MailClient> ConnectMailClient(const CommandEvents& events) {
+std::unique_ptr<MailClient> ConnectMailClient(const CommandEvents& events, HWND explorerWindow) {
   std::string error;
   if (!PrepareFirstRun(Report, &error)) {
     Report(WithDatabaseError(error));
     return nullptr;
   }
   auto client = std::make_unique<MailClient>(Report);
-  if (!client->Start()) return nullptr;
+  if (!client->Start(explorerWindow)) return nullptr;
   if (events.Errors(kEventSettingInvalid) > 0) {
     client->Stop();
     return nullptr;

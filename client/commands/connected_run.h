@@ -21,7 +21,9 @@ inline constexpr const char* kOptionsButton = "Spam Filter Options";
 // Makes what a first run lacks (first_run.h), then starts the mail client with its add-ins.
 // Null when that fails, or when an add-in reported a setting it cannot use while connecting
 // (the record in `events` says which and how to mend it); every failure has been reported.
-std::unique_ptr<MailClient> ConnectMailClient(const CommandEvents& events);
+// `explorerWindow` as for MailClient::Start.
+std::unique_ptr<MailClient> ConnectMailClient(const CommandEvents& events,
+                                              HWND explorerWindow = nullptr);
 
 // The button of the Corvane add-in captioned `caption`; null, reported, when the add-in's bar
 // or the button is not there.

@@ -26,6 +26,13 @@
 #include "platform/types.h"
 #include "platform/window.h"
 
+// How long the Inbox must stay quiet after a delivery before NewMail fires, so that a burst of
+// deliveries gives one event; and the longest NewMail waits after the first delivery it has
+// not covered yet, however the mail keeps coming. The watch command and the explorer window
+// both use them.
+inline constexpr std::chrono::milliseconds kNewMailQuietPeriod{300};
+inline constexpr std::chrono::milliseconds kNewMailLongestDelay{2000};
+
 class InboxWatcher {
  public:
   // `onArrival` runs once per burst of arrivals. `onLost` runs once, with a sentence, when the

@@ -9,7 +9,8 @@
 int RunCommand(const CommandLine& line) {
   using Destination = OutputChoice::Destination;
   const bool connects = line.command == Command::kScan || line.command == Command::kTrain ||
-                        line.command == Command::kWatch || line.command == Command::kOptions;
+                        line.command == Command::kWatch || line.command == Command::kOptions ||
+                        line.command == Command::kExplorer;
   // evaluate takes Ctrl-C as a quit request too, to stop cleanly.
   const bool cancellable = connects || line.command == Command::kEvaluate;
   std::string error;
@@ -49,6 +50,8 @@ int RunCommand(const CommandLine& line) {
       return RunExplain(line);
     case Command::kStats:
       return RunStats(line);
+    case Command::kExplorer:
+      return RunExplorer();
   }
   return 1;
 }

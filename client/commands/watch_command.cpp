@@ -18,12 +18,6 @@
 
 namespace {
 
-// How long the Inbox must stay quiet after a delivery before NewMail fires: a burst of
-// deliveries gives one event. However the mail keeps coming, NewMail fires at most the longest
-// delay after the first delivery it has not covered yet.
-constexpr std::chrono::milliseconds kQuietPeriod{300};
-constexpr std::chrono::milliseconds kLongestDelay{2000};
-
 // Tells on standard error what kept the scan after a NewMail from running, or moving every
 // message it meant to: the add-in's errors since `mark`, or else a spam folder that is gone.
 void WarnAboutScan(const CommandEvents& events, std::size_t mark, const MailClient& client) {
@@ -89,7 +83,7 @@ int RunWatch(const CommandEvents& events) {
     RememberScan(outcome, [](const std::string& why) { Report("warning: " + why); });
     WarnAboutScan(events, mark, *client);
   };
-  InboxWatcher watcher(profile->maildir, kQuietPeriod, kLongestDelay, fireNewMail,
+  InboxWatcher watcher(profile->maildir, kNewMailQuietPeriod, kNewMailLongestDelay, fireNewMail,
                        [](const std::string& why) {
                          Report(why);
                          PostQuitMessage(1);

@@ -66,6 +66,12 @@ class CommandBarButtonObject final : public DispatchStubs<CommandBarButton>,
   void DisconnectSinks();
 
   const std::string& Caption() const { return caption_; }
+  const std::string& TooltipText() const { return tooltipText_; }
+  const std::string& Tag() const { return tag_; }
+  MsoButtonStyle Style() const { return style_; }
+  int FaceId() const { return faceId_; }
+  bool Visible() const { return visible_; }
+  bool Enabled() const { return enabled_; }
   bool Temporary() const { return temporary_; }
   std::size_t SinkCount() const { return clickEvents_.ConnectionCount(); }
 

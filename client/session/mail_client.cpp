@@ -13,14 +13,14 @@ MailClient::MailClient(Reporter report) : report_(std::move(report)) {}
 
 MailClient::~MailClient() { Stop(); }
 
-bool MailClient::Start() {
+bool MailClient::Start(HWND explorerWindow) {
   if (application_) return true;
   mapiInitialized_ = SUCCEEDED(MAPIInitialize(nullptr));
   if (!LogOn()) {
     Stop();
     return false;
   }
-  application_ = ApplicationObject::Create(ExplorerObject::Create());
+  application_ = ApplicationObject::Create(ExplorerObject::Create(explorerWindow));
   const HRESULT hr = RegisterActiveObject(static_cast<_Application*>(application_.Get()),
                                           CLSID_OutlookApplication, 0, &registration_);
   if (FAILED(hr)) {

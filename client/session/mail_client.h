@@ -3,7 +3,8 @@
 //
 // Start, in this order: MAPIInitialize; MAPILogonEx on the default profile (MAPI_EXTENDED |
 // MAPI_NO_MAIL), so that an add-in's own logon on that profile shares the session; the
-// application object with one explorer (no window: the client runs on a console), registered
+// application object with one explorer (with the window given to Start, else none: the client
+// runs on a console), registered
 // as the running CLSID_OutlookApplication for the add-ins to find; then the add-ins of the
 // client's list (addin_host.h).
 //
@@ -33,7 +34,9 @@ class MailClient {
 
   // False when the MAPI logon or the registration of the application fails (then nothing is
   // left running). An add-in that fails to connect is reported and does not make Start fail.
-  bool Start();
+  // `explorerWindow` (a toolkit window) is the explorer's window, which the add-ins get through
+  // IOleWindow as the owner of their windows; null on a console.
+  bool Start(HWND explorerWindow = nullptr);
   // Does nothing when not started.
   void Stop();
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corvane/version.h"
+#include "testing/scoped_environment.h"
 
 namespace {
 
@@ -134,7 +135,46 @@ TEST(CommandLineTest, ReadsTheLibraryToRegister) {
   EXPECT_EQ(Parse({"unregister"}).result.commandLine->library, std::nullopt);
 }
 
+// No display: a terminal or a server.
+struct NoDisplay {
+  ScopedEnvironment display{"DISPLAY", nullptr};
+  ScopedEnvironment wayland{"WAYLAND_DISPLAY", nullptr};
+  ScopedEnvironment platform{"QT_QPA_PLATFORM", nullptr};
+};
+
+TEST(CommandLineTest, WithoutACommandOpensTheExplorerOnlyOnADesktop) {
+  const struct {
+    const char* name;
+    const char* value;
+    bool explorer;
+  } cases[] = {
+      {"DISPLAY", ":0", true},
+      {"WAYLAND_DISPLAY", "wayland-0", true},
+      {"QT_QPA_PLATFORM", "offscreen", true},
+      {"DISPLAY", "", false},
+  };
+  for (const auto& c : cases) {
+    const NoDisplay none;
+    const ScopedEnvironment display(c.name, c.value);
+    EXPECT_EQ(DisplayPresent(), c.explorer) << c.name;
+    const Parsed parsed = Parse({"-q"});
+    ASSERT_EQ(parsed.result.commandLine.has_value(), c.explorer) << c.name << ": " << parsed.err;
+    if (c.explorer) {
+      EXPECT_EQ(parsed.result.commandLine->command, Command::kExplorer);
+    } else {
+      EXPECT_EQ(parsed.result.exitCode, 2);
+      EXPECT_NE(parsed.err.find("A subcommand is required"), std::string::npos) << parsed.err;
+    }
+  }
+  // Asked for by name, it is the command wherever corvane runs.
+  const NoDisplay none;
+  const Parsed named = Parse({"explorer"});
+  ASSERT_TRUE(named.result.commandLine) << named.err;
+  EXPECT_EQ(named.result.commandLine->command, Command::kExplorer);
+}
+
 TEST(CommandLineTest, RefusesWhatItCannotRun) {
+  const NoDisplay none;
   const std::vector<std::vector<const char*>> cases = {
       {},
       {"frobnicate"},

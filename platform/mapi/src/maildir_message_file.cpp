@@ -74,6 +74,20 @@ bool IsMarkedDeleted(const MessageFile& file) {
   return info != std::string::npos && file.name.find('T', info + 3) != std::string::npos;
 }
 
+MessageFile WithReadFlag(const MessageFile& file, bool read) {
+  const std::size_t info = file.name.find(":2,");
+  // Unread and without flags (or with an info part of another kind): nothing to take out.
+  if (info == std::string::npos && !read) return file;
+  std::string flags = info == std::string::npos ? "" : file.name.substr(info + 3);
+  std::erase(flags, 'S');
+  if (read) {
+    flags += 'S';
+    std::sort(flags.begin(), flags.end());
+  }
+  return MessageFile{read ? MessageDirectory::kCur : file.directory,
+                     std::string(UniqueNameOf(file.name)) + ":2," + flags};
+}
+
 std::string MessagePath(std::string_view folderDirectory, const MessageFile& file) {
   std::string path(folderDirectory);
   path += '/';

@@ -42,6 +42,11 @@ bool IsRead(const MessageFile& file);
 // Whether the message is marked for deletion: its info part ":2,..." holds 'T' (trashed).
 bool IsMarkedDeleted(const MessageFile& file);
 
+// The file the message `file` has once read (in cur/, with 'S' among its flags) or unread
+// (without 'S'; it stays in cur/, or in new/ when it is there). Other flags are kept, in order
+// (Maildir flags are sorted by letter); a file in new/ without an info part gets ":2,".
+MessageFile WithReadFlag(const MessageFile& file, bool read);
+
 // "<folderDirectory>/new/<name>" or ".../cur/<name>".
 std::string MessagePath(std::string_view folderDirectory, const MessageFile& file);
 

@@ -1,9 +1,14 @@
 #include "message.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "entry_id.h"
 #include "maildir_folders.h"
+#include "maildir_transfer.h"
 #include "message_content.h"
 
 namespace mapi {
@@ -13,6 +18,7 @@ class MessagePropertySource final : public PropertySource {
  public:
   MessagePropertySource(SharedSettings settings, std::string folder, MessageFile file)
       : folder_(std::move(folder)),
+        directory_(FolderDirectory(settings->maildir, folder_)),
         file_(std::move(file)),
         content_(settings->maildir, FolderDirectory(settings->maildir, folder_), file_,
                  settings->maxPropertySize) {}
@@ -20,7 +26,7 @@ class MessagePropertySource final : public PropertySource {
   std::vector<ULONG> Tags() const override {
     return {PR_ENTRYID,    PR_PARENT_ENTRYID, PR_OBJECT_TYPE,
             PR_MESSAGE_FLAGS, PR_MSG_STATUS,  PR_SUBJECT,
-            PR_TRANSPORT_MESSAGE_HEADERS,     PR_BODY};
+            PR_TRANSPORT_MESSAGE_HEADERS,     PR_BODY,   PR_MESSAGE_SIZE};
   }
 
   Property Get(ULONG tag) override {
@@ -41,6 +47,8 @@ class MessagePropertySource final : public PropertySource {
         return Text(tag, content_.Headers());
       case PR_BODY:
         return Text(tag, content_.Body());
+      case PR_MESSAGE_SIZE:
+        return Size(tag);
       default:
         return Property::Error(tag, MAPI_E_NOT_FOUND);
     }
@@ -54,7 +62,22 @@ class MessagePropertySource final : public PropertySource {
     return {tag, std::move(*text)};
   }
 
+  // The size of the file, found again when it has been renamed since the row was made.
+  Property Size(ULONG tag) const {
+    struct stat status {};
+    if (::stat(MessagePath(directory_, file_).c_str(), &status) != 0) {
+      const std::optional<MessageFile> moved =
+          LocateMessage(directory_, UniqueNameOf(file_.name), file_);
+      if (!moved || ::stat(MessagePath(directory_, *moved).c_str(), &status) != 0) {
+        return Property::Error(tag, MAPI_E_NOT_FOUND);
+      }
+    }
+    const auto limit = static_cast<off_t>(0x7FFFFFFF);
+    return {tag, static_cast<LONG>(std::min(status.st_size, limit))};
+  }
+
   const std::string folder_;
+  const std::string directory_;
   const MessageFile file_;
   MessageContent content_;
 };
@@ -63,14 +86,39 @@ class MessagePropertySource final : public PropertySource {
 
 Message::Message(ComPtr<Store> store, std::string folder, MessageFile file)
     : store_(std::move(store)),
-      properties_(MessageProperties(store_->settings(), std::move(folder), std::move(file))) {}
+      folder_(std::move(folder)),
+      file_(std::move(file)),
+      properties_(MessageProperties(store_->settings(), folder_, file_)) {}
 
 HRESULT Message::QueryInterface(REFIID riid, void** object) {
   return QueryInterfaces<IMessage, IMAPIProp, IUnknown>(this, riid, object);
 }
 
 HRESULT Message::GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) {
+  std::lock_guard lock(mutex_);
   return GetPropsOf(*properties_, tags, flags, store_->settings()->maxPropertySize, count, values);
+}
+
+HRESULT Message::SetReadFlag(ULONG flags) {
+  if ((flags & ~CLEAR_READ_FLAG) != 0) return MAPI_E_UNKNOWN_FLAGS;
+  const bool read = (flags & CLEAR_READ_FLAG) == 0;
+  std::lock_guard lock(mutex_);
+  const std::string directory = FolderDirectory(store_->settings()->maildir, folder_);
+  // Another program may have renamed the file (a flag of its own) since it was opened.
+  const std::optional<MessageFile> current =
+      LocateMessage(directory, UniqueNameOf(file_.name), file_);
+  if (!current) return MAPI_E_NOT_FOUND;
+  const MessageFile target = WithReadFlag(*current, read);
+  if (target != *current) {
+    const int error = RenameNoReplace(MessagePath(directory, *current).c_str(),
+                                      MessagePath(directory, target).c_str());
+    if (error == ENOENT) return MAPI_E_NOT_FOUND;
+    if (error == EEXIST) return MAPI_E_COLLISION;
+    if (error != 0) return MAPI_E_DISK_ERROR;
+  }
+  file_ = target;
+  properties_ = MessageProperties(store_->settings(), folder_, file_);
+  return S_OK;
 }
 
 std::unique_ptr<PropertySource> MessageProperties(SharedSettings settings, std::string folder,

@@ -5,11 +5,12 @@
 // with 'T' in its flags), and from the file's text (read once,
 // when first asked for): PR_TRANSPORT_MESSAGE_HEADERS (the header block as stored, ending with
 // the last header line's line end), PR_SUBJECT (decoded) and PR_BODY (see mime_text.h),
-// absent when the message has none.
+// absent when the message has none; PR_MESSAGE_SIZE, the file's size in bytes.
 #ifndef PLATFORM_MAPI_MESSAGE_H
 #define PLATFORM_MAPI_MESSAGE_H
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "com_object.h"
@@ -28,12 +29,16 @@ class Message final : public RefCounted<IMessage> {
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
   HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) override;
+  HRESULT SetReadFlag(ULONG flags) override;
 
  private:
   ~Message() override = default;
 
   const ComPtr<Store> store_;
-  const std::unique_ptr<PropertySource> properties_;
+  const std::string folder_;
+  std::mutex mutex_;
+  MessageFile file_;
+  std::unique_ptr<PropertySource> properties_;
 };
 
 // The properties of the message `file` in the folder `folder`.

@@ -80,6 +80,8 @@ class FileMessage final : public RefCounted<IMessage> {
                    LPSPropValue* values) override {
     return GetPropsOf(properties_, tags, flags, sizeLimit_, count, values);
   }
+  // A file outside the store has no read flag to keep.
+  HRESULT SetReadFlag(ULONG /*flags*/) override { return MAPI_E_NO_SUPPORT; }
 
  private:
   ~FileMessage() override = default;

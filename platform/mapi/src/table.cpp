@@ -1,7 +1,7 @@
 #include "table.h"
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <numeric>
 
 namespace mapi {
@@ -99,6 +99,29 @@ HRESULT Table::QueryRows(LONG rowCount, ULONG /*flags*/, LPSRowSet* rows) {
 HRESULT Table::SeekRowBeginning() {
   std::lock_guard lock(mutex_);
   position_ = 0;
+  return S_OK;
+}
+
+HRESULT Table::SeekRow(BOOKMARK origin, LONG rowCount, LONG* rowsSought) {
+  std::lock_guard lock(mutex_);
+  const auto end = static_cast<long long>(visible_.size());
+  long long from = 0;
+  switch (origin) {
+    case BOOKMARK_BEGINNING:
+      from = 0;
+      break;
+    case BOOKMARK_CURRENT:
+      from = static_cast<long long>(position_);
+      break;
+    case BOOKMARK_END:
+      from = end;
+      break;
+    default:
+      return MAPI_E_INVALID_PARAMETER;
+  }
+  const long long to = std::clamp(from + rowCount, 0LL, end);
+  if (rowsSought != nullptr) *rowsSought = static_cast<LONG>(to - from);
+  position_ = static_cast<std::size_t>(to);
   return S_OK;
 }
 

@@ -33,6 +33,7 @@ class Table final : public RefCounted<IMAPITable> {
   // A negative row count (reading backwards) gives MAPI_E_NO_SUPPORT.
   HRESULT QueryRows(LONG rowCount, ULONG flags, LPSRowSet* rows) override;
   HRESULT SeekRowBeginning() override;
+  HRESULT SeekRow(BOOKMARK origin, LONG rowCount, LONG* rowsSought) override;
 
  private:
   ~Table() override = default;

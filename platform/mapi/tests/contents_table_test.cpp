@@ -71,6 +71,34 @@ TEST_F(ContentsTableTest, RowsComeInFileNameOrderWithReadFlags) {
   }
 }
 
+TEST_F(ContentsTableTest, SeekRowMovesWithinTheRows) {
+  for (const char* name : {"1.a", "2.b", "3.c", "4.d", "5.e"}) maildir_.Deliver("", "new", name);
+  const ComPtr<IMAPITable> table = InboxTable();
+  struct Case {
+    BOOKMARK origin;
+    LONG count;
+    LONG sought;
+    Names rest;
+  };
+  const Case cases[] = {
+      {BOOKMARK_BEGINNING, 3, 3, {"4.d", "5.e"}},
+      {BOOKMARK_END, -2, -2, {"4.d", "5.e"}},
+      {BOOKMARK_END, -9, -5, {"1.a", "2.b", "3.c", "4.d", "5.e"}},
+      {BOOKMARK_BEGINNING, 9, 5, {}},
+      {BOOKMARK_CURRENT, -1, -1, {"5.e"}},  // from the end, where the last case left it
+  };
+  for (const Case& c : cases) {
+    LONG sought = 0;
+    ASSERT_EQ(table->SeekRow(c.origin, c.count, &sought), S_OK);
+    EXPECT_EQ(sought, c.sought);
+    EXPECT_EQ(ReadAll(table.Get(), 2), c.rest) << c.origin << " " << c.count;
+    if (c.origin == BOOKMARK_BEGINNING && c.count == 9) {
+      ASSERT_EQ(table->SeekRow(BOOKMARK_END, 0, nullptr), S_OK);
+    }
+  }
+  EXPECT_EQ(table->SeekRow(7, 0, nullptr), MAPI_E_INVALID_PARAMETER);
+}
+
 TEST_F(ContentsTableTest, RestrictionToUnreadAndBack) {
   maildir_.Deliver("", "new", "300.c");
   maildir_.Deliver("", "cur", "100.a:2,S");

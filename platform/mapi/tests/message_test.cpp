@@ -64,6 +64,60 @@ TEST_F(MessageTest, OpenEntryFollowsFlagChangesByOtherPrograms) {
   EXPECT_EQ(same, 1u);
 }
 
+struct ReadFlagCase {
+  const char* subdirectory;
+  const char* name;
+  ULONG flags;
+  const char* expectedSubdirectory;
+  const char* expectedName;
+};
+
+class SetReadFlag : public MessageTest, public testing::WithParamInterface<ReadFlagCase> {};
+
+TEST_P(SetReadFlag, RenamesTheFileKeepingItsOtherFlags) {
+  const ReadFlagCase& c = GetParam();
+  maildir_.Deliver("", c.subdirectory, c.name, "Subject: s\n\nbody\n");
+  const std::string id = MessageIds(FolderAt("Mailbox/Inbox").Get()).at(0);
+  ComPtr<IMessage> message = OpenMessage(id);
+  ASSERT_TRUE(message);
+  ASSERT_EQ(message->SetReadFlag(c.flags), S_OK);
+  EXPECT_EQ(maildir_.Files("", c.expectedSubdirectory), std::vector<std::string>{c.expectedName});
+  const char* other = std::string(c.expectedSubdirectory) == "cur" ? "new" : "cur";
+  EXPECT_TRUE(maildir_.Files("", other).empty());
+  const LONG read = (c.flags & CLEAR_READ_FLAG) == 0 ? static_cast<LONG>(MSGFLAG_READ) : 0;
+  EXPECT_EQ(LongProp(message.Get(), PR_MESSAGE_FLAGS), read);
+  EXPECT_EQ(LongProp(OpenMessage(id).Get(), PR_MESSAGE_FLAGS), read);
+  EXPECT_EQ(StringProp(message.Get(), PR_BODY), "body\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetReadFlag,
+    testing::Values(ReadFlagCase{"new", "100.a", 0, "cur", "100.a:2,S"},
+                    ReadFlagCase{"cur", "100.a:2,F", 0, "cur", "100.a:2,FS"},
+                    ReadFlagCase{"cur", "100.a:2,RST", 0, "cur", "100.a:2,RST"},
+                    ReadFlagCase{"cur", "100.a:2,FRS", CLEAR_READ_FLAG, "cur", "100.a:2,FR"},
+                    ReadFlagCase{"new", "100.a", CLEAR_READ_FLAG, "new", "100.a"}));
+
+TEST_F(MessageTest, SetReadFlagFollowsRenamesAndRefusesWhatIsGone) {
+  maildir_.Deliver("", "new", "100.a", "Subject: s\n\nbody\n");
+  const std::string id = MessageIds(FolderAt("Mailbox/Inbox").Get()).at(0);
+  ComPtr<IMessage> message = OpenMessage(id);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->SetReadFlag(0x2), MAPI_E_UNKNOWN_FLAGS);
+  // Another program took it into cur/ meanwhile.
+  fs::rename(maildir_.path() / "new" / "100.a", maildir_.path() / "cur" / "100.a:2,F");
+  EXPECT_EQ(message->SetReadFlag(0), S_OK);
+  EXPECT_EQ(maildir_.Files("", "cur"), std::vector<std::string>{"100.a:2,FS"});
+  fs::remove(maildir_.path() / "cur" / "100.a:2,FS");
+  EXPECT_EQ(message->SetReadFlag(CLEAR_READ_FLAG), MAPI_E_NOT_FOUND);
+}
+
+TEST_F(MessageTest, SizeIsTheFileSize) {
+  ComPtr<IMessage> message = DeliverAndOpen("Subject: s\n\n12345\n");
+  ASSERT_TRUE(message);
+  EXPECT_EQ(LongProp(message.Get(), PR_MESSAGE_SIZE), 18);
+}
+
 TEST_F(MessageTest, VanishedMessageIsNotFound) {
   maildir_.Deliver("", "cur", "100.a:2,S");
   const std::string id = MessageIds(FolderAt("Mailbox/Inbox").Get()).at(0);
@@ -115,7 +169,8 @@ TEST_F(MessageTest, AllPropertiesAtOnceLeavesOutWhatIsAbsent) {
   MAPIFreeBuffer(values);
   EXPECT_EQ(tags, (std::vector<ULONG>{PR_ENTRYID, PR_PARENT_ENTRYID, PR_OBJECT_TYPE,
                                       PR_MESSAGE_FLAGS, PR_MSG_STATUS,
-                                      PR_TRANSPORT_MESSAGE_HEADERS, PR_BODY}));
+                                      PR_TRANSPORT_MESSAGE_HEADERS, PR_BODY,
+                                      PR_MESSAGE_SIZE}));
 }
 
 TEST_F(MessageTest, NoBodyAndNoHeadersAreAbsent) {

@@ -66,6 +66,8 @@ inline constexpr ULONG MAPI_UNICODE = 0x80000000;
 
 inline constexpr ULONG MESSAGE_MOVE = 0x00000001;
 inline constexpr ULONG MSGFLAG_READ = 0x00000001;
+// IMessage::SetReadFlag: clear the read flag instead of setting it.
+inline constexpr ULONG CLEAR_READ_FLAG = 0x00000004;
 inline constexpr ULONG MSGSTATUS_DELMARKED = 0x00000008;
 
 inline constexpr ULONG OPEN_IF_EXISTS = 0x00000001;
@@ -103,6 +105,7 @@ inline constexpr ULONG PR_BODY = 0x1000001E;
 inline constexpr ULONG PR_OBJECT_TYPE = 0x0FFE0003;
 inline constexpr ULONG PR_CONTENT_COUNT = 0x36020003;
 inline constexpr ULONG PR_CONTENT_UNREAD = 0x36030003;
+inline constexpr ULONG PR_MESSAGE_SIZE = 0x0E080003;
 inline constexpr ULONG PR_SUBFOLDERS = 0x360A000B;
 inline constexpr ULONG PR_DEFAULT_STORE = 0x3400000B;
 
@@ -186,6 +189,12 @@ struct SRestriction {
 };
 using LPSRestriction = SRestriction*;
 
+// Where IMAPITable::SeekRow counts from.
+using BOOKMARK = ULONG;
+inline constexpr BOOKMARK BOOKMARK_BEGINNING = 0;
+inline constexpr BOOKMARK BOOKMARK_CURRENT = 1;
+inline constexpr BOOKMARK BOOKMARK_END = 2;
+
 struct SSortOrderSet;  // sorting is not supported; pass null
 using LPSSortOrderSet = SSortOrderSet*;
 
@@ -221,8 +230,13 @@ struct IMAPITable : IUnknown {
   // A column the row cannot give holds a PT_ERROR value. A negative count (reading backwards)
   // gives MAPI_E_NO_SUPPORT.
   virtual HRESULT QueryRows(LONG rowCount, ULONG flags, LPSRowSet* rows) = 0;
-  // Moves to the first row (the only bookmark supported is the beginning).
+  // Moves to the first row.
   virtual HRESULT SeekRowBeginning() = 0;
+  // Moves `rowCount` rows (negative: back) from `origin`, stopping at the first row or after
+  // the last one; `*rowsSought` (optional) gets how many rows from `origin` it moved, negative
+  // when back.
+  // An origin other than the three bookmarks gives MAPI_E_INVALID_PARAMETER.
+  virtual HRESULT SeekRow(BOOKMARK origin, LONG rowCount, LONG* rowsSought) = 0;
 
  protected:
   ~IMAPITable() = default;
@@ -255,6 +269,12 @@ struct IMAPIProp : IUnknown {
 
 struct IMessage : IMAPIProp {
   static constexpr IID iid{0x00020307, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+  // Sets the message's read flag, or clears it with CLEAR_READ_FLAG (other flags give
+  // MAPI_E_UNKNOWN_FLAGS). Setting it takes the message into cur/ with 'S' in its flags;
+  // clearing it takes the 'S' out and leaves the message in cur/. The file is renamed, never
+  // copied, and never over another. A message that has gone gives MAPI_E_NOT_FOUND.
+  virtual HRESULT SetReadFlag(ULONG flags) = 0;
 
  protected:
   ~IMessage() = default;

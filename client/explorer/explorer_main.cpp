@@ -1,0 +1,71 @@
+// libcorvane-explorer.so's entry point.
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdlib>
+#include <iostream>
+
+#include "command_events.h"
+#include "connected_run.h"
+#include "explorer_entry.h"
+#include "explorer_window.h"
+#include "platform/mapi_profiles.h"
+#include "platform/message_queue.h"
+#include "platform/window_backend.h"
+
+extern "C" __attribute__((visibility("default"))) int CorvaneRunExplorer() {
+  static int argc = 1;
+  static char name[] = "corvane";
+  static char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Corvane"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("corvane")));
+  // The toolkit's desktop back end, loaded now, shares this application and makes Qt's event
+  // loop the wait of the toolkit's message queue; the add-in's dialogs are Qt windows then.
+  ChooseWindowBackend(WindowBackend::kDesktop);
+
+  // The explorer's window as the toolkit knows it: the owner of the add-ins' dialogs, which
+  // disable it while they are modal.
+  const HWND explorerWindow = CreateMessageWindow(
+      [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  const CommandEvents events(std::cerr);
+  const std::unique_ptr<MailClient> client = ConnectMailClient(events, explorerWindow);
+  if (!client) {
+    QMessageBox::critical(nullptr, QStringLiteral("Corvane"),
+                          QObject::tr("The mail client could not start. Run `corvane scan` in a "
+                                      "terminal to see why."));
+    return 1;
+  }
+  const std::optional<std::string> profileName = GetDefaultProfile();
+  const std::optional<MapiProfile> profile = profileName ? ReadProfile(*profileName) : std::nullopt;
+  ExplorerWindow window(*client, profileName.value_or(""), profile ? profile->maildir : "");
+  window.FollowToolkitWindow(explorerWindow);
+  window.show();
+  // For the README's pictures (scripts/screenshots.sh): the window as first shown, saved as a
+  // PNG file, and closed.
+  if (const char* picture = std::getenv("CORVANE_EXPLORER_PICTURE"); picture != nullptr) {
+    const QString path = QString::fromLocal8Bit(picture);
+    QTimer::singleShot(500, &window, [&window, path] {
+      if (!window.grab().save(path, "PNG")) std::cerr << "corvane: cannot write the picture\n";
+      window.close();
+    });
+  }
+  if (CurrentWindowBackend() != WindowBackend::kDesktop) {
+    // The add-in's windows fall back on the console; Qt's loop runs the window.
+    const int status = QApplication::exec();
+    window.Shutdown();
+    return status;
+  }
+  // One loop for the window and the add-in's windows: the toolkit's, which waits in Qt's.
+  window.UseToolkitMessageLoop();
+  MSG message{};
+  BOOL got = 0;
+  while ((got = GetMessage(&message, nullptr, 0, 0)) > 0) {
+    TranslateMessage(&message);
+    DispatchMessage(&message);
+  }
+  window.Shutdown();
+  return got == 0 ? static_cast<int>(message.wParam) : 1;
+}

@@ -1,0 +1,503 @@
+#include "explorer_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileSystemWatcher>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <filesystem>
+#include <utility>
+
+#include "addin_settings.h"
+#include "command_bar_button_object.h"
+#include "command_bars_object.h"
+#include "connected_run.h"
+#include "explorer_object.h"
+#include "face_icons.h"
+#include "folder_counts.h"
+#include "inbox_watcher.h"
+#include "platform/message_queue.h"
+
+namespace {
+
+// How long the lists wait after a change to the Maildir before they are read again, so that a
+// scan moving a hundred messages refreshes them once.
+constexpr int kRefreshDelayMs = 300;
+// How often the toolkit's message queue (the Inbox watcher's notifications) is looked at.
+constexpr int kPumpIntervalMs = 50;
+
+QString Text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+Qt::ToolBarArea AreaOf(MsoBarPosition position) {
+  switch (position) {
+    case msoBarLeft:
+      return Qt::LeftToolBarArea;
+    case msoBarRight:
+      return Qt::RightToolBarArea;
+    case msoBarBottom:
+      return Qt::BottomToolBarArea;
+    case msoBarTop:
+    default:
+      return Qt::TopToolBarArea;
+  }
+}
+
+Qt::ToolButtonStyle ButtonStyleOf(MsoButtonStyle style) {
+  switch (style) {
+    case msoButtonCaption:
+      return Qt::ToolButtonTextOnly;
+    case msoButtonIconAndCaption:
+      return Qt::ToolButtonTextBesideIcon;
+    case msoButtonIcon:
+    case msoButtonAutomatic:
+    default:
+      return Qt::ToolButtonIconOnly;
+  }
+}
+
+}  // namespace
+
+struct ExplorerWindow::BarView {
+  ComPtr<CommandBarObject> bar;
+  QToolBar* toolBar = nullptr;
+};
+
+ExplorerWindow::ExplorerWindow(MailClient& client, std::string profileName, std::string maildir,
+                               QWidget* parent)
+    : QMainWindow(parent), client_(client), maildir_(std::move(maildir)),
+      store_(client.Session()) {
+  setWindowTitle(profileName.empty() ? tr("Corvane")
+                                     : tr("%1 - Corvane").arg(Text(profileName)));
+  resize(1000, 650);
+
+  tree_ = new FolderTree;
+  model_ = new MessageListModel(store_, this);
+  list_ = new QTreeView;
+  list_->setModel(model_);
+  list_->setRootIsDecorated(false);
+  list_->setUniformRowHeights(true);
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setDragEnabled(true);
+  list_->setDragDropMode(QAbstractItemView::DragOnly);
+  list_->setDefaultDropAction(Qt::MoveAction);
+  list_->setSortingEnabled(true);
+  list_->header()->setSortIndicator(MessageListModel::kDate, Qt::DescendingOrder);
+  list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  QHeaderView* header = list_->header();
+  header->setStretchLastSection(false);
+  header->resizeSection(MessageListModel::kFrom, 200);
+  header->setSectionResizeMode(MessageListModel::kSubject, QHeaderView::Stretch);
+  header->resizeSection(MessageListModel::kDate, 150);
+  header->resizeSection(MessageListModel::kSize, 70);
+  preview_ = new QPlainTextEdit;
+  preview_->setReadOnly(true);
+  preview_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+  auto* right = new QSplitter(Qt::Vertical);
+  right->addWidget(list_);
+  right->addWidget(preview_);
+  right->setStretchFactor(0, 3);
+  right->setStretchFactor(1, 2);
+  auto* split = new QSplitter(Qt::Horizontal);
+  split->addWidget(tree_);
+  split->addWidget(right);
+  split->setStretchFactor(1, 4);
+  setCentralWidget(split);
+
+  lastAction_ = new QLabel;
+  statusBar()->addPermanentWidget(lastAction_);
+
+  BuildActions();
+
+  connect(tree_, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* item) { ShowFolderOf(item); });
+  connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { ShowCurrentMessage(); });
+  connect(tree_, &FolderTree::MessagesDropped, this,
+          [this](const std::string& fromId, const std::vector<std::string>& ids,
+                 const std::string& toId) { MoveMessages(fromId, ids, toId, tr("Moved")); });
+
+  refreshTimer_ = new QTimer(this);
+  refreshTimer_->setSingleShot(true);
+  refreshTimer_->setInterval(kRefreshDelayMs);
+  connect(refreshTimer_, &QTimer::timeout, this, [this] { Refresh(); });
+
+  SyncCommandBars();
+  if (const std::optional<FolderNode> top = store_.Tree()) tree_->Show(*top);
+  SelectFolder(store_.InboxId());
+
+  if (!maildir_.empty()) {
+    inboxWatcher_ = std::make_unique<InboxWatcher>(
+        maildir_, kNewMailQuietPeriod, kNewMailLongestDelay, [this] { FireNewMail(); },
+        [this](const std::string& why) { statusBar()->showMessage(Text(why)); });
+    std::string error;
+    if (!inboxWatcher_->Start(&error)) {
+      statusBar()->showMessage(Text(error));
+      inboxWatcher_.reset();
+    }
+    WatchMaildir();
+  }
+  pumpTimer_ = new QTimer(this);
+  pumpTimer_->setInterval(kPumpIntervalMs);
+  connect(pumpTimer_, &QTimer::timeout, this, [this] { PumpToolkitQueue(); });
+  pumpTimer_->start();
+}
+
+ExplorerWindow::~ExplorerWindow() { Shutdown(); }
+
+void ExplorerWindow::BuildActions() {
+  const auto add = [this](QMenu* menu, const QString& text, const QKeySequence& keys,
+                          auto handler) {
+    auto* action = new QAction(text, this);
+    action->setShortcut(keys);
+    connect(action, &QAction::triggered, this, handler);
+    menu->addAction(action);
+    return action;
+  };
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  add(file, tr("&Refresh"), QKeySequence::Refresh, [this] { Refresh(); });
+  add(file, tr("&Close"), QKeySequence::Close, [this] { close(); });
+  QMenu* message = menuBar()->addMenu(tr("&Message"));
+  const QList<QAction*> onMessages = {
+      add(message, tr("Mark &read"), QKeySequence(tr("Ctrl+Q")), [this] { MarkSelected(true); }),
+      add(message, tr("Mark &unread"), QKeySequence(tr("Ctrl+U")),
+          [this] { MarkSelected(false); }),
+      add(message, tr("&Move to..."), QKeySequence(tr("Ctrl+Shift+V")),
+          [this] {
+            QStringList paths;
+            std::vector<std::string> ids;
+            for (QTreeWidgetItemIterator it(tree_); *it != nullptr; ++it) {
+              if ((*it)->parent() == nullptr) continue;  // the top folder holds no mail
+              paths << (*it)->data(0, FolderTree::kPathRole).toString();
+              ids.push_back(FolderTree::EntryIdOf(*it));
+            }
+            bool ok = false;
+            const QString chosen =
+                QInputDialog::getItem(this, tr("Move to"), tr("Folder:"), paths, 0, false, &ok);
+            const auto index = paths.indexOf(chosen);
+            if (ok && index >= 0) MoveSelectedTo(ids[static_cast<std::size_t>(index)]);
+          }),
+      add(message, tr("&Delete"), QKeySequence::Delete, [this] { DeleteSelected(); }),
+      add(message, tr("Mark as &spam"), QKeySequence(tr("Ctrl+J")),
+          [this] { MarkSelectedAsSpam(); }),
+      add(message, tr("&Not spam"), QKeySequence(tr("Ctrl+Shift+J")),
+          [this] { MarkSelectedNotSpam(); }),
+  };
+  list_->addActions(onMessages);
+}
+
+QToolBar* ExplorerWindow::CommandBarToolBar(const std::string& name) const {
+  for (const auto& view : bars_) {
+    if (view->bar->Name() == name) return view->toolBar;
+  }
+  return nullptr;
+}
+
+void ExplorerWindow::SyncCommandBars() {
+  ExplorerObject* explorer = shutDown_ ? nullptr : client_.Application().Explorer();
+  std::vector<ComPtr<CommandBarObject>> shown;
+  if (explorer != nullptr) {
+    for (const ComPtr<CommandBarObject>& bar : explorer->CommandBars().Bars()) {
+      if (bar->Visible()) shown.push_back(bar);
+    }
+  }
+  std::erase_if(bars_, [&](const std::unique_ptr<BarView>& view) {
+    const bool stays = std::any_of(shown.begin(), shown.end(), [&](const ComPtr<CommandBarObject>& bar) {
+      return bar.Get() == view->bar.Get();
+    });
+    if (stays) return false;
+    removeToolBar(view->toolBar);
+    delete view->toolBar;
+    return true;
+  });
+  for (const ComPtr<CommandBarObject>& bar : shown) {
+    if (CommandBarToolBar(bar->Name()) != nullptr) continue;
+    auto view = std::make_unique<BarView>();
+    view->bar = bar;
+    view->toolBar = new QToolBar(Text(bar->Name()), this);
+    view->toolBar->setObjectName(Text(bar->Name()));
+    for (const ComPtr<CommandBarButtonObject>& button : bar->Controls().Buttons()) {
+      if (!button->Visible()) continue;
+      auto* action = new QAction(FaceIcon(button->FaceId()), Text(button->Caption()),
+                                 view->toolBar);
+      action->setToolTip(Text(button->TooltipText()));
+      action->setEnabled(button->Enabled());
+      CommandBarButtonObject* target = button.Get();
+      connect(action, &QAction::triggered, this, [this, target] { ClickButton(target); });
+      auto* tool = new QToolButton;
+      tool->setDefaultAction(action);
+      tool->setToolButtonStyle(ButtonStyleOf(button->Style()));
+      view->toolBar->addWidget(tool);
+    }
+    addToolBar(AreaOf(bar->Position()), view->toolBar);
+    bars_.push_back(std::move(view));
+  }
+}
+
+void ExplorerWindow::ClickButton(CommandBarButtonObject* button) {
+  if (shutDown_) return;
+  // The button may go away during its own click (an add-in removing its bar): hold it.
+  const ComPtr<CommandBarButtonObject> held(button);
+  const std::string caption = held->Caption();
+  const long spamBefore = SpamCount();
+  held->Click();
+  if (shutDown_) return;
+  const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm"));
+  if (caption == kScanButton) {
+    lastAction_->setText(tr("Last scan %1: %2 moved to spam").arg(time).arg(SpamCount() - spamBefore));
+  } else if (caption == kTrainButton) {
+    lastAction_->setText(tr("Training ran at %1").arg(time));
+  }
+  SyncCommandBars();
+  Refresh();
+}
+
+void ExplorerWindow::FireNewMail() {
+  if (shutDown_) return;
+  ++newMailEvents_;
+  const long spamBefore = SpamCount();
+  client_.Application().FireNewMail();
+  if (shutDown_) return;
+  const long moved = SpamCount() - spamBefore;
+  lastAction_->setText(tr("New mail at %1: %2 moved to spam")
+                           .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm")))
+                           .arg(moved));
+  Refresh();
+}
+
+std::optional<std::string> ExplorerWindow::SpamFolderPath() const {
+  std::string error;
+  const std::optional<AddinSettings> settings = ReadAddinSettings(&error);
+  if (!settings) return std::nullopt;
+  return settings->spamFolder;
+}
+
+long ExplorerWindow::SpamCount() const {
+  const std::optional<std::string> path = SpamFolderPath();
+  if (!path) return 0;
+  const std::optional<FolderCount> count = FolderCounter(client_.Session()).Folder(*path);
+  return count ? count->messages : 0;
+}
+
+void ExplorerWindow::SelectFolder(const std::string& entryId) {
+  QTreeWidgetItem* item = tree_->ItemOf(entryId);
+  if (item == nullptr) item = tree_->ItemOf(store_.InboxId());
+  if (item != nullptr) tree_->setCurrentItem(item);
+}
+
+void ExplorerWindow::ShowFolderOf(QTreeWidgetItem* item) {
+  model_->SetFolder(item == nullptr || item->parent() == nullptr ? std::string()
+                                                                 : FolderTree::EntryIdOf(item));
+  preview_->clear();
+  shownMessage_.clear();
+  statusBar()->showMessage(
+      item == nullptr ? QString()
+                      : tr("%1 messages, %2 unread")
+                            .arg(item->data(0, FolderTree::kMessagesRole).toLongLong())
+                            .arg(item->data(0, FolderTree::kUnreadRole).toLongLong()));
+}
+
+void ExplorerWindow::ShowCurrentMessage() {
+  const QModelIndex current = list_->currentIndex();
+  if (!current.isValid()) return;
+  const MessageRow& row = model_->RowAt(current.row());
+  if (row.entryId == shownMessage_) return;
+  shownMessage_ = row.entryId;
+  const std::optional<std::string> text = store_.MessageText(row.entryId);
+  preview_->setPlainText(text ? Text(*text) : tr("This message is no longer there."));
+  if (text && !row.read && store_.SetRead({row.entryId}, true)) {
+    NoteOwnChange();
+    model_->SetReadAt(current.row(), true);
+    tree_->AdjustUnread(model_->FolderId(), -1);
+  }
+}
+
+std::vector<std::string> ExplorerWindow::SelectedIds() const {
+  std::vector<std::string> ids;
+  for (const QModelIndex& index : list_->selectionModel()->selectedRows()) {
+    ids.push_back(model_->RowAt(index.row()).entryId);
+  }
+  return ids;
+}
+
+void ExplorerWindow::Reselect(const std::vector<std::string>& ids, const std::string& current) {
+  QItemSelection selection;
+  for (const std::string& id : ids) {
+    const int row = model_->RowOf(id);
+    if (row >= 0) selection.select(model_->index(row, 0), model_->index(row, MessageListModel::kColumnCount - 1));
+  }
+  QItemSelectionModel* selectionModel = list_->selectionModel();
+  const QSignalBlocker blocker(selectionModel);
+  const int currentRow = model_->RowOf(current);
+  if (currentRow >= 0) {
+    selectionModel->setCurrentIndex(model_->index(currentRow, 0), QItemSelectionModel::NoUpdate);
+  }
+  selectionModel->select(selection, QItemSelectionModel::ClearAndSelect);
+  list_->viewport()->update();
+}
+
+void ExplorerWindow::Refresh() {
+  if (shutDown_) return;
+  const std::vector<std::string> selected = SelectedIds();
+  const QModelIndex currentIndex = list_->currentIndex();
+  const std::string current =
+      currentIndex.isValid() ? model_->RowAt(currentIndex.row()).entryId : std::string();
+  const std::string folder = FolderTree::EntryIdOf(tree_->currentItem());
+  if (const std::optional<FolderNode> top = store_.Tree()) tree_->Show(*top);
+  if (tree_->ItemOf(folder) == nullptr) {
+    SelectFolder({});  // the folder has gone: show the Inbox
+  } else {
+    model_->SetFolder(model_->FolderId(), true);
+    Reselect(selected, current);
+  }
+  if (!maildir_.empty()) WatchMaildir();
+  // What changed up to now is shown; the notifications of it are still on their way.
+  refreshTimer_->stop();
+  NoteOwnChange();
+}
+
+void ExplorerWindow::MarkSelected(bool read) {
+  const std::vector<std::string> ids = SelectedIds();
+  if (ids.empty()) return;
+  if (!store_.SetRead(ids, read)) {
+    statusBar()->showMessage(tr("Some messages could not be marked: they are no longer there"));
+  }
+  Refresh();
+}
+
+void ExplorerWindow::MoveMessages(const std::string& fromId, const std::vector<std::string>& ids,
+                                  const std::string& toId, const QString& what) {
+  if (ids.empty() || toId.empty() || fromId == toId) return;
+  const bool moved = store_.Move(fromId, ids, toId);
+  QTreeWidgetItem* target = tree_->ItemOf(toId);
+  const QString name = target == nullptr ? QString() : target->data(0, FolderTree::kPathRole).toString();
+  statusBar()->showMessage(moved ? tr("%1 %2 message(s) to %3").arg(what).arg(ids.size()).arg(name)
+                                 : tr("Some messages could not be moved to %1").arg(name));
+  Refresh();
+}
+
+void ExplorerWindow::MoveSelectedTo(const std::string& folderId) {
+  MoveMessages(model_->FolderId(), SelectedIds(), folderId, tr("Moved"));
+}
+
+void ExplorerWindow::DeleteSelected() {
+  const std::vector<std::string> ids = SelectedIds();
+  if (ids.empty()) return;
+  const std::string trash = store_.TopLevelFolderId("Trash");
+  if (trash.empty()) {
+    statusBar()->showMessage(tr("There is no Trash folder and none can be made"));
+    return;
+  }
+  MoveMessages(model_->FolderId(), ids, trash, tr("Deleted"));
+}
+
+void ExplorerWindow::MarkSelectedAsSpam() {
+  const std::optional<std::string> path = SpamFolderPath();
+  const std::string spam = path ? store_.FolderId(*path) : std::string();
+  if (spam.empty()) {
+    statusBar()->showMessage(path ? tr("The spam folder %1 does not exist").arg(Text(*path))
+                                  : tr("No spam folder is set (Spam Filter Options)"));
+    return;
+  }
+  MoveMessages(model_->FolderId(), SelectedIds(), spam, tr("Marked as spam:"));
+}
+
+void ExplorerWindow::MarkSelectedNotSpam() {
+  MoveMessages(model_->FolderId(), SelectedIds(), store_.InboxId(), tr("Not spam:"));
+}
+
+void ExplorerWindow::WatchMaildir() {
+  if (changes_ == nullptr) {
+    changes_ = new QFileSystemWatcher(this);
+    connect(changes_, &QFileSystemWatcher::directoryChanged, this,
+            [this] { OnDirectoryChanged(); });
+  }
+  // The Maildir itself (folders made or removed), and new/ and cur/ of every folder in it:
+  // directories only; no message is read here.
+  QStringList wanted{Text(maildir_)};
+  const QDir root(Text(maildir_));
+  QStringList folders{QStringLiteral(".")};
+  folders += root.entryList({QStringLiteral(".?*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+  for (const QString& folder : folders) {
+    for (const char* part : {"new", "cur"}) {
+      wanted << root.filePath(folder + QLatin1Char('/') + QLatin1String(part));
+    }
+  }
+  const QStringList watched = changes_->directories();
+  QStringList added;
+  for (const QString& path : wanted) {
+    if (!watched.contains(path) && QFileInfo(path).isDir()) added << path;
+  }
+  if (!added.isEmpty()) changes_->addPaths(added);
+}
+
+void ExplorerWindow::NoteOwnChange() {
+  ownChangeUntilMs_ = QDateTime::currentMSecsSinceEpoch() + kRefreshDelayMs;
+}
+
+void ExplorerWindow::OnDirectoryChanged() {
+  if (QDateTime::currentMSecsSinceEpoch() < ownChangeUntilMs_) return;
+  refreshTimer_->start();
+}
+
+void ExplorerWindow::PumpToolkitQueue() {
+  MSG message{};
+  while (!shutDown_ && PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      close();  // a quit request (a signal) ends the window as closing it does
+      return;
+    }
+    TranslateMessage(&message);
+    DispatchMessage(&message);
+  }
+}
+
+void ExplorerWindow::FollowToolkitWindow(HWND window) {
+  toolkitWindow_ = window;
+  auto* follow = new QTimer(this);
+  follow->setInterval(kPumpIntervalMs);
+  connect(follow, &QTimer::timeout, this, [this] {
+    const bool enabled = shutDown_ || toolkitWindow_ == nullptr || IsWindowEnabled(toolkitWindow_);
+    if (isEnabled() != enabled) setEnabled(enabled);
+  });
+  follow->start();
+}
+
+void ExplorerWindow::UseToolkitMessageLoop() {
+  pumpTimer_->stop();
+  quitOnClose_ = true;
+}
+
+void ExplorerWindow::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  if (pumpTimer_ != nullptr) pumpTimer_->stop();
+  if (refreshTimer_ != nullptr) refreshTimer_->stop();
+  if (inboxWatcher_) inboxWatcher_->Stop();
+  inboxWatcher_.reset();
+  client_.Stop();
+  // The add-ins' temporary bars end with their connection.
+  SyncCommandBars();
+}
+
+void ExplorerWindow::closeEvent(QCloseEvent* event) {
+  Shutdown();
+  event->accept();
+  if (std::exchange(quitOnClose_, false)) PostQuitMessage(0);
+}

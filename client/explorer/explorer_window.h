@@ -1,0 +1,136 @@
+// ExplorerWindow: the mail client's explorer, a small Maildir mail client around the add-ins.
+//
+// Left the store's folder tree, in the middle the selected folder's messages, below them the
+// selected message's headers and text (what the filter reads). The command bars that the
+// add-ins put on the explorer are shown as tool bars whose buttons fire Click into the add-in;
+// NewMail fires when mail arrives in the Inbox (InboxWatcher, with the watch command's
+// coalescing), and the lists follow changes that other programs make to the Maildir.
+//
+// Everything done to mail goes through the store (MailStore): opening a message marks it
+// read, and Mark read / unread, Move to..., drag and drop onto the tree, Delete (to "Trash",
+// made when missing), Mark as spam (the add-in's spam folder) and Not spam (to the Inbox) act
+// on every selected message.
+//
+// The window does not own the mail client; closing it shuts the add-ins down (MailClient::Stop:
+// OnBeginShutdown, OnDisconnection, release, unload) and then takes away the temporary bars.
+#ifndef CLIENT_EXPLORER_EXPLORER_WINDOW_H
+#define CLIENT_EXPLORER_EXPLORER_WINDOW_H
+
+#include <QMainWindow>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "folder_tree.h"
+#include "mail_client.h"
+#include "mail_store.h"
+#include "message_list_model.h"
+
+class InboxWatcher;
+class QFileSystemWatcher;
+class QLabel;
+class QPlainTextEdit;
+class QTimer;
+class QToolBar;
+class QTreeView;
+class CommandBarObject;
+
+class ExplorerWindow final : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // `client` has been started; `maildir` is the default profile's Maildir, watched for new
+  // mail and for changes (empty: not watched).
+  ExplorerWindow(MailClient& client, std::string profileName, std::string maildir,
+                 QWidget* parent = nullptr);
+  ~ExplorerWindow() override;
+
+  // The parts, for tests.
+  FolderTree* Folders() const { return tree_; }
+  QTreeView* Messages() const { return list_; }
+  MessageListModel* MessageModel() const { return model_; }
+  QPlainTextEdit* Preview() const { return preview_; }
+  // The tool bar showing the command bar `name`, or null.
+  QToolBar* CommandBarToolBar(const std::string& name) const;
+  long NewMailEvents() const { return newMailEvents_; }
+
+  // Shows the folder `entryId` (the Inbox when empty or not found).
+  void SelectFolder(const std::string& entryId);
+  // Reads the folders and the shown folder again, keeping the selection where it can.
+  void Refresh();
+  // Shows the command bars of the explorer: new and newly visible ones are added, gone or
+  // hidden ones removed.
+  void SyncCommandBars();
+
+  // What the actions do to the selected messages.
+  void MarkSelected(bool read);
+  void MoveSelectedTo(const std::string& folderId);
+  void DeleteSelected();
+  void MarkSelectedAsSpam();
+  void MarkSelectedNotSpam();
+  // Fires NewMail into the add-ins and tells in the status bar what the scan moved.
+  void FireNewMail();
+
+  // For a program whose loop is the toolkit's message loop (GetMessage, which waits in Qt's
+  // event loop once the toolkit's desktop back end is loaded): the window stops looking at the
+  // toolkit's queue from a timer of its own, as the loop does it, and closing it posts a quit
+  // request to end the loop. Without it, the window pumps the queue from Qt's loop.
+  void UseToolkitMessageLoop();
+
+  // The toolkit window that stands for this one (the explorer's window as the add-ins see it,
+  // the owner of their dialogs): while the toolkit has it disabled (a modal dialog of an add-in
+  // runs), this window is disabled too.
+  void FollowToolkitWindow(HWND window);
+
+  // Shuts the add-ins down and takes the temporary bars away; closing does it. Idempotent.
+  void Shutdown();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  struct BarView;
+
+  void BuildActions();
+  void ShowFolderOf(QTreeWidgetItem* item);
+  void ShowCurrentMessage();
+  void MoveMessages(const std::string& fromId, const std::vector<std::string>& ids,
+                    const std::string& toId, const QString& what);
+  std::vector<std::string> SelectedIds() const;
+  void Reselect(const std::vector<std::string>& ids, const std::string& current);
+  void ClickButton(class CommandBarButtonObject* button);
+  // The spam folder the add-in is set to, as a folder path; nothing when none is set.
+  std::optional<std::string> SpamFolderPath() const;
+  long SpamCount() const;
+  void WatchMaildir();
+  // Directory changes that the window's own actions and refreshes have shown already come in
+  // just after them; reading a large folder again for those would stall the window, so those
+  // that come within the refresh delay are let go.
+  void NoteOwnChange();
+  void OnDirectoryChanged();
+  void PumpToolkitQueue();
+
+  MailClient& client_;
+  const std::string maildir_;
+  MailStore store_;
+  FolderTree* tree_ = nullptr;
+  QTreeView* list_ = nullptr;
+  MessageListModel* model_ = nullptr;
+  QPlainTextEdit* preview_ = nullptr;
+  QLabel* lastAction_ = nullptr;
+  QTimer* refreshTimer_ = nullptr;
+  QTimer* pumpTimer_ = nullptr;
+  QFileSystemWatcher* changes_ = nullptr;
+  std::unique_ptr<InboxWatcher> inboxWatcher_;
+  std::vector<std::unique_ptr<BarView>> bars_;
+  std::string shownMessage_;
+  long newMailEvents_ = 0;
+  bool shutDown_ = false;
+  bool quitOnClose_ = false;
+  HWND toolkitWindow_ = nullptr;
+  qint64 ownChangeUntilMs_ = 0;  // QDateTime::currentMSecsSinceEpoch() scale
+};
+
+#endif  // CLIENT_EXPLORER_EXPLORER_WINDOW_H

@@ -1,0 +1,267 @@
+#include "mail_store.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <utility>
+
+#include "platform/storewick.h"
+
+namespace {
+
+struct BufferDeleter {
+  void operator()(SPropValue* value) const { MAPIFreeBuffer(value); }
+};
+using PropertyValue = std::unique_ptr<SPropValue, BufferDeleter>;
+
+struct RowsDeleter {
+  void operator()(SRowSet* rows) const { FreeProws(rows); }
+};
+using Rows = std::unique_ptr<SRowSet, RowsDeleter>;
+
+PropertyValue Property(IMAPIProp* object, ULONG tag) {
+  LPSPropValue value = nullptr;
+  if (FAILED(HrGetOneProp(object, tag, &value))) return nullptr;
+  return PropertyValue(value);
+}
+
+long LongOf(IMAPIProp* object, ULONG tag) {
+  const PropertyValue value = Property(object, tag);
+  return value ? value->Value.l : 0;
+}
+
+std::string BinaryOf(const SPropValue& value) {
+  if (PROP_TYPE(value.ulPropTag) != PT_BINARY || value.Value.bin.lpb == nullptr) return {};
+  return std::string(reinterpret_cast<const char*>(value.Value.bin.lpb), value.Value.bin.cb);
+}
+
+std::string StringOf(const SPropValue& value) {
+  if (PROP_TYPE(value.ulPropTag) != PT_STRING8 || value.Value.lpszA == nullptr) return {};
+  return value.Value.lpszA;
+}
+
+// MAPI takes identifiers as non-const bytes; it does not write them.
+LPENTRYID Bytes(const std::string& id) {
+  return reinterpret_cast<LPENTRYID>(const_cast<char*>(id.data()));
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+SizedSPropTagArray<5> listColumns{
+    5,
+    {PR_ENTRYID, PR_MESSAGE_FLAGS, PR_TRANSPORT_MESSAGE_HEADERS, PR_SUBJECT, PR_MESSAGE_SIZE}};
+
+// Folders nest no deeper than this; a deeper tree is cut (it can only come from a loop).
+constexpr int kMaxDepth = 32;
+
+}  // namespace
+
+MailStore::MailStore(IMAPISession* session) {
+  if (session == nullptr || FAILED(OpenDefaultMessageStore(session, store_.Put()))) {
+    store_.Reset();
+  }
+}
+
+ComPtr<IMAPIFolder> MailStore::OpenEntryFolder(const std::string& entryId) const {
+  ComPtr<IMAPIFolder> folder;
+  if (!store_) return folder;
+  ComPtr<IUnknown> opened;
+  ULONG type = 0;
+  if (SUCCEEDED(store_->OpenEntry(static_cast<ULONG>(entryId.size()),
+                                  entryId.empty() ? nullptr : Bytes(entryId), nullptr,
+                                  MAPI_BEST_ACCESS, &type, opened.Put())) &&
+      type == MAPI_FOLDER) {
+    opened.As(&folder);
+  }
+  return folder;
+}
+
+void MailStore::AddChildren(IMAPIFolder* folder, FolderNode* node, int depth) const {
+  if (depth > kMaxDepth) return;
+  ComPtr<IMAPITable> table;
+  if (FAILED(folder->GetHierarchyTable(0, table.Put())) || !table) return;
+  SizedSPropTagArray<2> columns{2, {PR_ENTRYID, PR_DISPLAY_NAME}};
+  LPSRowSet raw = nullptr;
+  if (FAILED(HrQueryAllRows(table.Get(), AsPropTagArray(columns), nullptr, nullptr, 0, &raw))) {
+    return;
+  }
+  const Rows rows(raw);
+  for (ULONG i = 0; i < rows->cRows; ++i) {
+    const SRow& row = rows->aRow[i];
+    FolderNode child;
+    child.entryId = BinaryOf(row.lpProps[0]);
+    child.name = StringOf(row.lpProps[1]);
+    child.path = node->path.empty() ? child.name : node->path + "/" + child.name;
+    const ComPtr<IMAPIFolder> opened = OpenEntryFolder(child.entryId);
+    if (!opened) continue;  // gone since the table was read
+    child.messages = LongOf(opened.Get(), PR_CONTENT_COUNT);
+    child.unread = LongOf(opened.Get(), PR_CONTENT_UNREAD);
+    AddChildren(opened.Get(), &child, depth + 1);
+    node->children.push_back(std::move(child));
+  }
+}
+
+std::optional<FolderNode> MailStore::Tree() const {
+  const ComPtr<IMAPIFolder> root = OpenEntryFolder("");
+  if (!root) return std::nullopt;
+  FolderNode rootNode;
+  AddChildren(root.Get(), &rootNode, 0);
+  if (rootNode.children.empty()) return std::nullopt;
+  // The store has one top folder, named after the profile.
+  return std::move(rootNode.children.front());
+}
+
+std::string MailStore::InboxId() const {
+  ComPtr<IMAPIFolder> inbox;
+  if (!store_ || FAILED(OpenInbox(store_.Get(), inbox.Put())) || !inbox) return {};
+  const PropertyValue id = Property(inbox.Get(), PR_ENTRYID);
+  return id ? BinaryOf(*id) : std::string();
+}
+
+std::string MailStore::FolderId(const std::string& path) const {
+  ComPtr<IMAPIFolder> folder;
+  if (!store_ || FAILED(OpenFolder(store_.Get(), path, folder.Put())) || !folder) return {};
+  const PropertyValue id = Property(folder.Get(), PR_ENTRYID);
+  return id ? BinaryOf(*id) : std::string();
+}
+
+std::string MailStore::TopLevelFolderId(const std::string& name) const {
+  const std::optional<FolderNode> top = Tree();
+  if (!top) return {};
+  for (const FolderNode& child : top->children) {
+    if (EqualsIgnoringCase(child.name, name)) return child.entryId;
+  }
+  const ComPtr<IMAPIFolder> topFolder = OpenEntryFolder(top->entryId);
+  ComPtr<IMAPIFolder> created;
+  std::string folderName = name;
+  if (!topFolder || FAILED(topFolder->CreateFolder(FOLDER_GENERIC, folderName.data(), nullptr,
+                                                    nullptr, OPEN_IF_EXISTS, created.Put())) ||
+      !created) {
+    return {};
+  }
+  const PropertyValue id = Property(created.Get(), PR_ENTRYID);
+  return id ? BinaryOf(*id) : std::string();
+}
+
+bool MailStore::SameEntry(const std::string& a, const std::string& b) const {
+  if (a == b) return true;
+  ULONG same = 0;
+  return store_ && SUCCEEDED(store_->CompareEntryIDs(static_cast<ULONG>(a.size()), Bytes(a),
+                                                     static_cast<ULONG>(b.size()), Bytes(b), 0,
+                                                     &same)) &&
+         same != 0;
+}
+
+ComPtr<IMAPITable> MailStore::ContentsTable(const std::string& folderId) const {
+  ComPtr<IMAPITable> table;
+  const ComPtr<IMAPIFolder> folder = OpenEntryFolder(folderId);
+  if (!folder || FAILED(folder->GetContentsTable(0, table.Put())) ||
+      FAILED(table->SetColumns(ListColumns(), 0))) {
+    table.Reset();
+  }
+  return table;
+}
+
+LPSPropTagArray MailStore::ListColumns() { return AsPropTagArray(listColumns); }
+
+MessageRow MailStore::RowFrom(const SRow& row) {
+  MessageRow result;
+  if (row.cValues < 5) return result;
+  const SPropValue* values = row.lpProps;
+  result.entryId = BinaryOf(values[0]);
+  result.read = PROP_TYPE(values[1].ulPropTag) == PT_LONG &&
+                (values[1].Value.l & static_cast<LONG>(MSGFLAG_READ)) != 0;
+  const std::string headers = StringOf(values[2]);
+  result.from = HeaderValue(headers, "From");
+  result.date = HeaderValue(headers, "Date");
+  result.subject = StringOf(values[3]);
+  if (PROP_TYPE(values[4].ulPropTag) == PT_LONG) result.size = values[4].Value.l;
+  return result;
+}
+
+std::optional<std::string> MailStore::MessageText(const std::string& messageId) const {
+  if (!store_) return std::nullopt;
+  ComPtr<IUnknown> opened;
+  ULONG type = 0;
+  if (FAILED(store_->OpenEntry(static_cast<ULONG>(messageId.size()), Bytes(messageId), nullptr,
+                               MAPI_BEST_ACCESS, &type, opened.Put())) ||
+      type != MAPI_MESSAGE) {
+    return std::nullopt;
+  }
+  ComPtr<IMAPIProp> message;
+  if (FAILED(opened.As(&message))) return std::nullopt;
+  std::string text;
+  if (const PropertyValue headers = Property(message.Get(), PR_TRANSPORT_MESSAGE_HEADERS)) {
+    text = StringOf(*headers);
+  } else if (const PropertyValue subject = Property(message.Get(), PR_SUBJECT)) {
+    text = StringOf(*subject);
+  }
+  text += '\n';
+  if (const PropertyValue body = Property(message.Get(), PR_BODY)) text += StringOf(*body);
+  return text;
+}
+
+bool MailStore::SetRead(const std::vector<std::string>& messageIds, bool read) const {
+  if (!store_) return false;
+  bool all = true;
+  for (const std::string& id : messageIds) {
+    ComPtr<IUnknown> opened;
+    ULONG type = 0;
+    ComPtr<IMessage> message;
+    if (FAILED(store_->OpenEntry(static_cast<ULONG>(id.size()), Bytes(id), nullptr,
+                                 MAPI_BEST_ACCESS, &type, opened.Put())) ||
+        type != MAPI_MESSAGE || FAILED(opened.As(&message)) ||
+        FAILED(message->SetReadFlag(read ? 0 : CLEAR_READ_FLAG))) {
+      all = false;
+    }
+  }
+  return all;
+}
+
+bool MailStore::Move(const std::string& fromId, const std::vector<std::string>& messageIds,
+                     const std::string& toId) const {
+  if (messageIds.empty()) return true;
+  const ComPtr<IMAPIFolder> from = OpenEntryFolder(fromId);
+  const ComPtr<IMAPIFolder> to = OpenEntryFolder(toId);
+  if (!from || !to) return false;
+  std::vector<SBinary> entries;
+  entries.reserve(messageIds.size());
+  for (const std::string& id : messageIds) {
+    entries.push_back(SBinary{static_cast<ULONG>(id.size()), Bytes(id)});
+  }
+  ENTRYLIST list{static_cast<ULONG>(entries.size()), entries.data()};
+  return SUCCEEDED(
+      from->CopyMessages(&list, nullptr, to.Get(), 0, nullptr, MESSAGE_MOVE));
+}
+
+std::string HeaderValue(const std::string& headers, const std::string& name) {
+  std::size_t start = 0;
+  while (start < headers.size()) {
+    std::size_t end = headers.find('\n', start);
+    if (end == std::string::npos) end = headers.size();
+    const std::string_view line(headers.data() + start, end - start);
+    const std::size_t colon = line.find(':');
+    if (colon != std::string_view::npos && EqualsIgnoringCase(line.substr(0, colon), name)) {
+      std::string value(line.substr(colon + 1));
+      // Continuation lines begin with white space.
+      while (end + 1 < headers.size() && (headers[end + 1] == ' ' || headers[end + 1] == '\t')) {
+        const std::size_t next = headers.find('\n', end + 1);
+        const std::size_t stop = next == std::string::npos ? headers.size() : next;
+        value += ' ';
+        value += headers.substr(end + 1, stop - end - 1);
+        end = stop;
+      }
+      std::erase(value, '\r');
+      const auto first = value.find_first_not_of(" \t");
+      const auto last = value.find_last_not_of(" \t");
+      return first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+    }
+    start = end + 1;
+  }
+  return {};
+}

@@ -1,0 +1,85 @@
+// MailStore: what the explorer window does with the user's mail, all of it through the MAPI
+// session's default store (the window never touches a Maildir file itself).
+//
+// Folders and messages are named by their entry identifiers (opaque bytes in a std::string).
+// Every call opens what it needs and lets it go again, so that the store's own view of the
+// Maildir (which other programs change under it) is the one that counts.
+#ifndef CLIENT_EXPLORER_MAIL_STORE_H
+#define CLIENT_EXPLORER_MAIL_STORE_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/com_ptr.h"
+#include "platform/mapi.h"
+
+struct FolderNode {
+  std::string name;     // display name
+  std::string path;     // folder path: display names from below the root, joined by "/"
+  std::string entryId;
+  long messages = 0;
+  long unread = 0;
+  std::vector<FolderNode> children;  // as the store orders them (the Inbox first)
+};
+
+// One message as a row of the message list.
+struct MessageRow {
+  std::string entryId;
+  std::string from;
+  std::string subject;
+  std::string date;  // the Date header as written
+  long size = 0;
+  bool read = false;
+};
+
+class MailStore {
+ public:
+  // The default store of `session`; Valid() is false when it cannot be opened.
+  explicit MailStore(IMAPISession* session);
+
+  bool Valid() const { return static_cast<bool>(store_); }
+
+  // The top folder with every folder below it; nothing when the store cannot be read.
+  std::optional<FolderNode> Tree() const;
+  // The entry identifier of the Inbox, or empty.
+  std::string InboxId() const;
+  // The identifier of the folder at `path`, or empty when there is none.
+  std::string FolderId(const std::string& path) const;
+  // The identifier of the folder `name` directly below the top folder, created when missing;
+  // empty when it cannot be made.
+  std::string TopLevelFolderId(const std::string& name) const;
+
+  // Whether two entry identifiers name the same folder or message (an identifier changes
+  // when its message's file is renamed; the message stays the same).
+  bool SameEntry(const std::string& a, const std::string& b) const;
+
+  // The folder's contents table, or null.
+  ComPtr<IMAPITable> ContentsTable(const std::string& folderId) const;
+  // The columns the message list reads, in the order RowFrom expects.
+  static LPSPropTagArray ListColumns();
+  // A message list row from a table row read with ListColumns.
+  static MessageRow RowFrom(const SRow& row);
+
+  // The headers (or the subject), a line feed and the text of the message: what the filter
+  // reads. Nothing when the message has gone.
+  std::optional<std::string> MessageText(const std::string& messageId) const;
+  // Sets or clears the read flag of each message; false when any of them failed.
+  bool SetRead(const std::vector<std::string>& messageIds, bool read) const;
+  // Moves the messages of the folder `fromId` into `toId`; the store's move keeps each message
+  // in exactly one of the two. False when any of them could not be moved.
+  bool Move(const std::string& fromId, const std::vector<std::string>& messageIds,
+            const std::string& toId) const;
+
+ private:
+  ComPtr<IMAPIFolder> OpenEntryFolder(const std::string& entryId) const;
+  void AddChildren(IMAPIFolder* folder, FolderNode* node, int depth) const;
+
+  ComPtr<IMsgStore> store_;
+};
+
+// The value of the header `name` (ASCII case ignored) in a header block, unfolded; empty when
+// it is not there.
+std::string HeaderValue(const std::string& headers, const std::string& name);
+
+#endif  // CLIENT_EXPLORER_MAIL_STORE_H
