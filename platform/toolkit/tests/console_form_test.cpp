@@ -18,41 +18,7 @@ namespace {
 
 using toolkit_test::DrainQueue;
 
-// The console reads `input` from a pipe (ended after it) and writes to a file.
-class PipedConsole {
- public:
-  explicit PipedConsole(const std::string& input) : output_(std::tmpfile()) {
-    int ends[2] = {-1, -1};
-    if (::pipe2(ends, O_CLOEXEC) == 0) {
-      [[maybe_unused]] const ssize_t written = ::write(ends[1], input.data(), input.size());
-      ::close(ends[1]);
-      read_ = ends[0];
-    }
-    SetConsoleForTesting(read_, ::fileno(output_));
-  }
-  ~PipedConsole() {
-    ResetConsoleForTesting();
-    ::close(read_);
-    std::fclose(output_);
-  }
-  PipedConsole(const PipedConsole&) = delete;
-  PipedConsole& operator=(const PipedConsole&) = delete;
-
-  std::string Output() const {
-    std::string text;
-    char buffer[4096];
-    ssize_t count = 0;
-    while ((count = ::pread(::fileno(output_), buffer, sizeof buffer,
-                            static_cast<off_t>(text.size()))) > 0) {
-      text.append(buffer, static_cast<std::size_t>(count));
-    }
-    return text;
-  }
-
- private:
-  int read_ = -1;
-  std::FILE* output_;
-};
+using PipedConsole = ScopedConsoleCapture;
 
 DialogTemplate Page(const char* caption, std::vector<DialogControl> controls) {
   return {300, 0, 0, 200, 120, WS_CHILD | DS_CONTROL, caption, "MS Shell Dlg", 8,

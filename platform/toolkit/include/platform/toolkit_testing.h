@@ -41,11 +41,22 @@ PLATFORM_API void SetConsoleForTesting(int input, int output);
 // Standard input and standard error again.
 PLATFORM_API void ResetConsoleForTesting();
 
-// A console with no terminal: input at its end, output collected in a temporary file.
+// A console with no terminal: input at its end (/dev/null), or the text `input` through a pipe
+// that ends after it; output collected in a temporary file.
 class ScopedConsoleCapture {
  public:
   ScopedConsoleCapture()
       : input_(::open("/dev/null", O_RDONLY | O_CLOEXEC)), output_(std::tmpfile()) {
+    SetConsoleForTesting(input_, ::fileno(output_));
+  }
+  explicit ScopedConsoleCapture(const std::string& input) : output_(std::tmpfile()) {
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) == 0) {
+      // A pipe holds 64 KiB, far more than a test types.
+      [[maybe_unused]] const ssize_t written = ::write(ends[1], input.data(), input.size());
+      ::close(ends[1]);
+      input_ = ends[0];
+    }
     SetConsoleForTesting(input_, ::fileno(output_));
   }
   ~ScopedConsoleCapture() {
@@ -69,7 +80,7 @@ class ScopedConsoleCapture {
   }
 
  private:
-  int input_;
+  int input_ = -1;
   std::FILE* output_;
 };
 
