@@ -1,5 +1,7 @@
 #include "message.h"
 
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "entry_id.h"
@@ -9,13 +11,12 @@
 namespace mapi {
 namespace {
 
+// A row of a contents table is one of these for every message of the folder, so it holds
+// only what names the message; the reader of its text is made when the text is first asked for.
 class MessagePropertySource final : public PropertySource {
  public:
   MessagePropertySource(SharedSettings settings, std::string folder, MessageFile file)
-      : folder_(std::move(folder)),
-        file_(std::move(file)),
-        content_(settings->maildir, FolderDirectory(settings->maildir, folder_), file_,
-                 settings->maxPropertySize) {}
+      : settings_(std::move(settings)), folder_(std::move(folder)), file_(std::move(file)) {}
 
   std::vector<ULONG> Tags() const override {
     return {PR_ENTRYID,    PR_PARENT_ENTRYID, PR_OBJECT_TYPE,
@@ -36,27 +37,42 @@ class MessagePropertySource final : public PropertySource {
       case PR_MSG_STATUS:
         return {tag, static_cast<LONG>(IsMarkedDeleted(file_) ? MSGSTATUS_DELMARKED : 0)};
       case PR_SUBJECT:
-        return Text(tag, content_.Subject());
+        return Text(tag, Content().Subject());
       case PR_TRANSPORT_MESSAGE_HEADERS:
-        return Text(tag, content_.Headers());
+        return Text(tag, Content().Headers());
       case PR_BODY:
-        return Text(tag, content_.Body());
+        return Text(tag, Content().Body());
       default:
         return Property::Error(tag, MAPI_E_NOT_FOUND);
     }
   }
 
-  void ReleaseCachedValues() override { content_.Forget(); }
+  void ReleaseCachedValues() override {
+    std::lock_guard lock(contentMutex_);
+    if (content_) content_->Forget();
+  }
 
  private:
+  MessageContent& Content() {
+    std::lock_guard lock(contentMutex_);
+    if (!content_) {
+      content_ = std::make_unique<MessageContent>(settings_->maildir,
+                                                  FolderDirectory(settings_->maildir, folder_),
+                                                  file_, settings_->maxPropertySize);
+    }
+    return *content_;
+  }
+
   static Property Text(ULONG tag, std::optional<std::string> text) {
     if (!text) return Property::Error(tag, MAPI_E_NOT_FOUND);
     return {tag, std::move(*text)};
   }
 
+  const SharedSettings settings_;
   const std::string folder_;
   const MessageFile file_;
-  MessageContent content_;
+  std::mutex contentMutex_;  // guards making content_; the reader guards itself
+  std::unique_ptr<MessageContent> content_;
 };
 
 }  // namespace
