@@ -46,8 +46,10 @@ bool StillUnreadAndKept(IMsgStore* store, SBinary entryId) {
   return kept;
 }
 
-// How far the reading of message texts may run ahead of their scoring: a few messages, and
-// no new one once those waiting hold this many bytes.
+// Message texts are read on two threads, so that with a core to spare for each the reading
+// (three quarters of the work) keeps up with the scoring. Reading may run ahead of the scoring
+// by a few messages, and starts no new one once those waiting hold this many bytes.
+constexpr std::size_t kTextReaders = 2;
 constexpr std::size_t kTextsAhead = 4;
 constexpr std::size_t kTextBytesAhead = 4 << 20;
 
@@ -112,12 +114,12 @@ void VodivErezi::ScanInbox() {
   unread.res.resBitMask = SBitMaskRestriction{BMR_EQZ, PR_MESSAGE_FLAGS, MSGFLAG_READ};
   table->Restrict(&unread, 0);  // not accepted: every message is examined
 
-  // Messages are read and turned into text on a thread of their own while this one scores and
+  // Messages are read and turned into text on threads of their own while this one scores and
   // moves them, strictly in the table's order, one after the other, as a plain loop would.
   IMsgStore* store = m_pStore;
   MessageTextPipeline texts(
       [store](const std::string& entryId) { return ReadMessageText(store, entryId); },
-      kTextsAhead, kTextBytesAhead);
+      kTextReaders, kTextsAhead, kTextBytesAhead);
   const auto isMessageRow = [](const SRow& row) {
     return row.cValues >= 1 && row.lpProps[0].ulPropTag == PR_ENTRYID;
   };

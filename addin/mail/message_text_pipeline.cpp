@@ -1,21 +1,30 @@
 #include "message_text_pipeline.h"
 
+#include <system_error>
 #include <utility>
 
-MessageTextPipeline::MessageTextPipeline(Reader reader, std::size_t ahead,
+MessageTextPipeline::MessageTextPipeline(Reader reader, std::size_t readers, std::size_t ahead,
                                          std::size_t aheadBytes)
-    : reader_(std::move(reader)),
-      ahead_(ahead > 0 ? ahead : 1),
-      aheadBytes_(aheadBytes),
-      thread_([this] { Run(); }) {}
+    : reader_(std::move(reader)), ahead_(ahead > 0 ? ahead : 1), aheadBytes_(aheadBytes) {
+  for (std::size_t i = 0; i < (readers > 0 ? readers : 1); ++i) {
+    try {
+      threads_.emplace_back([this] { Run(); });
+    } catch (const std::system_error&) {
+      if (!threads_.empty()) break;  // fewer threads read as surely, only slower
+      throw;
+    }
+  }
+}
 
-MessageTextPipeline::~MessageTextPipeline() {
+MessageTextPipeline::~MessageTextPipeline() { Stop(); }
+
+void MessageTextPipeline::Stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
-  thread_.join();
+  for (std::thread& thread : threads_) thread.join();
 }
 
 void MessageTextPipeline::Add(std::string entryId) {
@@ -30,9 +39,10 @@ std::optional<std::string> MessageTextPipeline::Take() {
   Result result;
   {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !ready_.empty(); });
-    result = std::move(ready_.front());
-    ready_.pop_front();
+    changed_.wait(lock, [this] { return !started_.empty() && started_.front().done; });
+    result = std::move(started_.front());
+    started_.pop_front();
+    ++taken_;
     if (result.text) readyBytes_ -= result.text->size();
   }
   changed_.notify_all();
@@ -41,7 +51,7 @@ std::optional<std::string> MessageTextPipeline::Take() {
 }
 
 bool MessageTextPipeline::RoomAhead() const {
-  return ready_.empty() || (ready_.size() < ahead_ && readyBytes_ < aheadBytes_);
+  return started_.empty() || (started_.size() < ahead_ && readyBytes_ < aheadBytes_);
 }
 
 void MessageTextPipeline::Run() {
@@ -51,6 +61,8 @@ void MessageTextPipeline::Run() {
     if (stopping_) return;
     const std::string entryId = std::move(waiting_.front());
     waiting_.pop_front();
+    started_.emplace_back();
+    const std::size_t number = taken_ + started_.size() - 1;  // survives Takes meanwhile
     lock.unlock();
     Result result;
     try {
@@ -58,9 +70,10 @@ void MessageTextPipeline::Run() {
     } catch (...) {
       result.error = std::current_exception();
     }
+    result.done = true;
     lock.lock();
     if (result.text) readyBytes_ += result.text->size();
-    ready_.push_back(std::move(result));
+    started_[number - taken_] = std::move(result);
     changed_.notify_all();
   }
 }
