@@ -1,9 +1,12 @@
 // VodivErezi::ScanInbox: the filtering of unread Inbox mail.
+#include <cstddef>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "event_report.h"
 #include "message_text.h"
+#include "message_text_pipeline.h"
 #include "storewick_binding.h"
 #include "vodiv_erezi.h"
 
@@ -41,6 +44,30 @@ bool StillUnreadAndKept(IMsgStore* store, SBinary entryId) {
                      (static_cast<ULONG>(values[1].Value.l) & MSGSTATUS_DELMARKED) == 0);
   MAPIFreeBuffer(values);
   return kept;
+}
+
+// Message texts are read on two threads, so that with a core to spare for each the reading
+// (three quarters of the work) keeps up with the scoring. Reading may run ahead of the scoring
+// by a few messages, and starts no new one once those waiting hold this many bytes.
+constexpr std::size_t kTextReaders = 2;
+constexpr std::size_t kTextsAhead = 4;
+constexpr std::size_t kTextBytesAhead = 4 << 20;
+
+// The text of the message `entryId` of `store`, as WriteMessageText writes it; nothing when the
+// message cannot be opened.
+std::optional<std::string> ReadMessageText(IMsgStore* store, const std::string& entryId) {
+  std::string id = entryId;  // OpenEntry takes a pointer to bytes it may not change
+  ULONG type = 0;
+  ComPtr<IUnknown> object;
+  if (FAILED(store->OpenEntry(static_cast<ULONG>(id.size()), reinterpret_cast<LPENTRYID>(id.data()),
+                              nullptr, MAPI_BEST_ACCESS, &type, object.Put()))) {
+    return std::nullopt;
+  }
+  ComPtr<IMAPIProp> message;
+  if (FAILED(object.As(&message))) return std::nullopt;
+  std::ostringstream text;
+  WriteMessageText(message.Get(), text);
+  return std::move(text).str();
 }
 
 // The reason `folder` gives for its failed call, or the result code when it gives none.
@@ -87,6 +114,15 @@ void VodivErezi::ScanInbox() {
   unread.res.resBitMask = SBitMaskRestriction{BMR_EQZ, PR_MESSAGE_FLAGS, MSGFLAG_READ};
   table->Restrict(&unread, 0);  // not accepted: every message is examined
 
+  // Messages are read and turned into text on threads of their own while this one scores and
+  // moves them, strictly in the table's order, one after the other, as a plain loop would.
+  IMsgStore* store = m_pStore;
+  MessageTextPipeline texts(
+      [store](const std::string& entryId) { return ReadMessageText(store, entryId); },
+      kTextReaders, kTextsAhead, kTextBytesAhead);
+  const auto isMessageRow = [](const SRow& row) {
+    return row.cValues >= 1 && row.lpProps[0].ulPropTag == PR_ENTRYID;
+  };
   for (;;) {
     RowBatch rows;
     if (FAILED(table->QueryRows(static_cast<LONG>(m_nTableReadSize), 0, rows.Put())) ||
@@ -95,18 +131,17 @@ void VodivErezi::ScanInbox() {
     }
     for (ULONG i = 0; i < rows->cRows; ++i) {
       const SRow& row = rows->aRow[i];
-      if (row.cValues < 1 || row.lpProps[0].ulPropTag != PR_ENTRYID) continue;
+      if (!isMessageRow(row)) continue;
+      const SBinary& entryId = row.lpProps[0].Value.bin;
+      texts.Add(std::string(reinterpret_cast<const char*>(entryId.lpb), entryId.cb));
+    }
+    for (ULONG i = 0; i < rows->cRows; ++i) {
+      const SRow& row = rows->aRow[i];
+      if (!isMessageRow(row)) continue;
       SBinary entryId = row.lpProps[0].Value.bin;
-      ULONG type = 0;
-      ComPtr<IUnknown> object;
-      if (FAILED(m_pStore->OpenEntry(entryId.cb, entryId.lpb, nullptr, MAPI_BEST_ACCESS, &type,
-                                     object.Put()))) {
-        continue;
-      }
-      ComPtr<IMAPIProp> message;
-      if (FAILED(object.As(&message))) continue;
-      std::stringstream text;
-      WriteMessageText(message.Get(), text);
+      std::optional<std::string> read = texts.Take();
+      if (!read) continue;  // the message could not be opened
+      std::stringstream text(std::move(*read));
       const float score = m_filter.ProcessMail(text);
       if (!(score > m_fSpamThreshold)) continue;  // never moves a score that is not a number
       if (!StillUnreadAndKept(m_pStore, entryId)) {

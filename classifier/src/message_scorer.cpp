@@ -51,6 +51,7 @@ float MessageScorer::Combine(std::size_t count, std::ostream* trace) const {
 }
 
 void WriteProbabilityTrace(std::ostream& trace, float probability, std::string_view token) {
+  if (!trace) return;  // a failed stream takes nothing: no line is made for it
   // The stream's default float format: %g with 6 significant digits, whatever the locale.
   char number[32];
   const auto written =

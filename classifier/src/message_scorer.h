@@ -62,7 +62,7 @@ class MessageScorer {
   TokenMap<Taken> takenTokens_;  // entry numbers match candidates' first occurrence
 };
 
-// Writes one trace line for a combined token.
+// Writes one trace line for a combined token; nothing, at no cost, to a failed stream.
 void WriteProbabilityTrace(std::ostream& trace, float probability, std::string_view token);
 
 }  // namespace quastor

@@ -11,6 +11,7 @@ namespace quastor {
 namespace {
 
 void WriteLinesTrace(std::ostream& trace, std::uint32_t recordCount) {
+  if (!trace) return;  // a failed stream takes nothing: no line is made for it
   const std::string line = "Lines: " + std::to_string(recordCount) + "\n";
   trace.write(line.data(), static_cast<std::streamsize>(line.size()));
   trace.flush();

@@ -31,6 +31,9 @@ class TokenCorpus {
   // Sets the count of `token`, as a load from a file does.
   void SetCount(std::string_view token, std::uint32_t count) { tokenCounts_[token] = count; }
 
+  // Makes room for `count` tokens in all (see TokenMap::Reserve).
+  void Reserve(std::size_t count) { tokenCounts_.Reserve(count); }
+
   // Replaces the whole content, as bulk training does.
   void Assign(TokenCounts counts, std::uint32_t messageCount);
 

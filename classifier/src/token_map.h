@@ -62,6 +62,15 @@ class TokenMap {
     slots_.clear();
   }
 
+  // Makes room for `count` entries in all, so that adding up to that many allocates no more
+  // than their bytes (a load that knows its entry count grows nothing step by step).
+  void Reserve(std::size_t count) {
+    entries_.reserve(count);
+    std::size_t slots = slots_.empty() ? 16 : slots_.size();
+    while (count * 2 > slots) slots *= 2;
+    if (slots > slots_.size()) Rehash(slots);
+  }
+
   // Finds `token`; returns its entry number or kNotFound. `hash` must be HashToken(token).
   std::size_t Find(std::string_view token, std::uint64_t hash) const {
     if (slots_.empty()) return kNotFound;
@@ -123,8 +132,11 @@ class TokenMap {
     std::uint32_t entry;  // entry number + 1; 0 marks an empty slot
   };
 
-  void Grow() {
-    std::vector<Slot> bigger(slots_.empty() ? 16 : slots_.size() * 2);
+  void Grow() { Rehash(slots_.empty() ? 16 : slots_.size() * 2); }
+
+  // Moves every slot into a table of `size` slots, a power of two.
+  void Rehash(std::size_t size) {
+    std::vector<Slot> bigger(size);
     const std::size_t mask = bigger.size() - 1;
     for (const Slot& slot : slots_) {
       if (slot.entry == 0) continue;

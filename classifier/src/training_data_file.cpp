@@ -1,5 +1,6 @@
 #include "training_data_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -84,6 +85,9 @@ class FieldReader {
     return word ? ParseUnsigned(*word) : std::nullopt;
   }
 
+  // Bytes not read yet.
+  std::size_t left() const { return text_.size() - position_; }
+
   std::optional<float> Float() {
     const std::optional<std::string_view> word = Word();
     return word ? ParseFloat(*word) : std::nullopt;
@@ -94,10 +98,18 @@ class FieldReader {
   std::size_t position_ = 0;
 };
 
+// How many entries a section that says it has `entries` may be given room for: each takes at
+// least three bytes of what is left to read (a token, a blank, a number), so a damaged count
+// cannot claim more.
+std::size_t RoomFor(std::uint32_t entries, const FieldReader& fields) {
+  return std::min<std::size_t>(entries, fields.left() / 3);
+}
+
 // Reads one corpus section; false when the content ended or broke off inside it.
 bool ReadCorpus(FieldReader& fields, TokenCorpus& corpus) {
   const std::optional<std::uint32_t> entries = fields.Unsigned();
   if (!entries || !fields.Unsigned()) return false;  // the message count is not kept
+  corpus.Reserve(corpus.tokenCounts().size() + RoomFor(*entries, fields));
   for (std::uint32_t i = 0; i < *entries; ++i) {
     const std::optional<std::string_view> token = fields.Word();
     if (!token) return false;
@@ -203,6 +215,7 @@ void ParseTrainingData(std::string_view content, TokenCorpus& nonspamCorpus,
   if (!ReadCorpus(fields, nonspamCorpus) || !ReadCorpus(fields, spamCorpus)) return;
   const std::optional<std::uint32_t> entries = fields.Unsigned();
   if (!entries) return;
+  tokenProbabilities.Reserve(tokenProbabilities.size() + RoomFor(*entries, fields));
   for (std::uint32_t i = 0; i < *entries; ++i) {
     const std::optional<std::string_view> token = fields.Word();
     if (!token) return;

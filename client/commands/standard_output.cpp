@@ -38,5 +38,13 @@ bool RouteStandardOutput(const OutputChoice& choice, OutputChoice::Destination c
     *error = "cannot send the output to " + path + ": " + std::strerror(dupError);
     return false;
   }
+  // Output that goes nowhere is not made at all: the classifier skips the trace lines of a
+  // failed stream, and std::cout writes nothing while failed. File descriptor 1 still leads
+  // to /dev/null for whatever writes to it directly.
+  if (destination == Destination::kDiscard) {
+    std::cout.setstate(std::ios::badbit);
+  } else {
+    std::cout.clear();
+  }
   return true;
 }

@@ -9,7 +9,8 @@
 
 // Points file descriptor 1 where `choice` says; kCommandDefault means `commandDefault`. A file
 // is opened for appending (created with mode 0600 when missing). False, with `*error` a
-// sentence, when it cannot be opened; standard output is then left as it was.
+// sentence, when it cannot be opened; standard output is then left as it was. Discarded output
+// also leaves std::cout failed, so that nothing is formatted for it; a file clears that state.
 bool RouteStandardOutput(const OutputChoice& choice, OutputChoice::Destination commandDefault,
                          std::string* error);
 

@@ -16,6 +16,7 @@ using Destination = OutputChoice::Destination;
 class StandardOutputTest : public ::testing::Test {
  protected:
   void TearDown() override {
+    std::cout.clear();
     std::cout.flush();
     std::fflush(stdout);
     ::dup2(saved_, STDOUT_FILENO);
@@ -45,6 +46,14 @@ TEST_F(StandardOutputTest, TheCommandsDefaultAppliesWhenNothingIsChosen) {
   ASSERT_TRUE(RouteStandardOutput({Destination::kFile, file}, Destination::kDiscard, &error));
   std::cout << "kept" << std::endl;
   EXPECT_EQ(ReadTextFile(file), "kept\n");
+}
+
+TEST_F(StandardOutputTest, DiscardedOutputIsNotWrittenAtAll) {
+  std::string error;
+  ASSERT_TRUE(RouteStandardOutput({Destination::kDiscard, {}}, Destination::kTerminal, &error));
+  EXPECT_TRUE(std::cout.fail()) << "a failed std::cout makes no trace line";
+  std::cout << "dropped" << std::endl;
+  ASSERT_TRUE(std::cout.fail());
 }
 
 TEST_F(StandardOutputTest, LeavesStandardOutputAloneWhenTheFileCannotBeOpened) {

@@ -40,6 +40,8 @@ bool IsFolderDirectory(std::string_view maildir, const std::string& path) {
 }
 
 int MakeDirectory(const std::string& path, bool* created) {
+  // There already, as a rule: one stat says so, where a failing mkdir and a stat would.
+  if (IsDirectory(path)) return 0;
   if (::mkdir(path.c_str(), 0700) == 0) {
     if (created != nullptr) *created = true;
     return 0;
@@ -145,7 +147,10 @@ int MakeFolderDirectories(std::string_view maildir, std::string_view name, bool*
     if (int error = MakeDirectory(directory + part, nullptr)) return error;
   }
   if (name.empty()) return 0;  // and it has no marker
-  const int marker = ::open((directory + "/maildirfolder").c_str(),
+  const std::string markerPath = directory + "/maildirfolder";
+  struct stat info;
+  if (::lstat(markerPath.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return 0;
+  const int marker = ::open(markerPath.c_str(),
                             O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (marker < 0) return errno;
   ::close(marker);

@@ -66,6 +66,23 @@ int OpenBelow(int directory, std::string_view relative, int flags) {
   }
 }
 
+// The part of `path` below `maildir` when `path` names it by that very prefix with no "." or
+// ".." on the way down; nothing otherwise.
+std::optional<std::string_view> PlainlyBelow(std::string_view maildir, std::string_view path) {
+  while (maildir.size() > 1 && maildir.ends_with('/')) maildir.remove_suffix(1);
+  if (maildir.empty() || !path.starts_with(maildir)) return std::nullopt;
+  std::string_view relative = path.substr(maildir.size());
+  if (maildir != "/" && !relative.starts_with('/')) return std::nullopt;
+  for (std::string_view rest = relative; !rest.empty();) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view component = rest.substr(0, slash);
+    if (component == "." || component == "..") return std::nullopt;
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  return relative;
+}
+
 }  // namespace
 
 PathPlace PlaceOf(std::string_view maildir, std::string_view path) {
@@ -73,6 +90,16 @@ PathPlace PlaceOf(std::string_view maildir, std::string_view path) {
 }
 
 int OpenInsideMaildir(std::string_view maildir, std::string_view path, int flags) {
+  // Most paths are the Maildir's own followed by plain names with no link among them: walked
+  // down from the Maildir without following anything, they open without resolving either
+  // path. Anything else (a link on the way, a missing file) takes the full way below.
+  if (const std::optional<std::string_view> relative = PlainlyBelow(maildir, path)) {
+    const int top = ::open(std::string(maildir).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (top >= 0) {
+      const int fd = OpenBelow(top, *relative, flags);
+      if (fd >= 0) return fd;
+    }
+  }
   const std::optional<std::string> target = Resolved(std::string(path));
   if (!target) return -1;  // errno from realpath
   const std::optional<std::string> root = Resolved(std::string(maildir));

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "entry_id.h"
@@ -14,14 +16,12 @@
 namespace mapi {
 namespace {
 
+// A row of a contents table is one of these for every message of the folder, so it holds
+// only what names the message; the reader of its text is made when the text is first asked for.
 class MessagePropertySource final : public PropertySource {
  public:
   MessagePropertySource(SharedSettings settings, std::string folder, MessageFile file)
-      : folder_(std::move(folder)),
-        directory_(FolderDirectory(settings->maildir, folder_)),
-        file_(std::move(file)),
-        content_(settings->maildir, FolderDirectory(settings->maildir, folder_), file_,
-                 settings->maxPropertySize) {}
+      : settings_(std::move(settings)), folder_(std::move(folder)), file_(std::move(file)) {}
 
   std::vector<ULONG> Tags() const override {
     return {PR_ENTRYID,    PR_PARENT_ENTRYID, PR_OBJECT_TYPE,
@@ -42,11 +42,11 @@ class MessagePropertySource final : public PropertySource {
       case PR_MSG_STATUS:
         return {tag, static_cast<LONG>(IsMarkedDeleted(file_) ? MSGSTATUS_DELMARKED : 0)};
       case PR_SUBJECT:
-        return Text(tag, content_.Subject());
+        return Text(tag, Content().Subject());
       case PR_TRANSPORT_MESSAGE_HEADERS:
-        return Text(tag, content_.Headers());
+        return Text(tag, Content().Headers());
       case PR_BODY:
-        return Text(tag, content_.Body());
+        return Text(tag, Content().Body());
       case PR_MESSAGE_SIZE:
         return Size(tag);
       default:
@@ -54,9 +54,22 @@ class MessagePropertySource final : public PropertySource {
     }
   }
 
-  void ReleaseCachedValues() override { content_.Forget(); }
+  void ReleaseCachedValues() override {
+    std::lock_guard lock(contentMutex_);
+    if (content_) content_->Forget();
+  }
 
  private:
+  MessageContent& Content() {
+    std::lock_guard lock(contentMutex_);
+    if (!content_) {
+      content_ = std::make_unique<MessageContent>(settings_->maildir,
+                                                  FolderDirectory(settings_->maildir, folder_),
+                                                  file_, settings_->maxPropertySize);
+    }
+    return *content_;
+  }
+
   static Property Text(ULONG tag, std::optional<std::string> text) {
     if (!text) return Property::Error(tag, MAPI_E_NOT_FOUND);
     return {tag, std::move(*text)};
@@ -64,11 +77,12 @@ class MessagePropertySource final : public PropertySource {
 
   // The size of the file, found again when it has been renamed since the row was made.
   Property Size(ULONG tag) const {
+    const std::string directory = FolderDirectory(settings_->maildir, folder_);
     struct stat status {};
-    if (::stat(MessagePath(directory_, file_).c_str(), &status) != 0) {
+    if (::stat(MessagePath(directory, file_).c_str(), &status) != 0) {
       const std::optional<MessageFile> moved =
-          LocateMessage(directory_, UniqueNameOf(file_.name), file_);
-      if (!moved || ::stat(MessagePath(directory_, *moved).c_str(), &status) != 0) {
+          LocateMessage(directory, UniqueNameOf(file_.name), file_);
+      if (!moved || ::stat(MessagePath(directory, *moved).c_str(), &status) != 0) {
         return Property::Error(tag, MAPI_E_NOT_FOUND);
       }
     }
@@ -76,10 +90,11 @@ class MessagePropertySource final : public PropertySource {
     return {tag, static_cast<LONG>(std::min(status.st_size, limit))};
   }
 
+  const SharedSettings settings_;
   const std::string folder_;
-  const std::string directory_;
   const MessageFile file_;
-  MessageContent content_;
+  std::mutex contentMutex_;  // guards making content_; the reader guards itself
+  std::unique_ptr<MessageContent> content_;
 };
 
 }  // namespace

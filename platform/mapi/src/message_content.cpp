@@ -50,12 +50,23 @@ int MessageContent::Open() {
   return moved ? OpenFile(MessagePath(folderDirectory_, *moved)) : -1;
 }
 
+MessageContent::~MessageContent() { CloseLocked(); }
+
+int MessageContent::KeptOpenLocked() {
+  if (fd_ < 0) fd_ = Open();
+  return fd_;
+}
+
+void MessageContent::CloseLocked() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
 std::optional<std::string> MessageContent::Headers() {
   std::lock_guard lock(mutex_);
   if (!headers_) {
-    const int fd = Open();
+    const int fd = KeptOpenLocked();  // pread: the parse reads the same file from its start
     headers_.emplace(fd < 0 ? std::nullopt : ReadHeaderBlock(fd, sizeLimit_));
-    if (fd >= 0) ::close(fd);
   }
   return *headers_;
 }
@@ -76,13 +87,14 @@ void MessageContent::Forget() {
   std::lock_guard lock(mutex_);
   headers_.reset();
   mime_.reset();
+  CloseLocked();
 }
 
 MimeText& MessageContent::ParsedLocked() {
   if (!mime_) {
-    const int fd = Open();
+    const int fd = KeptOpenLocked();
     mime_ = fd < 0 ? MimeText{} : ReadMimeText(fd, sizeLimit_);
-    if (fd >= 0) ::close(fd);
+    CloseLocked();
   }
   return *mime_;
 }

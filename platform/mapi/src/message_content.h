@@ -3,7 +3,9 @@
 // The header block is read on its own; the subject and the body come from one GMime parse of
 // the file's first `sizeLimit` bytes (see ReadMimeText). When the file has been renamed since
 // the message was located (another mail program changed its flags), it is looked up again by
-// its unique name. The file is opened only where it leads inside the Maildir
+// its unique name. The file opened for the header block is kept open for the parse that
+// usually follows, so that a message is opened once; the parse, Forget and the destructor
+// close it. The file is opened only where it leads inside the Maildir
 // (OpenInsideMaildir); one that leads out is warned about and read as absent. Absent text, a
 // vanished file and a file that cannot be read all give nothing.
 #ifndef PLATFORM_MAPI_MESSAGE_CONTENT_H
@@ -25,6 +27,9 @@ class MessageContent {
   // ReadHeaderBlock).
   MessageContent(std::string maildir, std::string folderDirectory, MessageFile file,
                  std::size_t sizeLimit);
+  ~MessageContent();
+  MessageContent(const MessageContent&) = delete;
+  MessageContent& operator=(const MessageContent&) = delete;
 
   std::optional<std::string> Headers();
   std::optional<std::string> Subject();
@@ -38,6 +43,11 @@ class MessageContent {
  private:
   // The message file opened for reading, or -1.
   int Open();
+  // The file kept open since the header block was read, else newly opened and kept; -1 when
+  // it cannot be opened. mutex_ is held.
+  int KeptOpenLocked();
+  // Closes the file kept open, if any. mutex_ is held.
+  void CloseLocked();
   // The GMime parse, made on first use; mutex_ is held.
   MimeText& ParsedLocked();
 
@@ -51,6 +61,7 @@ class MessageContent {
   std::mutex mutex_;
   std::optional<std::optional<std::string>> headers_;
   std::optional<MimeText> mime_;
+  int fd_ = -1;
 };
 
 }  // namespace mapi

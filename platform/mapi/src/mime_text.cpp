@@ -171,13 +171,13 @@ std::string ConvertToUtf8(std::string bytes, const char* charset) {
   InitializeGMime();
   const char* iconvName =
       charset != nullptr && *charset != '\0' ? g_mime_charset_iconv_name(charset) : "US-ASCII";
-  const bool validUtf8 = IsValidUtf8(bytes);
   if (iconvName == nullptr || IsUtf8OrAscii(iconvName)) {
-    if (validUtf8) return bytes;
+    if (IsValidUtf8(bytes)) return bytes;
   } else if (std::optional<std::string> converted = Convert(bytes, iconvName)) {
     return ValidUtf8(std::move(*converted));
+  } else if (IsValidUtf8(bytes)) {
+    return bytes;
   }
-  if (validUtf8) return bytes;
   if (std::optional<std::string> converted = Convert(bytes, "WINDOWS-1252")) return *converted;
   return Convert(bytes, "ISO-8859-1").value_or(std::string());
 }

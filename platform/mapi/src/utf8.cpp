@@ -1,5 +1,8 @@
 #include "utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace mapi {
 namespace {
 
@@ -54,6 +57,14 @@ std::optional<std::u32string> DecodeUtf8(std::string_view text) {
 
 bool IsValidUtf8(std::string_view text) {
   while (!text.empty()) {
+    // Runs of ASCII, most of a mail's text, are passed over eight bytes at a time.
+    while (text.size() >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data(), sizeof word);
+      if ((word & 0x8080808080808080u) != 0) break;
+      text.remove_prefix(8);
+    }
+    if (text.empty()) break;
     char32_t c = 0;
     const std::size_t length = DecodeOne(text, &c);
     if (length == 0) return false;

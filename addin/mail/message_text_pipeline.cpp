@@ -1,0 +1,79 @@
+#include "message_text_pipeline.h"
+
+#include <system_error>
+#include <utility>
+
+MessageTextPipeline::MessageTextPipeline(Reader reader, std::size_t readers, std::size_t ahead,
+                                         std::size_t aheadBytes)
+    : reader_(std::move(reader)), ahead_(ahead > 0 ? ahead : 1), aheadBytes_(aheadBytes) {
+  for (std::size_t i = 0; i < (readers > 0 ? readers : 1); ++i) {
+    try {
+      threads_.emplace_back([this] { Run(); });
+    } catch (const std::system_error&) {
+      if (!threads_.empty()) break;  // fewer threads read as surely, only slower
+      throw;
+    }
+  }
+}
+
+MessageTextPipeline::~MessageTextPipeline() { Stop(); }
+
+void MessageTextPipeline::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void MessageTextPipeline::Add(std::string entryId) {
+  {
+    std::lock_guard lock(mutex_);
+    waiting_.push_back(std::move(entryId));
+  }
+  changed_.notify_all();
+}
+
+std::optional<std::string> MessageTextPipeline::Take() {
+  Result result;
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !started_.empty() && started_.front().done; });
+    result = std::move(started_.front());
+    started_.pop_front();
+    ++taken_;
+    if (result.text) readyBytes_ -= result.text->size();
+  }
+  changed_.notify_all();
+  if (result.error) std::rethrow_exception(result.error);
+  return std::move(result.text);
+}
+
+bool MessageTextPipeline::RoomAhead() const {
+  return started_.empty() || (started_.size() < ahead_ && readyBytes_ < aheadBytes_);
+}
+
+void MessageTextPipeline::Run() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    changed_.wait(lock, [this] { return stopping_ || (!waiting_.empty() && RoomAhead()); });
+    if (stopping_) return;
+    const std::string entryId = std::move(waiting_.front());
+    waiting_.pop_front();
+    started_.emplace_back();
+    const std::size_t number = taken_ + started_.size() - 1;  // survives Takes meanwhile
+    lock.unlock();
+    Result result;
+    try {
+      result.text = reader_(entryId);
+    } catch (...) {
+      result.error = std::current_exception();
+    }
+    result.done = true;
+    lock.lock();
+    if (result.text) readyBytes_ += result.text->size();
+    started_[number - taken_] = std::move(result);
+    changed_.notify_all();
+  }
+}

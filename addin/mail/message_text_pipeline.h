@@ -1,0 +1,67 @@
+// MessageTextPipeline: the text of messages read ahead on a thread of its own.
+#ifndef ADDIN_MESSAGE_TEXT_PIPELINE_H
+#define ADDIN_MESSAGE_TEXT_PIPELINE_H
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Reads the text of the messages it is given, starting them in the order given, on `readers`
+// threads of its own, while the caller works on the texts already read; Take hands them out in
+// that same order, however the reads overlap, so the caller sees exactly what reading one
+// message after the other would show it. Reading runs ahead by at most `ahead` texts (those
+// being read included), and starts no new one while the texts read and not taken hold
+// `aheadBytes` or more, so memory does not grow with the number of messages. The reader is
+// called on the pipeline's threads only, for as many messages at once as there are threads;
+// what it throws is thrown again by the Take for that message.
+class MessageTextPipeline {
+ public:
+  // The text of the message named `entryId`; nothing when the message cannot be opened.
+  using Reader = std::function<std::optional<std::string>(const std::string& entryId)>;
+
+  MessageTextPipeline(Reader reader, std::size_t readers, std::size_t ahead,
+                      std::size_t aheadBytes);
+  // Waits for the reads in hand, if any; messages added and not read yet are not read.
+  ~MessageTextPipeline();
+  MessageTextPipeline(const MessageTextPipeline&) = delete;
+  MessageTextPipeline& operator=(const MessageTextPipeline&) = delete;
+
+  // Queues the message `entryId` for reading.
+  void Add(std::string entryId);
+
+  // The text of the earliest message added and not taken yet, waiting for it to be read;
+  // nothing when it could not be opened. Only for a message that was added.
+  std::optional<std::string> Take();
+
+ private:
+  struct Result {
+    bool done = false;  // read; the fields below hold what came of it
+    std::optional<std::string> text;
+    std::exception_ptr error;
+  };
+
+  void Run();
+  bool RoomAhead() const;  // mutex_ held
+  void Stop();
+
+  const Reader reader_;
+  const std::size_t ahead_;
+  const std::size_t aheadBytes_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> waiting_;  // added, not started yet
+  std::deque<Result> started_;       // started and not taken yet, in the order added
+  std::size_t taken_ = 0;            // results taken so far: the number of started_.front()
+  std::size_t readyBytes_ = 0;       // of the texts read and not taken
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;  // last: they start once everything above is made
+};
+
+#endif  // ADDIN_MESSAGE_TEXT_PIPELINE_H

@@ -1,0 +1,118 @@
+#include "message_text_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits until `done` holds, for at most two seconds.
+template <typename Condition>
+bool Eventually(Condition done) {
+  for (int i = 0; i < 400 && !done(); ++i) std::this_thread::sleep_for(5ms);
+  return done();
+}
+
+// The text of the message with entry identifier "<n>" is "text <n>"; some take long to read.
+std::optional<std::string> SlowText(const std::string& entryId) {
+  const int n = std::stoi(entryId);
+  std::this_thread::sleep_for(std::chrono::milliseconds(n % 3 == 0 ? 15 : n % 5));
+  return "text " + entryId;
+}
+
+// The texts come out in the order the messages went in, however long each one takes to read
+// and however the reads on several threads overtake each other, batch after batch, as a scan
+// that reads a table batch by batch takes them.
+TEST(MessageTextPipeline, HandsTextsOutInTheOrderAddedUnderASlowReader) {
+  for (std::size_t readers : {std::size_t{1}, std::size_t{3}}) {
+    MessageTextPipeline texts(SlowText, readers, 4, 1 << 20);
+    int next = 0;
+    for (int batch : {7, 1, 0, 12}) {
+      for (int i = 0; i < batch; ++i) texts.Add(std::to_string(next + i));
+      for (int i = 0; i < batch; ++i) {
+        if (i % 4 == 1) std::this_thread::sleep_for(10ms);  // a slow scorer now and then
+        EXPECT_EQ(texts.Take(), "text " + std::to_string(next + i)) << readers << " readers";
+      }
+      next += batch;
+    }
+  }
+}
+
+// Reading runs ahead of the caller by at most so many texts, or so many bytes waiting (which a
+// single reader knows before it starts the next read).
+TEST(MessageTextPipeline, ReadsAheadNoFurtherThanItsBounds) {
+  struct Case {
+    std::size_t readers;
+    std::size_t ahead;
+    std::size_t aheadBytes;
+    std::size_t textSize;
+    int readsBeforeATake;  // reads started while nothing is taken
+  };
+  for (const Case& c : {Case{1, 3, 1 << 20, 10, 3}, Case{3, 3, 1 << 20, 10, 3},
+                        Case{1, 10, 100, 60, 2}, Case{1, 10, 100, 500, 1}}) {
+    std::atomic<int> started = 0;
+    MessageTextPipeline texts(
+        [&](const std::string&) {
+          ++started;
+          return std::optional<std::string>(std::string(c.textSize, 'x'));
+        },
+        c.readers, c.ahead, c.aheadBytes);
+    for (int i = 0; i < 20; ++i) texts.Add(std::to_string(i));
+    ASSERT_TRUE(Eventually([&] { return started == c.readsBeforeATake; }));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(started, c.readsBeforeATake) << "ahead " << c.ahead << ", " << c.aheadBytes
+                                           << " bytes";
+    EXPECT_EQ(texts.Take()->size(), c.textSize);
+    EXPECT_TRUE(Eventually([&] { return started == c.readsBeforeATake + 1; }));
+  }
+}
+
+// A message that cannot be opened, or whose reading fails, takes its place in the order and
+// holds nothing up: the ones after it still come, in order.
+TEST(MessageTextPipeline, AMessageThatFailsToReadKeepsItsPlace) {
+  for (std::size_t readers : {std::size_t{1}, std::size_t{3}}) {
+    MessageTextPipeline texts(
+        [](const std::string& entryId) -> std::optional<std::string> {
+          if (entryId == "gone") return std::nullopt;
+          if (entryId == "huge") throw std::bad_alloc();
+          return "text " + entryId;
+        },
+        readers, 1, 1 << 20);
+    for (const char* id : {"1", "gone", "2", "huge", "3", "gone", "gone", "4"}) texts.Add(id);
+    EXPECT_EQ(texts.Take(), "text 1");
+    EXPECT_EQ(texts.Take(), std::nullopt);
+    EXPECT_EQ(texts.Take(), "text 2");
+    EXPECT_THROW(texts.Take(), std::bad_alloc);
+    EXPECT_EQ(texts.Take(), "text 3");
+    EXPECT_EQ(texts.Take(), std::nullopt);
+    EXPECT_EQ(texts.Take(), std::nullopt);
+    EXPECT_EQ(texts.Take(), "text 4");
+  }
+}
+
+// Ending a scan early does not wait for the messages added but not read yet.
+TEST(MessageTextPipeline, StopsWithoutReadingWhatIsLeft) {
+  std::atomic<int> read = 0;
+  {
+    MessageTextPipeline texts(
+        [&](const std::string& entryId) {
+          ++read;
+          std::this_thread::sleep_for(5ms);
+          return std::optional<std::string>(entryId);
+        },
+        2, 2, 1 << 20);
+    for (int i = 0; i < 100; ++i) texts.Add(std::to_string(i));
+    EXPECT_EQ(texts.Take(), "0");
+  }
+  EXPECT_LE(read, 4);
+}
+
+}  // namespace
