@@ -103,6 +103,36 @@ TEST_F(OptionsOnTheDesktopTest, ARefusedThresholdIsWarnedFocusedAndThenStoredWhe
             std::make_pair(REG_BINARY, SettingsValues::Bytes(0.5f)));
 }
 
+TEST_F(OptionsOnTheDesktopTest, EnterOnAFocusedButtonOfThePagePressesThatButton) {
+  SettingsValues::Set("Training File", REG_SZ, SettingsValues::Sz("t.dat"));
+  CFilterOptionsPage page;
+  bool stillOpen = false;
+  const INT_PTR result = ShowPage(page, [&](HWND sheet, HWND pageWindow) {
+    QWidget* pageWidget = WindowOf(pageWindow);
+    auto* threshold = pageWidget->findChild<QLineEdit*>(
+        QStringLiteral("control_%1").arg(IDC_SPAM_THRESHOLD));
+    auto* byDefault = pageWidget->findChild<QPushButton*>(
+        QStringLiteral("control_%1").arg(IDC_FILTER_DEFAULT));
+    ASSERT_NE(threshold, nullptr);
+    ASSERT_NE(byDefault, nullptr);
+    threshold->setFocus();
+    threshold->selectAll();
+    QTest::keyClicks(threshold, "0.75");
+    byDefault->setFocus();
+    When([byDefault] { return byDefault->hasFocus(); }, [&, sheet, threshold, byDefault] {
+      QTest::keyClick(byDefault, Qt::Key_Return);
+      // Default put the threshold back, and the sheet is still there to be cancelled.
+      When([threshold] { return threshold->text() == "0.9"; }, [&, sheet] {
+        stillOpen = WindowOf(sheet) != nullptr && WindowOf(sheet)->isVisible();
+        WindowOf(sheet)->close();
+      });
+    });
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_FALSE(SettingsValues::Get("Spam Threshold"));
+}
+
 TEST_F(OptionsOnTheDesktopTest, TheCloseBoxCancelsAndWritesNothing) {
   SettingsValues::Set("Training File", REG_SZ, SettingsValues::Sz("t.dat"));
   CFilterOptionsPage page;
