@@ -126,8 +126,13 @@ std::vector<MessageFile> ListMessageFiles(std::string_view maildir,
   std::vector<MessageFile> files;
   files.reserve(byUnique.size());
   for (auto& [unique, file] : byUnique) files.push_back(std::move(file));
-  std::sort(files.begin(), files.end(),
-            [](const MessageFile& a, const MessageFile& b) { return a.name < b.name; });
+  // In the order of their unique names the files are nearly always in the order of their
+  // names too (the two differ only where one unique name begins another), and a folder of a
+  // hundred thousand messages is listed for every count: sort only when needed.
+  const auto byName = [](const MessageFile& a, const MessageFile& b) { return a.name < b.name; };
+  if (!std::is_sorted(files.begin(), files.end(), byName)) {
+    std::sort(files.begin(), files.end(), byName);
+  }
   return files;
 }
 

@@ -56,6 +56,16 @@ TEST(ListMessageFiles, ListsNewAndCurSortedByFileName) {
             (std::vector<MessageFile>{{kCur, "100.a:2,S"}, {kCur, "200.b:2,"}, {kNew, "300.c"}}));
 }
 
+TEST(ListMessageFiles, FileNameOrderHoldsWhereOneUniqueNameBeginsAnother) {
+  TestDirectory dir;
+  TestMaildir maildir(dir.path() / "Maildir");
+  // By unique name "100.a" comes before "100.a.b"; by file name ':' sorts after '.'.
+  maildir.Deliver("", "cur", "100.a:2,S");
+  maildir.Deliver("", "cur", "100.a.b:2,S");
+  EXPECT_EQ(ListMessageFiles(maildir.path().string(), maildir.path().string()),
+            (std::vector<MessageFile>{{kCur, "100.a.b:2,S"}, {kCur, "100.a:2,S"}}));
+}
+
 TEST(ListMessageFiles, OneEntryPerUniqueName) {
   TestDirectory dir;
   TestMaildir maildir(dir.path() / "Maildir");
