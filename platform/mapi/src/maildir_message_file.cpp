@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
 
 #include "maildir_links.h"
 
@@ -99,7 +98,7 @@ std::string MessagePath(std::string_view folderDirectory, const MessageFile& fil
 
 std::vector<MessageFile> ListMessageFiles(std::string_view maildir,
                                           std::string_view folderDirectory) {
-  std::map<std::string, MessageFile, std::less<>> byUnique;
+  std::vector<MessageFile> files;  // new/ first, then cur/, each in the directory's order
   // The folder is checked on its own first, so that a folder that is a link out is named in
   // the warning rather than its new/ and cur/.
   if (!CheckInside(maildir, folderDirectory)) return {};
@@ -118,14 +117,25 @@ std::vector<MessageFile> ListMessageFiles(std::string_view maildir,
         if (S_ISLNK(info.st_mode) && !CheckInside(maildir, file)) continue;
         if (!IsRegularFile(file)) continue;
       }
-      byUnique.insert_or_assign(std::string(UniqueNameOf(name)),
-                                MessageFile{directory, std::string(name)});
+      files.push_back(MessageFile{directory, std::string(name)});
     }
     ::closedir(listing);
   }
-  std::vector<MessageFile> files;
-  files.reserve(byUnique.size());
-  for (auto& [unique, file] : byUnique) files.push_back(std::move(file));
+  // One file per unique name: of the files of one name the one listed last stays, so a file
+  // in cur/ wins over one in new/ (the stable sort keeps the listing's order among equals).
+  const auto byUnique = [](const MessageFile& a, const MessageFile& b) {
+    return UniqueNameOf(a.name) < UniqueNameOf(b.name);
+  };
+  std::stable_sort(files.begin(), files.end(), byUnique);
+  auto kept = files.begin();
+  for (auto run = files.begin(); run != files.end();) {
+    auto next = run + 1;
+    while (next != files.end() && UniqueNameOf(next->name) == UniqueNameOf(run->name)) ++next;
+    if (kept != next - 1) *kept = std::move(*(next - 1));
+    ++kept;
+    run = next;
+  }
+  files.erase(kept, files.end());
   // In the order of their unique names the files are nearly always in the order of their
   // names too (the two differ only where one unique name begins another), and a folder of a
   // hundred thousand messages is listed for every count: sort only when needed.
