@@ -25,11 +25,6 @@ PropertyValue Property(IMAPIProp* object, ULONG tag) {
   return PropertyValue(value);
 }
 
-long LongOf(IMAPIProp* object, ULONG tag) {
-  const PropertyValue value = Property(object, tag);
-  return value ? value->Value.l : 0;
-}
-
 std::string BinaryOf(const SPropValue& value) {
   if (PROP_TYPE(value.ulPropTag) != PT_BINARY || value.Value.bin.lpb == nullptr) return {};
   return std::string(reinterpret_cast<const char*>(value.Value.bin.lpb), value.Value.bin.cb);
@@ -99,8 +94,16 @@ void MailStore::AddChildren(IMAPIFolder* folder, FolderNode* node, int depth) co
     child.path = node->path.empty() ? child.name : node->path + "/" + child.name;
     const ComPtr<IMAPIFolder> opened = OpenEntryFolder(child.entryId);
     if (!opened) continue;  // gone since the table was read
-    child.messages = LongOf(opened.Get(), PR_CONTENT_COUNT);
-    child.unread = LongOf(opened.Get(), PR_CONTENT_UNREAD);
+    // Both counts in one call: the store lists the folder once for the two.
+    SizedSPropTagArray<2> counts{2, {PR_CONTENT_COUNT, PR_CONTENT_UNREAD}};
+    ULONG count = 0;
+    LPSPropValue values = nullptr;
+    const HRESULT result = opened->GetProps(AsPropTagArray(counts), 0, &count, &values);
+    const PropertyValue held(values);
+    if (SUCCEEDED(result) && count == 2) {
+      if (PROP_TYPE(values[0].ulPropTag) == PT_LONG) child.messages = values[0].Value.l;
+      if (PROP_TYPE(values[1].ulPropTag) == PT_LONG) child.unread = values[1].Value.l;
+    }
     AddChildren(opened.Get(), &child, depth + 1);
     node->children.push_back(std::move(child));
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <strings.h>
 
 #include "errno_result.h"
@@ -73,8 +74,9 @@ class FolderPropertySource final : public PropertySource {
       case PR_SUBFOLDERS:
         return {tag, HasSubfolders()};
       case PR_CONTENT_COUNT:
+        return {tag, Counts().messages};
       case PR_CONTENT_UNREAD:
-        return {tag, CountMessages(tag == PR_CONTENT_UNREAD)};
+        return {tag, Counts().unread};
       default:
         return Property::Error(tag, MAPI_E_NOT_FOUND);
     }
@@ -113,18 +115,33 @@ class FolderPropertySource final : public PropertySource {
                        [&](const std::string& name) { return name.starts_with(prefix); });
   }
 
-  LONG CountMessages(bool unreadOnly) const {
-    if (id_.kind != EntryKind::kFolder) return 0;
-    const std::vector<MessageFile> files =
-        ListMessageFiles(settings_->maildir, FolderDirectory(settings_->maildir, id_.folder));
-    return static_cast<LONG>(std::count_if(files.begin(), files.end(), [&](const MessageFile& f) {
-      return !unreadOnly || !IsRead(f);
-    }));
+  struct MessageCounts {
+    LONG messages = 0;
+    LONG unread = 0;
+  };
+
+  // Both counts come from one listing of the folder, made when the first is asked for; the
+  // source lives for one GetProps call or one table row, so they are never stale.
+  const MessageCounts& Counts() {
+    if (!counts_) {
+      counts_.emplace();
+      if (id_.kind == EntryKind::kFolder) {
+        for (const MessageFile& file : ListMessageFiles(
+                 settings_->maildir, FolderDirectory(settings_->maildir, id_.folder))) {
+          ++counts_->messages;
+          if (!IsRead(file)) ++counts_->unread;
+        }
+      }
+    }
+    return *counts_;
   }
+
+  void ReleaseCachedValues() override { counts_.reset(); }
 
   const SharedSettings settings_;
   const EntryId id_;
   FolderList folders_;
+  std::optional<MessageCounts> counts_;
 };
 
 // The identifiers of the folders directly below `id`.
