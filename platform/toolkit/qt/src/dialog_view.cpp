@@ -246,11 +246,16 @@ void QtDialogView::PlaceOnScreen() {
   const QSize size = SizeOf(record->rect);
   QPoint position(record->rect.left, record->rect.top);
   if (position.isNull()) {
-    // Not placed by the program: centred over the owner's window, else the screen.
+    // Not placed by the program: centred over the owner's window, else over the application's
+    // active window (a host's own window, such as the mail client's, that owns no dialog of
+    // ours), else the screen.
     const QtDialogView* owner = Find(DialogContaining(record->owner));
+    const QWidget* active = QApplication::activeWindow();
     QRect area;
     if (owner != nullptr && owner->IsShown()) {
       area = owner->Widget()->window()->frameGeometry();
+    } else if (active != nullptr && active != window_ && active->isVisible()) {
+      area = active->frameGeometry();
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       area = screen->availableGeometry();
     }

@@ -118,6 +118,20 @@ TEST_F(QtBackendTest, ALargerDialogFontMakesALargerWindow) {
   EXPECT_GT(largeSize.height(), smallSize.height() * 3 / 2);
 }
 
+TEST_F(QtBackendTest, ADialogWithNoOwnerOfOursIsCentredOverTheActiveWindow) {
+  // A host program's own window, such as the mail client's, away from the screen's centre.
+  QWidget host;
+  host.setGeometry(300, 200, 400, 300);
+  host.show();
+  QApplication::setActiveWindow(&host);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  RecordingDialog dialog;
+  ASSERT_TRUE(dialog.Create(ButtonsTemplate()));
+  const QPoint offset =
+      WindowOf(dialog.m_hWnd)->frameGeometry().center() - host.frameGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << ", " << offset.y();
+}
+
 TEST_F(QtBackendTest, ControlsShowTheTemplateAndTheModelsChanges) {
   const DialogTemplate dialogTemplate = ButtonsTemplate();
   RecordingDialog dialog;
