@@ -200,6 +200,13 @@ void ExplorerWindow::BuildActions() {
           [this] { MarkSelectedNotSpam(); }),
   };
   list_->addActions(onMessages);
+  message->addSeparator();
+  showRaw_ = add(message, tr("Show r&aw message"), QKeySequence(tr("Ctrl+Shift+R")), [this] {
+    shownMessage_.clear();
+    ShowCurrentMessage();
+  });
+  showRaw_->setCheckable(true);
+  showRaw_->setObjectName(QStringLiteral("showRawMessage"));
 }
 
 QToolBar* ExplorerWindow::CommandBarToolBar(const std::string& name) const {
@@ -320,7 +327,14 @@ void ExplorerWindow::ShowCurrentMessage() {
   if (row.entryId == shownMessage_) return;
   shownMessage_ = row.entryId;
   const std::optional<std::string> text = store_.MessageText(row.entryId);
-  preview_->setPlainText(text ? Text(*text) : tr("This message is no longer there."));
+  if (!text) {
+    preview_->setPlainText(tr("This message is no longer there."));
+  } else if (showRaw_->isChecked()) {
+    const std::optional<std::string> raw = store_.RawMessage(row.entryId);
+    preview_->setPlainText(raw ? Text(*raw) : tr("This message is too large to show as stored."));
+  } else {
+    preview_->setPlainText(Text(*text));
+  }
   if (text && !row.read && store_.SetRead({row.entryId}, true)) {
     NoteOwnChange();
     model_->SetReadAt(current.row(), true);

@@ -29,6 +29,7 @@
 #include "message_list_model.h"
 
 class InboxWatcher;
+class QAction;
 class QFileSystemWatcher;
 class QLabel;
 class QPlainTextEdit;
@@ -126,6 +127,7 @@ class ExplorerWindow final : public QMainWindow {
   std::unique_ptr<InboxWatcher> inboxWatcher_;
   std::vector<std::unique_ptr<BarView>> bars_;
   std::string shownMessage_;
+  QAction* showRaw_ = nullptr;  // checked: the preview shows the message as it is stored
   long newMailEvents_ = 0;
   bool shutDown_ = false;
   bool quitOnClose_ = false;

@@ -187,17 +187,31 @@ MessageRow MailStore::RowFrom(const SRow& row) {
   return result;
 }
 
-std::optional<std::string> MailStore::MessageText(const std::string& messageId) const {
-  if (!store_) return std::nullopt;
+ComPtr<IMAPIProp> MailStore::OpenMessage(const std::string& messageId) const {
+  if (!store_) return {};
   ComPtr<IUnknown> opened;
   ULONG type = 0;
   if (FAILED(store_->OpenEntry(static_cast<ULONG>(messageId.size()), Bytes(messageId), nullptr,
                                MAPI_BEST_ACCESS, &type, opened.Put())) ||
       type != MAPI_MESSAGE) {
-    return std::nullopt;
+    return {};
   }
   ComPtr<IMAPIProp> message;
-  if (FAILED(opened.As(&message))) return std::nullopt;
+  if (FAILED(opened.As(&message))) return {};
+  return message;
+}
+
+std::optional<std::string> MailStore::RawMessage(const std::string& messageId) const {
+  const ComPtr<IMAPIProp> message = OpenMessage(messageId);
+  if (!message) return std::nullopt;
+  const PropertyValue raw = Property(message.Get(), PR_INTERNET_CONTENT);
+  if (!raw) return std::nullopt;
+  return BinaryOf(*raw);
+}
+
+std::optional<std::string> MailStore::MessageText(const std::string& messageId) const {
+  const ComPtr<IMAPIProp> message = OpenMessage(messageId);
+  if (!message) return std::nullopt;
   std::string text;
   if (const PropertyValue headers = Property(message.Get(), PR_TRANSPORT_MESSAGE_HEADERS)) {
     text = StringOf(*headers);

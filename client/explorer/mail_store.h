@@ -64,6 +64,9 @@ class MailStore {
   // The headers (or the subject), a line feed and the text of the message: what the filter
   // reads. Nothing when the message has gone.
   std::optional<std::string> MessageText(const std::string& messageId) const;
+  // The message as it is stored, bytes unchanged. Nothing when the message has gone or is
+  // larger than the store hands out at once.
+  std::optional<std::string> RawMessage(const std::string& messageId) const;
   // Sets or clears the read flag of each message; false when any of them failed.
   bool SetRead(const std::vector<std::string>& messageIds, bool read) const;
   // Moves the messages of the folder `fromId` into `toId`; the store's move keeps each message
@@ -73,6 +76,8 @@ class MailStore {
 
  private:
   ComPtr<IMAPIFolder> OpenEntryFolder(const std::string& entryId) const;
+  // The message `messageId`, opened for its properties; null when it has gone.
+  ComPtr<IMAPIProp> OpenMessage(const std::string& messageId) const;
   void AddChildren(IMAPIFolder* folder, FolderNode* node, int depth) const;
 
   ComPtr<IMsgStore> store_;

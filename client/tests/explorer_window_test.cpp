@@ -3,6 +3,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDeadlineTimer>
@@ -194,6 +195,29 @@ TEST_F(ExplorerWindowTest, OpeningAMessageShowsItsTextAndMarksItRead) {
   EXPECT_EQ(Top()->child(0)->text(0), "Inbox (3)");
   window_->MarkSelected(true);
   EXPECT_THAT(mail_.Files("", "cur"), ElementsAre("1000.a:2,S", "2000.b:2,S", "3000.c:2,F"));
+}
+
+TEST_F(ExplorerWindowTest, TheRawMessageIsShownAsStoredOnRequest) {
+  const std::string stored =
+      "From: Di <di@x>\nSubject: encoded\nDate: Sun, 13 Dec 2026 09:00:00 +0000\n"
+      "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n"
+      "\ncaf=C3=A9\n";
+  mail_.Deliver("", "new", "500.e", stored);
+  Open();
+  const std::vector<std::string> subjects = Subjects();
+  const auto row = std::find(subjects.begin(), subjects.end(), "encoded") - subjects.begin();
+  ASSERT_LT(row, static_cast<long>(subjects.size()));
+  QTreeView* list = window_->Messages();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualRect(window_->MessageModel()->index(static_cast<int>(row), 0)).center());
+  EXPECT_THAT(window_->Preview()->toPlainText().toStdString(), ::testing::HasSubstr("caf\u00e9\n"));
+
+  auto* showRaw = window_->findChild<QAction*>(QStringLiteral("showRawMessage"));
+  ASSERT_NE(showRaw, nullptr);
+  showRaw->trigger();
+  EXPECT_EQ(window_->Preview()->toPlainText().toStdString(), stored);
+  showRaw->trigger();
+  EXPECT_THAT(window_->Preview()->toPlainText().toStdString(), ::testing::HasSubstr("caf\u00e9\n"));
 }
 
 TEST_F(ExplorerWindowTest, MovesExactlyTheSelectedMessagesKeepingTheirFlags) {

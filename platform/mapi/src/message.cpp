@@ -26,7 +26,8 @@ class MessagePropertySource final : public PropertySource {
   std::vector<ULONG> Tags() const override {
     return {PR_ENTRYID,    PR_PARENT_ENTRYID, PR_OBJECT_TYPE,
             PR_MESSAGE_FLAGS, PR_MSG_STATUS,  PR_SUBJECT,
-            PR_TRANSPORT_MESSAGE_HEADERS,     PR_BODY,   PR_MESSAGE_SIZE};
+            PR_TRANSPORT_MESSAGE_HEADERS,     PR_BODY,   PR_MESSAGE_SIZE,
+            PR_INTERNET_CONTENT};
   }
 
   Property Get(ULONG tag) override {
@@ -49,6 +50,11 @@ class MessagePropertySource final : public PropertySource {
         return Text(tag, Content().Body());
       case PR_MESSAGE_SIZE:
         return Size(tag);
+      case PR_INTERNET_CONTENT: {
+        std::optional<std::string> raw = Content().Raw();
+        if (!raw) return Property::Error(tag, MAPI_E_NOT_FOUND);
+        return {tag, Binary{std::move(*raw)}};
+      }
       default:
         return Property::Error(tag, MAPI_E_NOT_FOUND);
     }

@@ -83,6 +83,24 @@ std::optional<std::string> MessageContent::Body() {
   return body;
 }
 
+std::optional<std::string> MessageContent::Raw() {
+  std::lock_guard lock(mutex_);
+  const int fd = KeptOpenLocked();
+  if (fd < 0) return std::nullopt;
+  std::string bytes(sizeLimit_ + 1, '\0');
+  std::size_t length = 0;
+  while (length < bytes.size()) {
+    const ssize_t count = ::pread(fd, bytes.data() + length, bytes.size() - length,
+                                  static_cast<off_t>(length));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return std::nullopt;
+    if (count == 0) break;
+    length += static_cast<std::size_t>(count);
+  }
+  bytes.resize(length);
+  return bytes;
+}
+
 void MessageContent::Forget() {
   std::lock_guard lock(mutex_);
   headers_.reset();

@@ -37,6 +37,10 @@ class MessageContent {
   // asking again reads the file again.
   std::optional<std::string> Body();
 
+  // The file's bytes as they are, at most `sizeLimit` + 1 of them (so that a caller can tell a
+  // file over the limit); read anew at each call, and not kept.
+  std::optional<std::string> Raw();
+
   // Drops the text read so far; it is read again when next asked for.
   void Forget();
 

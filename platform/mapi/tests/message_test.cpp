@@ -170,7 +170,7 @@ TEST_F(MessageTest, AllPropertiesAtOnceLeavesOutWhatIsAbsent) {
   EXPECT_EQ(tags, (std::vector<ULONG>{PR_ENTRYID, PR_PARENT_ENTRYID, PR_OBJECT_TYPE,
                                       PR_MESSAGE_FLAGS, PR_MSG_STATUS,
                                       PR_TRANSPORT_MESSAGE_HEADERS, PR_BODY,
-                                      PR_MESSAGE_SIZE}));
+                                      PR_MESSAGE_SIZE, PR_INTERNET_CONTENT}));
 }
 
 TEST_F(MessageTest, NoBodyAndNoHeadersAreAbsent) {
@@ -299,6 +299,25 @@ TEST_F(SmallPropertyLimitTest, ValuesLargerThanTheLimitAreNotHandedOut) {
   // 64 bytes with its terminating zero.
   ComPtr<IMessage> exact = DeliverAndOpen(std::string(62, 'h') + "\n");
   EXPECT_EQ(StringProp(exact.Get(), PR_TRANSPORT_MESSAGE_HEADERS), std::string(62, 'h') + "\n");
+}
+
+TEST_F(SmallPropertyLimitTest, TheRawMessageIsItsFilesBytesUpToTheLimit) {
+  struct Case {
+    std::string content;
+    HRESULT result;
+  };
+  const std::string crlfAndEightBit = "Subject: r\xe9sum\xe9\r\n\r\nbody\r\n";
+  for (const Case& c : {Case{crlfAndEightBit, S_OK}, Case{std::string(64, 'x'), S_OK},
+                        Case{std::string(65, 'x'), MAPI_E_NOT_ENOUGH_MEMORY}}) {
+    ComPtr<IMessage> message = DeliverAndOpen(c.content);
+    PropValue value;
+    ASSERT_EQ(HrGetOneProp(message.Get(), PR_INTERNET_CONTENT, value.Put()), c.result)
+        << c.content.size();
+    if (c.result != S_OK) continue;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(value.get()->Value.bin.lpb),
+                          value.get()->Value.bin.cb),
+              c.content);
+  }
 }
 
 TEST_F(SmallPropertyLimitTest, LongHeaderBlocksAreTooBigWithoutBeingReadWhole) {

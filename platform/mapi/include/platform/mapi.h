@@ -102,6 +102,8 @@ inline constexpr ULONG PR_MSG_STATUS = 0x0E170003;
 inline constexpr ULONG PR_TRANSPORT_MESSAGE_HEADERS = 0x007D001E;
 inline constexpr ULONG PR_SUBJECT = 0x0037001E;
 inline constexpr ULONG PR_BODY = 0x1000001E;
+// The message as it is stored: its header block and MIME body, bytes unchanged.
+inline constexpr ULONG PR_INTERNET_CONTENT = 0x66590102;
 inline constexpr ULONG PR_OBJECT_TYPE = 0x0FFE0003;
 inline constexpr ULONG PR_CONTENT_COUNT = 0x36020003;
 inline constexpr ULONG PR_CONTENT_UNREAD = 0x36030003;
