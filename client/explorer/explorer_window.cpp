@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileSystemWatcher>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
@@ -101,10 +102,18 @@ ExplorerWindow::ExplorerWindow(MailClient& client, std::string profileName, std:
   list_->setContextMenuPolicy(Qt::ActionsContextMenu);
   QHeaderView* header = list_->header();
   header->setStretchLastSection(false);
-  header->resizeSection(MessageListModel::kFrom, 200);
+  // Widths from the text they hold, in the bold of an unread row, so that a date or a size is
+  // never cut at any font size.
+  QFont bold = list_->font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  const int padding = 3 * metrics.averageCharWidth();
+  header->resizeSection(MessageListModel::kFrom, 28 * metrics.averageCharWidth());
   header->setSectionResizeMode(MessageListModel::kSubject, QHeaderView::Stretch);
-  header->resizeSection(MessageListModel::kDate, 150);
-  header->resizeSection(MessageListModel::kSize, 70);
+  header->resizeSection(MessageListModel::kDate,
+                        metrics.horizontalAdvance(QStringLiteral("30 Sep 2026 23:59:59")) + padding);
+  header->resizeSection(MessageListModel::kSize,
+                        metrics.horizontalAdvance(QStringLiteral("9999 KiB")) + padding);
   preview_ = new QPlainTextEdit;
   preview_->setReadOnly(true);
   preview_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
