@@ -9,27 +9,18 @@
 #include <vector>
 
 #include "test_directory.h"
+#include "testing/hand_checked_training.h"
 
 namespace {
 
 using quastor::ReadFile;
 using quastor::TestDirectory;
 
-// 10 nonspam messages (hello 7 times, free once) and 5 spam messages (free 4 times, WIN 6
-// times): with the bias factor 2 the table is WIN 0.99, free 0.8, hello 0.01.
+// The hand-checked training, with the bias factor `bias` (2: WIN 0.99, free 0.8, hello 0.01).
 Quastor Trained(float bias = 2.0f) {
   Quastor q;
   q.SetNonSpamBiasFactor(bias);
-  q.StartTraining();
-  for (int i = 0; i < 10; ++i) {
-    std::istringstream message(i < 7 ? "hello " : i == 7 ? "free " : "");
-    q.AddNonSpam(message);
-  }
-  for (int i = 0; i < 5; ++i) {
-    std::istringstream message(i < 4 ? "free WIN " : "WIN WIN ");
-    q.AddSpam(message);
-  }
-  q.EndTraining();
+  TrainHandChecked(q);
   return q;
 }
 

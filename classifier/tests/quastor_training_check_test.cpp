@@ -10,6 +10,7 @@
 #include <string>
 
 #include "test_directory.h"
+#include "testing/hand_checked_training.h"
 
 namespace {
 
@@ -17,19 +18,10 @@ using quastor::ReadFile;
 using quastor::TestDirectory;
 using quastor::WriteFile;
 
-// 10 nonspam and 5 spam messages; the probability table WIN 0.99, free 0.8, hello 0.01.
+// The hand-checked training.
 Quastor Trained() {
   Quastor q;
-  q.StartTraining();
-  for (int i = 0; i < 10; ++i) {
-    std::istringstream message(i < 7 ? "hello " : i == 7 ? "free " : "");
-    q.AddNonSpam(message);
-  }
-  for (int i = 0; i < 5; ++i) {
-    std::istringstream message(i < 4 ? "free WIN " : "WIN WIN ");
-    q.AddSpam(message);
-  }
-  q.EndTraining();
+  TrainHandChecked(q);
   return q;
 }
 

@@ -16,23 +16,14 @@
 #include "registry_values.h"
 #include "testing/mail_fixture.h"
 #include "testing/temp_dir.h"
+#include "testing/hand_checked_training.h"
 
 namespace {
 
-// 10 nonspam messages (hello 7 times, free once), 5 spam (free 4 times, WIN 6 times): the
-// table is WIN 0.99, free 0.8, hello 0.01.
+// The hand-checked training, saved to `path`.
 void SaveTraining(const std::string& path) {
   Quastor q;
-  q.StartTraining();
-  for (int i = 0; i < 10; ++i) {
-    std::istringstream message(i < 7 ? "hello " : i == 7 ? "free " : "");
-    q.AddNonSpam(message);
-  }
-  for (int i = 0; i < 5; ++i) {
-    std::istringstream message(i < 4 ? "free WIN " : "WIN WIN ");
-    q.AddSpam(message);
-  }
-  q.EndTraining();
+  TrainHandChecked(q);
   q.SaveTrainingData(path);
 }
 
