@@ -13,10 +13,34 @@
 
 namespace {
 
-// A folder that counts the reads of its subfolders; everything else goes to the real one.
-class CountingFolder final : public IMAPIFolder {
+// An object in front of `inner`, whose one reference it holds until its own last one goes.
+template <typename Interface>
+class Wrapper : public Interface {
  public:
-  CountingFolder(IMAPIFolder* inner, int& reads) : inner_(inner), reads_(reads) {}
+  ULONG AddRef() override { return ++references_; }
+  ULONG Release() override {
+    const ULONG left = --references_;
+    if (left == 0) {
+      inner_->Release();
+      delete this;
+    }
+    return left;
+  }
+
+ protected:
+  explicit Wrapper(Interface* inner) : inner_(inner) {}
+  virtual ~Wrapper() = default;
+
+  Interface* const inner_;
+
+ private:
+  ULONG references_ = 1;
+};
+
+// A folder that counts the reads of its subfolders; everything else goes to the real one.
+class CountingFolder final : public Wrapper<IMAPIFolder> {
+ public:
+  CountingFolder(IMAPIFolder* inner, int& reads) : Wrapper(inner), reads_(reads) {}
 
   HRESULT QueryInterface(REFIID riid, void** object) override {
     if (riid == IUnknown::iid || riid == IMAPIProp::iid || riid == IMAPIContainer::iid ||
@@ -26,15 +50,6 @@ class CountingFolder final : public IMAPIFolder {
       return S_OK;
     }
     return inner_->QueryInterface(riid, object);
-  }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (left == 0) {
-      inner_->Release();
-      delete this;
-    }
-    return left;
   }
   HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) override {
     return inner_->GetProps(tags, flags, count, values);
@@ -58,15 +73,13 @@ class CountingFolder final : public IMAPIFolder {
  private:
   ~CountingFolder() override = default;
 
-  IMAPIFolder* inner_;
   int& reads_;
-  ULONG references_ = 1;
 };
 
 // A store whose folders count their subfolder reads.
-class CountingStore final : public IMsgStore {
+class CountingStore final : public Wrapper<IMsgStore> {
  public:
-  CountingStore(IMsgStore* inner, int& reads) : inner_(inner), reads_(reads) {}
+  CountingStore(IMsgStore* inner, int& reads) : Wrapper(inner), reads_(reads) {}
 
   HRESULT QueryInterface(REFIID riid, void** object) override {
     if (riid == IUnknown::iid || riid == IMAPIProp::iid || riid == IMsgStore::iid) {
@@ -75,15 +88,6 @@ class CountingStore final : public IMsgStore {
       return S_OK;
     }
     return inner_->QueryInterface(riid, object);
-  }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (left == 0) {
-      inner_->Release();
-      delete this;
-    }
-    return left;
   }
   HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) override {
     return inner_->GetProps(tags, flags, count, values);
@@ -112,9 +116,7 @@ class CountingStore final : public IMsgStore {
  private:
   ~CountingStore() override = default;
 
-  IMsgStore* inner_;
   int& reads_;
-  ULONG references_ = 1;
 };
 
 // The browser, counting every level it reads from the store.
