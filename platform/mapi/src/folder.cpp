@@ -124,14 +124,15 @@ class FolderPropertySource final : public PropertySource {
   // source lives for one GetProps call or one table row, so they are never stale.
   const MessageCounts& Counts() {
     if (!counts_) {
-      counts_.emplace();
+      MessageCounts counts;
       if (id_.kind == EntryKind::kFolder) {
         for (const MessageFile& file : ListMessageFiles(
                  settings_->maildir, FolderDirectory(settings_->maildir, id_.folder))) {
-          ++counts_->messages;
-          if (!IsRead(file)) ++counts_->unread;
+          ++counts.messages;
+          if (!IsRead(file)) ++counts.unread;
         }
       }
+      counts_ = counts;
     }
     return *counts_;
   }
