@@ -1,5 +1,4 @@
 // VodivErezi::ScanInbox: the filtering of unread Inbox mail.
-#include <cstddef>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -8,20 +7,10 @@
 #include "message_text.h"
 #include "message_text_pipeline.h"
 #include "storewick_binding.h"
+#include "table_rows.h"
 #include "vodiv_erezi.h"
 
 namespace {
-
-// Frees a row set on every way out.
-class RowBatch {
- public:
-  ~RowBatch() { FreeProws(rows_); }
-  LPSRowSet* Put() { return &rows_; }
-  LPSRowSet operator->() const { return rows_; }
-
- private:
-  LPSRowSet rows_ = nullptr;
-};
 
 // Whether the message `entryId` is still there, unread and not marked deleted, as its file is
 // named now: an IMAP client may have changed that since the table was read.
@@ -44,30 +33,6 @@ bool StillUnreadAndKept(IMsgStore* store, SBinary entryId) {
                      (static_cast<ULONG>(values[1].Value.l) & MSGSTATUS_DELMARKED) == 0);
   MAPIFreeBuffer(values);
   return kept;
-}
-
-// Message texts are read on two threads, so that with a core to spare for each the reading
-// (three quarters of the work) keeps up with the scoring. Reading may run ahead of the scoring
-// by a few messages, and starts no new one once those waiting hold this many bytes.
-constexpr std::size_t kTextReaders = 2;
-constexpr std::size_t kTextsAhead = 4;
-constexpr std::size_t kTextBytesAhead = 4 << 20;
-
-// The text of the message `entryId` of `store`, as WriteMessageText writes it; nothing when the
-// message cannot be opened.
-std::optional<std::string> ReadMessageText(IMsgStore* store, const std::string& entryId) {
-  std::string id = entryId;  // OpenEntry takes a pointer to bytes it may not change
-  ULONG type = 0;
-  ComPtr<IUnknown> object;
-  if (FAILED(store->OpenEntry(static_cast<ULONG>(id.size()), reinterpret_cast<LPENTRYID>(id.data()),
-                              nullptr, MAPI_BEST_ACCESS, &type, object.Put()))) {
-    return std::nullopt;
-  }
-  ComPtr<IMAPIProp> message;
-  if (FAILED(object.As(&message))) return std::nullopt;
-  std::ostringstream text;
-  WriteMessageText(message.Get(), text);
-  return std::move(text).str();
 }
 
 // The reason `folder` gives for its failed call, or the result code when it gives none.
@@ -118,11 +83,7 @@ void VodivErezi::ScanInbox() {
   // moves them, strictly in the table's order, one after the other, as a plain loop would.
   IMsgStore* store = m_pStore;
   MessageTextPipeline texts(
-      [store](const std::string& entryId) { return ReadMessageText(store, entryId); },
-      kTextReaders, kTextsAhead, kTextBytesAhead);
-  const auto isMessageRow = [](const SRow& row) {
-    return row.cValues >= 1 && row.lpProps[0].ulPropTag == PR_ENTRYID;
-  };
+      [store](const std::string& entryId) { return ReadMessageText(store, entryId); });
   for (;;) {
     RowBatch rows;
     if (FAILED(table->QueryRows(static_cast<LONG>(m_nTableReadSize), 0, rows.Put())) ||
@@ -130,14 +91,13 @@ void VodivErezi::ScanInbox() {
       break;
     }
     for (ULONG i = 0; i < rows->cRows; ++i) {
-      const SRow& row = rows->aRow[i];
-      if (!isMessageRow(row)) continue;
-      const SBinary& entryId = row.lpProps[0].Value.bin;
-      texts.Add(std::string(reinterpret_cast<const char*>(entryId.lpb), entryId.cb));
+      if (std::optional<std::string> entryId = EntryIdOf(rows->aRow[i])) {
+        texts.Add(std::move(*entryId));
+      }
     }
     for (ULONG i = 0; i < rows->cRows; ++i) {
       const SRow& row = rows->aRow[i];
-      if (!isMessageRow(row)) continue;
+      if (!HasEntryId(row)) continue;
       SBinary entryId = row.lpProps[0].Value.bin;
       std::optional<std::string> read = texts.Take();
       if (!read) continue;  // the message could not be opened

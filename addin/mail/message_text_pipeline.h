@@ -26,8 +26,11 @@ class MessageTextPipeline {
   // The text of the message named `entryId`; nothing when the message cannot be opened.
   using Reader = std::function<std::optional<std::string>(const std::string& entryId)>;
 
-  MessageTextPipeline(Reader reader, std::size_t readers, std::size_t ahead,
-                      std::size_t aheadBytes);
+  // Messages are read on two threads by default, so that with a core to spare for each the
+  // reading (three quarters of the work) keeps up with the caller's; a few messages and a few
+  // megabytes ahead are enough to keep them busy.
+  explicit MessageTextPipeline(Reader reader, std::size_t readers = 2, std::size_t ahead = 4,
+                               std::size_t aheadBytes = 4 << 20);
   // Waits for the reads in hand, if any; messages added and not read yet are not read.
   ~MessageTextPipeline();
   MessageTextPipeline(const MessageTextPipeline&) = delete;

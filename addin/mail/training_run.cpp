@@ -1,15 +1,19 @@
 // VodivErezi::RunTraining: rebuilds the classifier from the configured folders.
 #include <list>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "event_report.h"
 #include "message_text.h"
+#include "message_text_pipeline.h"
 #include "platform/toolkit.h"
 #include "progress_dlg.h"
 #include "resources.h"
 #include "storewick_binding.h"
+#include "table_rows.h"
 #include "vodiv_erezi.h"
 
 namespace {
@@ -134,31 +138,30 @@ void VodivErezi::RunTraining() {
     const bool shown = progress.Show(true);
     if (shown) progress.PumpMessages(true);
 
-    // Reads one table in batches, handing every message to `train`; false once cancelled.
+    // Reads one table in batches, training on every message; false once cancelled. The texts
+    // are read ahead on threads of their own and trained on in the table's order.
+    IMsgStore* store = m_pStore;
     const auto readTable = [&](IMAPITable* table, bool nonSpam, bool testBeforeRead) {
       if (table == nullptr) return true;
+      MessageTextPipeline texts(
+          [store](const std::string& entryId) { return ReadMessageText(store, entryId); });
       for (;;) {
         if (testBeforeRead && progress.m_bCancelled) return false;
-        LPSRowSet rows = nullptr;
-        if (FAILED(table->QueryRows(static_cast<LONG>(m_nTableReadSize), 0, &rows))) return true;
-        if (rows->cRows == 0) {
-          FreeProws(rows);
+        RowBatch rows;
+        if (FAILED(table->QueryRows(static_cast<LONG>(m_nTableReadSize), 0, rows.Put()))) {
           return true;
         }
+        if (rows->cRows == 0) return true;
         for (ULONG i = 0; i < rows->cRows; ++i) {
-          const SRow& row = rows->aRow[i];
-          ComPtr<IUnknown> object;
-          ComPtr<IMAPIProp> message;
-          ULONG type = 0;
-          const bool opened =
-              row.cValues > 0 && row.lpProps[0].ulPropTag == PR_ENTRYID &&
-              SUCCEEDED(m_pStore->OpenEntry(row.lpProps[0].Value.bin.cb,
-                                            row.lpProps[0].Value.bin.lpb, nullptr,
-                                            MAPI_BEST_ACCESS, &type, object.Put())) &&
-              SUCCEEDED(object.As(&message));
-          if (opened) {
-            std::stringstream text;
-            WriteMessageText(message.Get(), text);
+          if (std::optional<std::string> entryId = EntryIdOf(rows->aRow[i])) {
+            texts.Add(std::move(*entryId));
+          }
+        }
+        for (ULONG i = 0; i < rows->cRows; ++i) {
+          std::optional<std::string> read;
+          if (HasEntryId(rows->aRow[i])) read = texts.Take();
+          if (read) {
+            std::stringstream text(std::move(*read));
             ++(nonSpam ? nonSpamCount : spamCount).read;
             if (nonSpam) {
               m_filter.AddNonSpam(text);
@@ -170,18 +173,12 @@ void VodivErezi::RunTraining() {
             MessageBox(nullptr, "Failed to open message entry", caption.c_str(),
                        MB_OK | MB_ICONERROR);
           }
-          message.Reset();
-          object.Reset();
           if (shown) {
             progress.StepIt();
             progress.PumpMessages(true);
           }
-          if (progress.m_bCancelled) {
-            FreeProws(rows);
-            return false;
-          }
+          if (progress.m_bCancelled) return false;
         }
-        FreeProws(rows);
       }
     };
 
