@@ -1,6 +1,7 @@
 #include "maildir_links.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,9 +84,28 @@ std::optional<std::string_view> PlainlyBelow(std::string_view maildir, std::stri
   return relative;
 }
 
+// Whether `path` is the Maildir's own path followed by plain names, all there and none of
+// them a link: such a path resolves inside the Maildir, and a look at each name (two for a
+// message file) says so more cheaply than resolving both paths, link by link.
+bool PlainAndFreeOfLinks(std::string_view maildir, std::string_view path) {
+  const std::optional<std::string_view> relative = PlainlyBelow(maildir, path);
+  if (!relative || relative->find_first_not_of('/') == std::string_view::npos) return false;
+  for (std::size_t end = path.size() - relative->size(); end < path.size();) {
+    end = path.find('/', end + 1);
+    if (end == std::string_view::npos) end = path.size();
+    if (path[end - 1] == '/') continue;  // an empty name between two slashes
+    struct stat info;
+    if (::lstat(std::string(path.substr(0, end)).c_str(), &info) != 0 || S_ISLNK(info.st_mode)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 PathPlace PlaceOf(std::string_view maildir, std::string_view path) {
+  if (PlainAndFreeOfLinks(maildir, path)) return PathPlace::kInside;
   return PlaceOfResolved(maildir, Resolved(std::string(path)));
 }
 

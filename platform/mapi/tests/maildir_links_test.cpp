@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "entry_id.h"
 #include "platform/event_log.h"
@@ -151,6 +153,42 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {"1.regular", "3.chain"}, {"Inbox", "Other"}, "3.chain", "inside", ""}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Where a path leads, for a Maildir whose own path runs through a link: the quick look at plain
+// names and the full resolution must agree on every kind of path.
+TEST(PlaceOfTest, AgreesWhateverWayThePathIsWritten) {
+  mapi_test::TestDirectory dir;
+  const fs::path real = dir.path() / "real";
+  fs::create_directories(real / "new");
+  fs::create_directories(real / ".Other" / "cur");
+  mapi_test::WriteFile((real / "new" / "1.a").string(), "x");
+  mapi_test::WriteFile((dir.path() / "secret").string(), "x");
+  Link(dir.path() / "secret", real / "new" / "2.out");
+  Link("../.Other/cur", real / "new" / "in");
+  Link(real, dir.path() / "via");
+
+  struct Case {
+    std::string maildir;
+    std::string path;
+    PathPlace place;
+  };
+  const std::string via = (dir.path() / "via").string();
+  const std::string direct = real.string();
+  for (const Case& c : std::vector<Case>{
+           {via, via + "/new/1.a", PathPlace::kInside},
+           {via + "/", via + "/new//1.a", PathPlace::kInside},
+           {via, via + "/new/../new/1.a", PathPlace::kInside},
+           {via, via + "/new/2.out", PathPlace::kOutside},
+           {via, via + "/new/in", PathPlace::kInside},
+           {via, via + "/new/gone", PathPlace::kUnresolved},
+           {via, via, PathPlace::kInside},
+           {direct, via + "/new/1.a", PathPlace::kInside},
+           {via, direct + "/new/1.a", PathPlace::kInside},
+           {direct + "/new", direct + "/new/../.Other", PathPlace::kOutside},
+       }) {
+    EXPECT_EQ(PlaceOf(c.maildir, c.path), c.place) << c.maildir << " " << c.path;
+  }
+}
 
 class LinkSwapTest : public mapi_test::StoreTest {};
 
