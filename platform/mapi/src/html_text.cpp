@@ -162,12 +162,15 @@ std::string HtmlToText(std::string_view html) {
                                  HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC);
   Walk walk;
   currentWalk = &walk;
+  // The last piece comes with the word that it is the last: told only afterwards, the parser
+  // looks ahead for the end of every construct in case the rest is still to come.
   constexpr std::size_t kPiece = 64 * 1024;
-  for (std::size_t at = 0; at < html.size() && parser->disableSAX == 0; at += kPiece) {
+  std::size_t at = 0;
+  do {
     const std::size_t piece = std::min(kPiece, html.size() - at);
-    htmlParseChunk(parser, html.data() + at, static_cast<int>(piece), 0);
-  }
-  htmlParseChunk(parser, nullptr, 0, 1);
+    at += piece;
+    htmlParseChunk(parser, html.data() + at - piece, static_cast<int>(piece), at == html.size());
+  } while (at < html.size() && parser->disableSAX == 0);
   currentWalk = nullptr;
   if (parser->myDoc != nullptr) xmlFreeDoc(parser->myDoc);
   htmlFreeParserCtxt(parser);

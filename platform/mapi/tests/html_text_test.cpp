@@ -48,5 +48,15 @@ TEST(HtmlToText, SurvivesDeepNestingAndJunk) {
   EXPECT_NO_FATAL_FAILURE(HtmlToText(std::string(100000, '<')));
 }
 
+// A document longer than the pieces the parser is fed in reads as one, whatever is cut where
+// one piece ends: a tag, an entity, a script.
+TEST(HtmlToText, ReadsALongDocumentAsOne) {
+  for (const std::size_t lead : {65530u, 65533u, 65535u, 131066u}) {
+    const std::string html = "<p>" + std::string(lead, 'a') +
+                             "</p><script>no</script><p>x&amp;y</p><td>1</td><td>2</td>";
+    EXPECT_EQ(HtmlToText(html), std::string(lead, 'a') + "\nx&y\n1 2\n") << lead;
+  }
+}
+
 }  // namespace
 }  // namespace mapi
