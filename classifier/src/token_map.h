@@ -5,12 +5,14 @@
 // the occasional doubling of the arena, the entry list and the slot table. Entries keep their
 // insertion order and are numbered from 0; Sorted() gives byte-wise token order, the order of
 // the training data file. Views returned by KeyAt() stay valid only until the next insertion.
+// The tokens' bytes may add up to 4 GiB; an insertion beyond that throws std::length_error.
 #ifndef QUASTOR_TOKEN_MAP_H
 #define QUASTOR_TOKEN_MAP_H
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,7 +97,13 @@ class TokenMap {
       if (slot.entry == 0) break;
       if (slot.tag == tag && KeyAt(slot.entry - 1) == token) return {slot.entry - 1, false};
     }
-    entries_.push_back(Entry{arena_.size(), token.size(), Value{}});
+    // Offsets and lengths are 32 bits wide, which keeps an entry at 12 bytes for a count or a
+    // probability; four gigabytes of distinct token text is far beyond any training.
+    if (token.size() > kMaxArenaSize - arena_.size()) {
+      throw std::length_error("TokenMap: more than 4 GiB of distinct token text");
+    }
+    entries_.push_back(Entry{static_cast<std::uint32_t>(arena_.size()),
+                             static_cast<std::uint32_t>(token.size()), Value{}});
     arena_.append(token);
     slots_[i] = Slot{tag, static_cast<std::uint32_t>(entries_.size())};
     return {entries_.size() - 1, true};
@@ -122,10 +130,12 @@ class TokenMap {
   }
 
  private:
+  static constexpr std::size_t kMaxArenaSize = UINT32_MAX;
+
   struct Entry {
-    std::size_t offset;  // of the token's bytes in arena_
-    std::size_t length;
-    Value value;
+    std::uint32_t offset;  // of the token's bytes in arena_
+    std::uint32_t length;
+    [[no_unique_address]] Value value;
   };
   struct Slot {
     std::uint32_t tag;    // low 32 bits of the token's hash; also its home position
