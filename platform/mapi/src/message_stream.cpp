@@ -1,6 +1,7 @@
 #include "message_stream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -13,7 +14,7 @@ ReadFunction fileRead = nullptr;  // GMimeStreamFs's own read
 
 ssize_t ReadWithBlanks(GMimeStream* stream, char* buffer, size_t length) {
   const ssize_t got = fileRead(stream, buffer, length);
-  if (got > 0) std::replace(buffer, buffer + got, '\0', ' ');
+  if (got > 0) BlankZeroBytes(buffer, static_cast<std::size_t>(got));
   return got;
 }
 
@@ -36,6 +37,16 @@ GType MessageStreamType() {
 }
 
 }  // namespace
+
+void BlankZeroBytes(char* data, std::size_t size) {
+  // Zero bytes are rare: memchr passes over the bytes between them far faster than a loop.
+  char* const end = data + size;
+  char* zero = data;
+  while ((zero = static_cast<char*>(std::memchr(zero, 0, static_cast<std::size_t>(end - zero)))) !=
+         nullptr) {
+    *zero++ = ' ';
+  }
+}
 
 GMimeStream* NewMessageStream(int fd, std::size_t limit) {
   auto* file = static_cast<GMimeStreamFs*>(g_object_new(MessageStreamType(), nullptr));

@@ -18,6 +18,9 @@ namespace mapi {
 // caller decodes before it looks for zero bytes) read the file as it is.
 GMimeStream* NewMessageStream(int fd, std::size_t limit);
 
+// Turns every zero byte of the `size` bytes at `data` into a blank.
+void BlankZeroBytes(char* data, std::size_t size);
+
 }  // namespace mapi
 
 #endif  // PLATFORM_MAPI_MESSAGE_STREAM_H

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 
@@ -64,6 +65,17 @@ bool IsUtf8OrAscii(const char* iconvName) {
   return false;
 }
 
+// Whether the character set reads every byte below 0x80 as that ASCII character: the ISO 8859
+// sets, the Windows code pages 125x and KOI8, the ones most text parts name. (Not so the 7-bit
+// encodings, in which ASCII bytes may shift into other characters.)
+bool ExtendsAscii(const char* iconvName) {
+  for (const char* prefix :
+       {"ISO-8859-", "ISO8859-", "ISO_8859-", "WINDOWS-125", "CP125", "KOI8-"}) {
+    if (g_ascii_strncasecmp(iconvName, prefix, std::strlen(prefix)) == 0) return true;
+  }
+  return false;
+}
+
 // The decoded content of a leaf part, as UTF-8, with every zero byte a blank (libxml2 would
 // end an HTML document at one).
 std::string PartText(GMimePart* part) {
@@ -81,7 +93,7 @@ std::string PartText(GMimePart* part) {
   std::string text = ConvertToUtf8(
       std::move(raw), g_mime_object_get_content_type_parameter(
                           reinterpret_cast<GMimeObject*>(part), "charset"));
-  std::replace(text.begin(), text.end(), '\0', ' ');
+  BlankZeroBytes(text.data(), text.size());
   return text;
 }
 
@@ -173,6 +185,8 @@ std::string ConvertToUtf8(std::string bytes, const char* charset) {
       charset != nullptr && *charset != '\0' ? g_mime_charset_iconv_name(charset) : "US-ASCII";
   if (iconvName == nullptr || IsUtf8OrAscii(iconvName)) {
     if (IsValidUtf8(bytes)) return bytes;
+  } else if (ExtendsAscii(iconvName) && IsAscii(bytes)) {
+    return bytes;  // what converting would give, without the converter
   } else if (std::optional<std::string> converted = Convert(bytes, iconvName)) {
     return ValidUtf8(std::move(*converted));
   } else if (IsValidUtf8(bytes)) {

@@ -41,6 +41,19 @@ std::size_t DecodeOne(std::string_view text, char32_t* codePoint) {
   return length;
 }
 
+// `text` without its leading run of ASCII, most of a mail's text, passed over eight bytes at a
+// time.
+std::string_view SkipAscii(std::string_view text) {
+  while (text.size() >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data(), sizeof word);
+    if ((word & 0x8080808080808080u) != 0) break;
+    text.remove_prefix(8);
+  }
+  while (!text.empty() && static_cast<unsigned char>(text.front()) < 0x80) text.remove_prefix(1);
+  return text;
+}
+
 }  // namespace
 
 std::optional<std::u32string> DecodeUtf8(std::string_view text) {
@@ -55,15 +68,11 @@ std::optional<std::u32string> DecodeUtf8(std::string_view text) {
   return out;
 }
 
+bool IsAscii(std::string_view text) { return SkipAscii(text).empty(); }
+
 bool IsValidUtf8(std::string_view text) {
   while (!text.empty()) {
-    // Runs of ASCII, most of a mail's text, are passed over eight bytes at a time.
-    while (text.size() >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data(), sizeof word);
-      if ((word & 0x8080808080808080u) != 0) break;
-      text.remove_prefix(8);
-    }
+    text = SkipAscii(text);
     if (text.empty()) break;
     char32_t c = 0;
     const std::size_t length = DecodeOne(text, &c);

@@ -14,6 +14,9 @@ std::optional<std::u32string> DecodeUtf8(std::string_view text);
 
 bool IsValidUtf8(std::string_view text);
 
+// Whether every byte of `text` is below 0x80.
+bool IsAscii(std::string_view text);
+
 void AppendUtf8(std::string& out, char32_t c);
 
 // `text` with every byte that is not part of a valid UTF-8 sequence replaced by U+FFFD.

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "test_maildir.h"
 
@@ -109,6 +111,26 @@ TEST(ReadMimeText, BytesThatDoNotFitTheirCharsetStillGiveUtf8) {
   EXPECT_EQ(ConvertToUtf8("bad \xFF utf8", "utf-8"), "bad \xC3\xBF utf8");
   EXPECT_EQ(ConvertToUtf8("\x81", "utf-8"), "\xC2\x81");  // not in Windows-1252: ISO-8859-1
   EXPECT_EQ(ConvertToUtf8(std::string("a\0b", 3), "utf-8"), std::string("a\0b", 3));
+}
+
+// ASCII text in a character set that extends ASCII is left as it is; in any other it is still
+// converted, since there ASCII bytes may stand for other characters.
+TEST(ReadMimeText, AsciiTextIsConvertedOnlyWhereItCouldChange) {
+  struct Case {
+    const char* charset;
+    std::string bytes;
+    std::string text;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"iso-8859-1", "plain words", "plain words"},
+           {"ISO_8859-15", std::string("a\0b", 3), std::string("a\0b", 3)},
+           {"windows-1252", "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
+           {"koi8-r", "\xF0\xD2\xC9", "\xD0\x9F\xD1\x80\xD0\xB8"},
+           {"utf-7", "+AOk-t+AOk-", "\xC3\xA9t\xC3\xA9"},
+           {"iso-2022-jp", "\x1B$B$3\x1B(B", "\xE3\x81\x93"},
+       }) {
+    EXPECT_EQ(ConvertToUtf8(c.bytes, c.charset), c.text) << c.charset;
+  }
 }
 
 TEST(ReadMimeText, AlternativePicksThePlainText) {
