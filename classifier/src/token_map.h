@@ -122,10 +122,20 @@ class TokenMap {
 
   // Entry numbers in ascending byte-wise order of their tokens.
   std::vector<std::size_t> Sorted() const {
-    std::vector<std::size_t> order(entries_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [this](std::size_t a, std::size_t b) { return KeyAt(a) < KeyAt(b); });
+    // Sorted by the tokens' first eight bytes taken as one number, which orders them as their
+    // bytes would; only tokens that begin alike are compared in full.
+    struct Keyed {
+      std::uint64_t head;
+      std::size_t index;
+    };
+    std::vector<Keyed> keyed(entries_.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i] = Keyed{HeadOf(KeyAt(i)), i};
+    std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
+      if (a.head != b.head) return a.head < b.head;
+      return KeyAt(a.index) < KeyAt(b.index);
+    });
+    std::vector<std::size_t> order(keyed.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = keyed[i].index;
     return order;
   }
 
@@ -141,6 +151,15 @@ class TokenMap {
     std::uint32_t tag;    // low 32 bits of the token's hash; also its home position
     std::uint32_t entry;  // entry number + 1; 0 marks an empty slot
   };
+
+  // The first eight bytes of `token` (zeros past its end), the first the most significant.
+  static std::uint64_t HeadOf(std::string_view token) {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      head = (head << 8) | (i < token.size() ? static_cast<unsigned char>(token[i]) : 0u);
+    }
+    return head;
+  }
 
   void Grow() { Rehash(slots_.empty() ? 16 : slots_.size() * 2); }
 

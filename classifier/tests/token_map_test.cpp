@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,24 @@ TEST(TokenMap, SortedIsByteWiseOrder) {
   // Capitals before small letters, a prefix before what it begins, bytes above 127 last.
   EXPECT_THAT(sorted, ::testing::ElementsAre("1", "Free", "WIN", "fre", "free", "hello",
                                              "\xE9t\xE9"));
+}
+
+// Tokens that share their first eight bytes, hold zero bytes or end early still sort as their
+// bytes do.
+TEST(TokenMap, SortedMatchesAPlainSortOfTheBytes) {
+  std::mt19937 random(7);
+  const std::string alphabet("\0\x01a\x7F\x80\xFF", 6);
+  TokenMap<int> map;
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 3000; ++i) {
+    std::string token(random() % 13, 'a');
+    for (char& c : token) c = alphabet[random() % alphabet.size()];
+    if (map.Insert(token).inserted) tokens.push_back(token);
+  }
+  std::vector<std::string> sorted;
+  for (std::size_t i : map.Sorted()) sorted.emplace_back(map.KeyAt(i));
+  std::sort(tokens.begin(), tokens.end());
+  EXPECT_EQ(sorted, tokens);
 }
 
 TEST(TokenMap, ClearEmptiesAndStaysUsable) {
