@@ -1,4 +1,4 @@
-// RowBatch, HasEntryId and EntryIdOf: the rows of a contents table whose only column is PR_ENTRYID.
+// RowBatch, HasEntryId, EntryIdOf: rows of a contents table whose only column is PR_ENTRYID.
 #ifndef ADDIN_TABLE_ROWS_H
 #define ADDIN_TABLE_ROWS_H
 
