@@ -13,6 +13,7 @@
 #include "platform/event_log.h"
 #include "platform/registry_testing.h"
 #include "settings_key.h"
+#include "settings_test_support.h"
 #include "storewick_binding.h"
 #include "testing/mail_fixture.h"
 #include "testing/scoped_permission_checks.h"
@@ -22,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SettingsLoadTest : public ::testing::Test {
+class SettingsLoadTest : public ::testing::Test, protected SettingsValues {
  protected:
   void SetUp() override {
     ASSERT_EQ(storewick::OpenDefaultMessageStore(mail_.session(), store_.Put()), S_OK);
@@ -32,46 +33,16 @@ class SettingsLoadTest : public ::testing::Test {
     addin_->m_strProductName = "Corvane";
   }
   HKEY Settings(const char* subkey = nullptr) {
-    std::string path = "Software\\Orlenby\\Corvane";
-    if (subkey != nullptr) path += std::string("\\") + subkey;
     HKEY key = nullptr;
-    RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
-                   &key, nullptr);
+    RegCreateKeyEx(HKEY_CURRENT_USER, Path(subkey).c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                   nullptr, &key, nullptr);
     return key;
-  }
-
-  // The value's type and bytes, or nothing.
-  std::optional<std::pair<DWORD, std::string>> Value(const char* name,
-                                                     const char* subkey = nullptr) {
-    HKEY key = Settings(subkey);
-    char data[8192];
-    DWORD size = sizeof data;
-    DWORD type = REG_NONE;
-    const LONG result =
-        RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(key);
-    if (result != ERROR_SUCCESS) return std::nullopt;
-    return std::make_pair(type, std::string(data, size));
-  }
-
-  void Store(const char* name, DWORD type, const std::string& bytes, const char* subkey = nullptr) {
-    HKEY key = Settings(subkey);
-    RegSetValueEx(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
-                  static_cast<DWORD>(bytes.size()));
-    RegCloseKey(key);
   }
 
   void Delete(const char* name, const char* subkey = nullptr) {
     HKEY key = Settings(subkey);
     RegDeleteValue(key, name);
     RegCloseKey(key);
-  }
-
-  static std::string Sz(const std::string& text) { return text + '\0'; }
-
-  template <typename T>
-  static std::string Bytes(T number) {
-    return std::string(reinterpret_cast<const char*>(&number), sizeof number);
   }
 
   static ::testing::AssertionResult Contains(const std::string& text, const std::string& part) {
@@ -93,20 +64,20 @@ TEST_F(SettingsLoadTest, FirstStartEstablishesEveryDefault) {
   ASSERT_TRUE(addin_->LoadSettings());
   const std::string trainingFile = (home_ / "Documents" / "Corvane" / "training.dat").string();
   EXPECT_EQ(addin_->m_strTrainingFile, trainingFile);
-  EXPECT_EQ(Value("Training File"), std::make_pair(REG_SZ, Sz(trainingFile)));
+  EXPECT_EQ(Get("Training File"), std::make_pair(REG_SZ, Sz(trainingFile)));
   EXPECT_TRUE(fs::is_directory(home_ / "Documents" / "Corvane"));
   const DWORD hundred = 100;
-  EXPECT_EQ(Value("Table Read Size"),
+  EXPECT_EQ(Get("Table Read Size"),
             std::make_pair(REG_DWORD, std::string(reinterpret_cast<const char*>(&hundred), 4)));
   EXPECT_EQ(addin_->m_fSpamThreshold, 0.9f);
-  EXPECT_FALSE(Value("Spam Threshold"));
-  EXPECT_FALSE(Value("NonSpam Bias"));
-  EXPECT_FALSE(Value("Combination Max"));
-  EXPECT_EQ(Value("MAPI Profile"), std::make_pair(REG_SZ, Sz("Test")));
+  EXPECT_FALSE(Get("Spam Threshold"));
+  EXPECT_FALSE(Get("NonSpam Bias"));
+  EXPECT_FALSE(Get("Combination Max"));
+  EXPECT_EQ(Get("MAPI Profile"), std::make_pair(REG_SZ, Sz("Test")));
   EXPECT_EQ(addin_->m_strMapiProfile, "Test");
-  EXPECT_EQ(Value("Spam Folder"), std::make_pair(REG_SZ, Sz("Mailbox/Corvane")));
+  EXPECT_EQ(Get("Spam Folder"), std::make_pair(REG_SZ, Sz("Mailbox/Corvane")));
   EXPECT_TRUE(fs::is_directory(mail_.FolderPath("Corvane") / "new"));
-  EXPECT_EQ(Value("Inbox", "NonSpam Folders"), std::make_pair(REG_SZ, Sz("Mailbox/Inbox")));
+  EXPECT_EQ(Get("Inbox", "NonSpam Folders"), std::make_pair(REG_SZ, Sz("Mailbox/Inbox")));
   EXPECT_EQ(addin_->m_nonSpamFolders, std::list<std::string>{"Mailbox/Inbox"});
   EXPECT_TRUE(boxes_.empty());
 }
@@ -114,13 +85,13 @@ TEST_F(SettingsLoadTest, FirstStartEstablishesEveryDefault) {
 TEST_F(SettingsLoadTest, StoredValuesAreReadByTheirRules) {
   const std::string trainingFile = "/data/" + std::string(300, 't') + "/training.dat";
   const std::string spamFolder = "Mailbox/" + std::string(5000, 's');
-  Store("Training File", REG_SZ, Sz(trainingFile));  // long strings are read whole
-  Store("Spam Threshold", REG_BINARY, Bytes(0.75f));
-  Store("Table Read Size", REG_DWORD, Bytes(DWORD{500}));
-  Store("MAPI Profile", REG_EXPAND_SZ, Sz("%PROFILE%"));
-  Store("Spam Folder", REG_SZ, Sz(spamFolder));  // taken without a lookup
-  Store("Work", REG_SZ, Sz("Mailbox/Work"), "NonSpam Folders");
-  Store(std::string(300, 'w').c_str(), REG_SZ, Sz("Mailbox/" + std::string(5000, 'w')),
+  Set("Training File", REG_SZ, Sz(trainingFile));  // long strings are read whole
+  Set("Spam Threshold", REG_BINARY, Bytes(0.75f));
+  Set("Table Read Size", REG_DWORD, Bytes(DWORD{500}));
+  Set("MAPI Profile", REG_EXPAND_SZ, Sz("%PROFILE%"));
+  Set("Spam Folder", REG_SZ, Sz(spamFolder));  // taken without a lookup
+  Set("Work", REG_SZ, Sz("Mailbox/Work"), "NonSpam Folders");
+  Set(std::string(300, 'w').c_str(), REG_SZ, Sz("Mailbox/" + std::string(5000, 'w')),
         "NonSpam Folders");
   ASSERT_TRUE(addin_->LoadSettings());
   EXPECT_EQ(addin_->m_strTrainingFile, trainingFile);
@@ -131,9 +102,9 @@ TEST_F(SettingsLoadTest, StoredValuesAreReadByTheirRules) {
   EXPECT_EQ(addin_->m_nonSpamFolders,
             (std::list<std::string>{"Mailbox/Work", "Mailbox/" + std::string(5000, 'w')}));
   // Nothing that was there has been replaced.
-  EXPECT_EQ(Value("Training File"), std::make_pair(REG_SZ, Sz(trainingFile)));
-  EXPECT_EQ(Value("Spam Folder"), std::make_pair(REG_SZ, Sz(spamFolder)));
-  EXPECT_EQ(Value("Table Read Size"), std::make_pair(REG_DWORD, Bytes(DWORD{500})));
+  EXPECT_EQ(Get("Training File"), std::make_pair(REG_SZ, Sz(trainingFile)));
+  EXPECT_EQ(Get("Spam Folder"), std::make_pair(REG_SZ, Sz(spamFolder)));
+  EXPECT_EQ(Get("Table Read Size"), std::make_pair(REG_DWORD, Bytes(DWORD{500})));
   EXPECT_TRUE(boxes_.empty());
 }
 
@@ -184,7 +155,7 @@ TEST_F(SettingsLoadTest, NumbersAndStringsOfTheWrongKindStopTheLoad) {
   ASSERT_TRUE(addin_->LoadSettings());  // the defaults are in place
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + (c.refusal != nullptr ? c.refusal : "used"));
-    Store(c.name, c.type, c.bytes, c.subkey);
+    Set(c.name, c.type, c.bytes, c.subkey);
     const std::size_t boxesBefore = boxes_.size();
     ScopedEventLogCapture events;
     const bool loaded = addin_->LoadSettings();
@@ -216,14 +187,14 @@ TEST_F(SettingsLoadTest, NumbersAndStringsOfTheWrongKindStopTheLoad) {
       EXPECT_EQ(events.records()[0].eventId, static_cast<DWORD>(kEventSettingInvalid));
       EXPECT_EQ(events.records()[0].text, box.text);
     }
-    EXPECT_EQ(Value(c.name, c.subkey), std::make_pair(c.type, c.bytes));  // never replaced
+    EXPECT_EQ(Get(c.name, c.subkey), std::make_pair(c.type, c.bytes));  // never replaced
     Delete(c.name, c.subkey);
   }
 }
 
 TEST_F(SettingsLoadTest, ARefusalSaysWhatTheValueMustBe) {
   ScopedEventLogCapture events;
-  Store("Spam Threshold", REG_DWORD, Bytes(DWORD{1}));
+  Set("Spam Threshold", REG_DWORD, Bytes(DWORD{1}));
   EXPECT_FALSE(addin_->LoadSettings());
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text,
@@ -254,10 +225,10 @@ TEST_F(SettingsLoadTest, ALockedRegistryIsReadAndNothingIsWritten) {
   };
   const Case cases[] = {
       {"an absent value", [&] { Delete("Table Read Size"); },
-       [&] { return !Value("Table Read Size"); }},
+       [&] { return !Get("Table Read Size"); }},
       {"an absent folder list",
        [&] { RegDeleteTree(HKEY_CURRENT_USER, "Software\\Orlenby\\Corvane\\NonSpam Folders"); },
-       [&] { return !Value("Inbox", "NonSpam Folders"); }},
+       [&] { return !Get("Inbox", "NonSpam Folders"); }},
       {"an absent key", [&] { RegDeleteTree(HKEY_CURRENT_USER, "Software\\Orlenby"); },
        [&] {
          HKEY key = nullptr;
@@ -309,12 +280,12 @@ TEST_F(SettingsLoadTest, ARegistryThatCannotBeOpenedIsReportedAsItIs) {
   EXPECT_EQ(boxes_[0].caption, "Corvane Initialization");
   ASSERT_EQ(events.records().size(), 1u);
   EXPECT_EQ(events.records()[0].text, registryError);
-  EXPECT_FALSE(Value("Table Read Size"));
+  EXPECT_FALSE(Get("Table Read Size"));
 }
 
 TEST_F(SettingsLoadTest, ReloadRebuildsTheFolderList) {
-  Store("Work", REG_SZ, Sz("Mailbox/Work"), "NonSpam Folders");
-  Store("Inbox", REG_SZ, Sz("Mailbox/Inbox"), "NonSpam Folders");
+  Set("Work", REG_SZ, Sz("Mailbox/Work"), "NonSpam Folders");
+  Set("Inbox", REG_SZ, Sz("Mailbox/Inbox"), "NonSpam Folders");
   ASSERT_TRUE(addin_->LoadSettings());
   HKEY folders = Settings("NonSpam Folders");
   RegDeleteValue(folders, "Work");
@@ -332,7 +303,7 @@ TEST_F(SettingsLoadTest, MissingProfileWithoutSheetCancelsSilently) {
   RegCloseKey(profiles);
   EXPECT_FALSE(addin_->LoadSettings());
   EXPECT_TRUE(boxes_.empty());
-  EXPECT_FALSE(Value("MAPI Profile"));
+  EXPECT_FALSE(Get("MAPI Profile"));
 }
 
 TEST_F(SettingsLoadTest, SpamFolderThatCannotBeMadeUnloads) {
@@ -347,7 +318,7 @@ TEST_F(SettingsLoadTest, SpamFolderThatCannotBeMadeUnloads) {
 }
 
 TEST_F(SettingsLoadTest, NoNonSpamFolderUnloads) {
-  Store("Spam Folder", REG_SZ, Sz("Mailbox/Corvane"));
+  Set("Spam Folder", REG_SZ, Sz("Mailbox/Corvane"));
   addin_->m_pStore = nullptr;  // a store that cannot name its receive folder
   EXPECT_FALSE(addin_->LoadSettings());
   ASSERT_EQ(boxes_.size(), 1u);
