@@ -11,6 +11,7 @@
 #include "maildir_subscriptions.h"
 #include "maildir_transfer.h"
 #include "message.h"
+#include "message_file_list.h"
 #include "table.h"
 
 namespace mapi {
@@ -126,10 +127,11 @@ class FolderPropertySource final : public PropertySource {
     if (!counts_) {
       MessageCounts counts;
       if (id_.kind == EntryKind::kFolder) {
-        for (const MessageFile& file : ListMessageFiles(
-                 settings_->maildir, FolderDirectory(settings_->maildir, id_.folder))) {
-          ++counts.messages;
-          if (!IsRead(file)) ++counts.unread;
+        const MessageFileList files = ListMessageFiles(
+            settings_->maildir, FolderDirectory(settings_->maildir, id_.folder));
+        counts.messages = static_cast<LONG>(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+          if (!IsRead(files.DirectoryAt(i), files.NameAt(i))) ++counts.unread;
         }
       }
       counts_ = counts;
@@ -192,14 +194,10 @@ HRESULT Folder::GetContentsTable(ULONG flags, IMAPITable** table) {
   if (table == nullptr) return MAPI_E_INVALID_PARAMETER;
   *table = nullptr;
   if ((flags & MAPI_UNICODE) != 0) return MAPI_E_BAD_CHARWIDTH;
-  std::vector<std::unique_ptr<PropertySource>> rows;
-  if (HoldsMessages()) {
-    for (MessageFile& file : ListMessageFiles(store_->settings()->maildir, Directory())) {
-      rows.push_back(MessageProperties(store_->settings(), id_.folder, std::move(file)));
-    }
-  }
-  return MakeTable(std::move(rows), {PR_ENTRYID}, store_->settings()->maxPropertySize,
-                   ComPtr<IUnknown>(this), table);
+  MessageFileList files;
+  if (HoldsMessages()) files = ListMessageFiles(store_->settings()->maildir, Directory());
+  return MakeTable(MessageRows(store_->settings(), id_.folder, std::move(files)), {PR_ENTRYID},
+                   store_->settings()->maxPropertySize, ComPtr<IUnknown>(this), table);
 }
 
 HRESULT Folder::GetHierarchyTable(ULONG flags, IMAPITable** table) {

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 
-#include "maildir_links.h"
 
 namespace mapi {
 namespace {
@@ -62,11 +61,13 @@ bool IsValidUniqueName(std::string_view unique) {
   return IsValidMessageFileName(unique) && unique.find(':') == std::string_view::npos;
 }
 
-bool IsRead(const MessageFile& file) {
-  if (file.directory != MessageDirectory::kCur) return false;
-  const std::size_t info = file.name.find(":2,");
-  return info != std::string::npos && file.name.find('S', info + 3) != std::string::npos;
+bool IsRead(MessageDirectory directory, std::string_view name) {
+  if (directory != MessageDirectory::kCur) return false;
+  const std::size_t info = name.find(":2,");
+  return info != std::string_view::npos && name.find('S', info + 3) != std::string_view::npos;
 }
+
+bool IsRead(const MessageFile& file) { return IsRead(file.directory, file.name); }
 
 bool IsMarkedDeleted(const MessageFile& file) {
   const std::size_t info = file.name.find(":2,");
@@ -94,56 +95,6 @@ std::string MessagePath(std::string_view folderDirectory, const MessageFile& fil
   path += '/';
   path += file.name;
   return path;
-}
-
-std::vector<MessageFile> ListMessageFiles(std::string_view maildir,
-                                          std::string_view folderDirectory) {
-  std::vector<MessageFile> files;  // new/ first, then cur/, each in the directory's order
-  // The folder is checked on its own first, so that a folder that is a link out is named in
-  // the warning rather than its new/ and cur/.
-  if (!CheckInside(maildir, folderDirectory)) return {};
-  for (MessageDirectory directory : {MessageDirectory::kNew, MessageDirectory::kCur}) {
-    const std::string path = std::string(folderDirectory) + "/" + DirectoryName(directory);
-    if (!CheckInside(maildir, path)) continue;
-    DIR* listing = ::opendir(path.c_str());
-    if (listing == nullptr) continue;
-    while (const dirent* entry = ::readdir(listing)) {
-      const std::string_view name(entry->d_name);
-      if (!IsValidMessageFileName(name) || UniqueNameOf(name).empty()) continue;
-      if (entry->d_type != DT_REG) {
-        const std::string file = path + "/" + std::string(name);
-        struct stat info;
-        if (::lstat(file.c_str(), &info) != 0) continue;
-        if (S_ISLNK(info.st_mode) && !CheckInside(maildir, file)) continue;
-        if (!IsRegularFile(file)) continue;
-      }
-      files.push_back(MessageFile{directory, std::string(name)});
-    }
-    ::closedir(listing);
-  }
-  // One file per unique name: of the files of one name the one listed last stays, so a file
-  // in cur/ wins over one in new/ (the stable sort keeps the listing's order among equals).
-  const auto byUnique = [](const MessageFile& a, const MessageFile& b) {
-    return UniqueNameOf(a.name) < UniqueNameOf(b.name);
-  };
-  std::stable_sort(files.begin(), files.end(), byUnique);
-  auto kept = files.begin();
-  for (auto run = files.begin(); run != files.end();) {
-    auto next = run + 1;
-    while (next != files.end() && UniqueNameOf(next->name) == UniqueNameOf(run->name)) ++next;
-    if (kept != next - 1) *kept = std::move(*(next - 1));
-    ++kept;
-    run = next;
-  }
-  files.erase(kept, files.end());
-  // In the order of their unique names the files are nearly always in the order of their
-  // names too (the two differ only where one unique name begins another), and a folder of a
-  // hundred thousand messages is listed for every count: sort only when needed.
-  const auto byName = [](const MessageFile& a, const MessageFile& b) { return a.name < b.name; };
-  if (!std::is_sorted(files.begin(), files.end(), byName)) {
-    std::sort(files.begin(), files.end(), byName);
-  }
-  return files;
 }
 
 std::optional<MessageFile> LocateMessage(std::string_view folderDirectory, std::string_view unique,

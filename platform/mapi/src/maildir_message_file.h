@@ -7,6 +7,7 @@
 #ifndef PLATFORM_MAPI_MAILDIR_MESSAGE_FILE_H
 #define PLATFORM_MAPI_MAILDIR_MESSAGE_FILE_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +15,7 @@
 
 namespace mapi {
 
-enum class MessageDirectory { kNew, kCur };
+enum class MessageDirectory : std::uint8_t { kNew, kCur };
 
 // Where a message file is within its folder.
 struct MessageFile {
@@ -38,6 +39,7 @@ bool IsValidUniqueName(std::string_view unique);
 
 // Whether the message has been read: it is in cur/ and its info part ":2,..." holds 'S'.
 bool IsRead(const MessageFile& file);
+bool IsRead(MessageDirectory directory, std::string_view name);
 
 // Whether the message is marked for deletion: its info part ":2,..." holds 'T' (trashed).
 bool IsMarkedDeleted(const MessageFile& file);
@@ -49,14 +51,6 @@ MessageFile WithReadFlag(const MessageFile& file, bool read);
 
 // "<folderDirectory>/new/<name>" or ".../cur/<name>".
 std::string MessagePath(std::string_view folderDirectory, const MessageFile& file);
-
-// The message files of the folder at `folderDirectory` of the Maildir `maildir`, sorted by
-// file name, one per unique name (a file in cur/ wins over one of the same unique name in
-// new/). Nothing when neither directory can be read. A symbolic link is a message when it
-// leads to a regular file inside the Maildir (see maildir_links.h); an entry that leads out,
-// or a folder or new/ or cur/ directory that does, is skipped with a warning.
-std::vector<MessageFile> ListMessageFiles(std::string_view maildir,
-                                          std::string_view folderDirectory);
 
 // The file of the message `unique`, found where `hint` says when it is still there, else by
 // looking through new/ and cur/; nothing when the message is gone.

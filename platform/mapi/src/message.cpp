@@ -16,8 +16,7 @@
 namespace mapi {
 namespace {
 
-// A row of a contents table is one of these for every message of the folder, so it holds
-// only what names the message; the reader of its text is made when the text is first asked for.
+// The reader of the message's text is made when the text is first asked for.
 class MessagePropertySource final : public PropertySource {
  public:
   MessagePropertySource(SharedSettings settings, std::string folder, MessageFile file)
@@ -103,6 +102,25 @@ class MessagePropertySource final : public PropertySource {
   std::unique_ptr<MessageContent> content_;
 };
 
+class MessageTableRows final : public TableRows {
+ public:
+  MessageTableRows(SharedSettings settings, std::string folder, MessageFileList files)
+      : settings_(std::move(settings)), folder_(std::move(folder)), files_(std::move(files)) {}
+
+  std::size_t Count() const override { return files_.size(); }
+
+  PropertySource& Row(std::size_t index) override {
+    row_ = MessageProperties(settings_, folder_, files_.At(index));
+    return *row_;
+  }
+
+ private:
+  const SharedSettings settings_;
+  const std::string folder_;
+  const MessageFileList files_;
+  std::unique_ptr<PropertySource> row_;
+};
+
 }  // namespace
 
 Message::Message(ComPtr<Store> store, std::string folder, MessageFile file)
@@ -146,6 +164,12 @@ std::unique_ptr<PropertySource> MessageProperties(SharedSettings settings, std::
                                                   MessageFile file) {
   return std::make_unique<MessagePropertySource>(std::move(settings), std::move(folder),
                                                  std::move(file));
+}
+
+std::unique_ptr<TableRows> MessageRows(SharedSettings settings, std::string folder,
+                                       MessageFileList files) {
+  return std::make_unique<MessageTableRows>(std::move(settings), std::move(folder),
+                                            std::move(files));
 }
 
 }  // namespace mapi

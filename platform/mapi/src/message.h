@@ -15,10 +15,12 @@
 
 #include "com_object.h"
 #include "maildir_message_file.h"
+#include "message_file_list.h"
 #include "platform/com_ptr.h"
 #include "platform/mapi.h"
 #include "property_value.h"
 #include "store.h"
+#include "table.h"
 
 namespace mapi {
 
@@ -44,6 +46,11 @@ class Message final : public RefCounted<IMessage> {
 // The properties of the message `file` in the folder `folder`.
 std::unique_ptr<PropertySource> MessageProperties(SharedSettings settings, std::string folder,
                                                   MessageFile file);
+
+// The rows of a contents table of the folder `folder`: one message of `files` each, its
+// properties made when the row is read.
+std::unique_ptr<TableRows> MessageRows(SharedSettings settings, std::string folder,
+                                       MessageFileList files);
 
 }  // namespace mapi
 

@@ -15,17 +15,32 @@ bool Matches(PropertySource& row, const SBitMaskRestriction& bitmask) {
   return bitmask.relBMR == BMR_EQZ ? zero : !zero;
 }
 
+class PreparedRows final : public TableRows {
+ public:
+  explicit PreparedRows(std::vector<std::unique_ptr<PropertySource>> rows)
+      : rows_(std::move(rows)) {}
+  std::size_t Count() const override { return rows_.size(); }
+  PropertySource& Row(std::size_t index) override { return *rows_[index]; }
+
+ private:
+  const std::vector<std::unique_ptr<PropertySource>> rows_;
+};
+
+std::vector<std::uint32_t> AllRows(std::size_t count) {
+  std::vector<std::uint32_t> rows(count);
+  std::iota(rows.begin(), rows.end(), std::uint32_t{0});
+  return rows;
+}
+
 }  // namespace
 
-Table::Table(std::vector<std::unique_ptr<PropertySource>> rows, std::vector<ULONG> columns,
-             ULONG sizeLimit, ComPtr<IUnknown> owner)
+Table::Table(std::unique_ptr<TableRows> rows, std::vector<ULONG> columns, ULONG sizeLimit,
+             ComPtr<IUnknown> owner)
     : rows_(std::move(rows)),
       sizeLimit_(sizeLimit),
       owner_(std::move(owner)),
       columns_(std::move(columns)),
-      visible_(rows_.size()) {
-  std::iota(visible_.begin(), visible_.end(), std::size_t{0});
-}
+      visible_(AllRows(rows_->Count())) {}
 
 HRESULT Table::QueryInterface(REFIID riid, void** object) {
   return QueryInterfaces<IMAPITable, IUnknown>(this, riid, object);
@@ -47,18 +62,17 @@ HRESULT Table::GetRowCount(ULONG /*flags*/, ULONG* count) {
 
 HRESULT Table::Restrict(LPSRestriction restriction, ULONG /*flags*/) {
   std::lock_guard lock(mutex_);
-  std::vector<std::size_t> visible;
+  std::vector<std::uint32_t> visible;
   if (restriction == nullptr) {
-    visible.resize(rows_.size());
-    std::iota(visible.begin(), visible.end(), std::size_t{0});
+    visible = AllRows(rows_->Count());
   } else {
     const SBitMaskRestriction& bitmask = restriction->res.resBitMask;
     if (restriction->rt != RES_BITMASK || PROP_TYPE(bitmask.ulPropTag) != PT_LONG ||
         (bitmask.relBMR != BMR_EQZ && bitmask.relBMR != BMR_NEZ)) {
       return MAPI_E_TOO_COMPLEX;
     }
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-      if (Matches(*rows_[i], bitmask)) visible.push_back(i);
+    for (std::uint32_t i = 0; i < rows_->Count(); ++i) {
+      if (Matches(rows_->Row(i), bitmask)) visible.push_back(i);
     }
   }
   visible_ = std::move(visible);
@@ -82,7 +96,7 @@ HRESULT Table::QueryRows(LONG rowCount, ULONG /*flags*/, LPSRowSet* rows) {
   SRow* row = set->aRow;
   for (std::size_t i = 0; i < count; ++i) {
     row[i].ulAdrEntryPad = 0;
-    PropertySource& source = *rows_[visible_[position_ + i]];
+    PropertySource& source = rows_->Row(visible_[position_ + i]);
     HRESULT hr = CopyProperties(source, columns_, sizeLimit_, &row[i].cValues, &row[i].lpProps);
     source.ReleaseCachedValues();
     if (FAILED(hr)) {
@@ -125,11 +139,17 @@ HRESULT Table::SeekRow(BOOKMARK origin, LONG rowCount, LONG* rowsSought) {
   return S_OK;
 }
 
-HRESULT MakeTable(std::vector<std::unique_ptr<PropertySource>> rows, std::vector<ULONG> columns,
-                  ULONG sizeLimit, ComPtr<IUnknown> owner, IMAPITable** table) {
+HRESULT MakeTable(std::unique_ptr<TableRows> rows, std::vector<ULONG> columns, ULONG sizeLimit,
+                  ComPtr<IUnknown> owner, IMAPITable** table) {
   if (table == nullptr) return MAPI_E_INVALID_PARAMETER;
   *table = new Table(std::move(rows), std::move(columns), sizeLimit, std::move(owner));
   return S_OK;
+}
+
+HRESULT MakeTable(std::vector<std::unique_ptr<PropertySource>> rows, std::vector<ULONG> columns,
+                  ULONG sizeLimit, ComPtr<IUnknown> owner, IMAPITable** table) {
+  return MakeTable(std::make_unique<PreparedRows>(std::move(rows)), std::move(columns), sizeLimit,
+                   std::move(owner), table);
 }
 
 }  // namespace mapi

@@ -4,9 +4,14 @@
 // reading in batches while rows leave the folder neither skips nor repeats one. Each row is a
 // PropertySource; a column the row cannot give holds a PT_ERROR value. A restriction is
 // evaluated on the rows' values when Restrict is called.
+//
+// The rows are TableRows, which may keep them in a compact form of their own and make a row's
+// PropertySource only when the row is read.
 #ifndef PLATFORM_MAPI_TABLE_H
 #define PLATFORM_MAPI_TABLE_H
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -18,11 +23,20 @@
 
 namespace mapi {
 
+// The rows of a table. Calls come one at a time (the table serializes them).
+class TableRows {
+ public:
+  virtual ~TableRows() = default;
+  virtual std::size_t Count() const = 0;
+  // The properties of row `index` (below Count()), valid until the next call.
+  virtual PropertySource& Row(std::size_t index) = 0;
+};
+
 class Table final : public RefCounted<IMAPITable> {
  public:
   // `owner` is kept alive as long as the table (the folder or store the rows belong to).
-  Table(std::vector<std::unique_ptr<PropertySource>> rows, std::vector<ULONG> columns,
-        ULONG sizeLimit, ComPtr<IUnknown> owner);
+  Table(std::unique_ptr<TableRows> rows, std::vector<ULONG> columns, ULONG sizeLimit,
+        ComPtr<IUnknown> owner);
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
   HRESULT SetColumns(LPSPropTagArray columns, ULONG flags) override;
@@ -38,16 +52,19 @@ class Table final : public RefCounted<IMAPITable> {
  private:
   ~Table() override = default;
 
-  const std::vector<std::unique_ptr<PropertySource>> rows_;
+  const std::unique_ptr<TableRows> rows_;
   const ULONG sizeLimit_;
   const ComPtr<IUnknown> owner_;
   std::mutex mutex_;
   std::vector<ULONG> columns_;
-  std::vector<std::size_t> visible_;  // the rows that match the restriction, in order
-  std::size_t position_ = 0;          // index into visible_
+  std::vector<std::uint32_t> visible_;  // the rows that match the restriction, in order
+  std::size_t position_ = 0;            // index into visible_
 };
 
 // Makes a Table and gives it to the caller with one reference.
+HRESULT MakeTable(std::unique_ptr<TableRows> rows, std::vector<ULONG> columns, ULONG sizeLimit,
+                  ComPtr<IUnknown> owner, IMAPITable** table);
+// The same over rows made beforehand.
 HRESULT MakeTable(std::vector<std::unique_ptr<PropertySource>> rows, std::vector<ULONG> columns,
                   ULONG sizeLimit, ComPtr<IUnknown> owner, IMAPITable** table);
 

@@ -42,43 +42,6 @@ TEST(MessageFileName, ReadExactlyWhenInCurWithTheSeenFlag) {
   }
 }
 
-TEST(ListMessageFiles, ListsNewAndCurSortedByFileName) {
-  TestDirectory dir;
-  TestMaildir maildir(dir.path() / "Maildir");
-  maildir.Deliver("", "new", "300.c");
-  maildir.Deliver("", "cur", "100.a:2,S");
-  maildir.Deliver("", "cur", "200.b:2,");
-  maildir.Deliver("", "cur", ".hidden");
-  maildir.Deliver("", "tmp", "050.in-delivery");
-  fs::create_directories(maildir.path() / "cur" / "subdirectory");
-
-  EXPECT_EQ(ListMessageFiles(maildir.path().string(), maildir.path().string()),
-            (std::vector<MessageFile>{{kCur, "100.a:2,S"}, {kCur, "200.b:2,"}, {kNew, "300.c"}}));
-}
-
-TEST(ListMessageFiles, FileNameOrderHoldsWhereOneUniqueNameBeginsAnother) {
-  TestDirectory dir;
-  TestMaildir maildir(dir.path() / "Maildir");
-  // By unique name "100.a" comes before "100.a.b"; by file name ':' sorts after '.'.
-  maildir.Deliver("", "cur", "100.a:2,S");
-  maildir.Deliver("", "cur", "100.a.b:2,S");
-  EXPECT_EQ(ListMessageFiles(maildir.path().string(), maildir.path().string()),
-            (std::vector<MessageFile>{{kCur, "100.a.b:2,S"}, {kCur, "100.a:2,S"}}));
-}
-
-TEST(ListMessageFiles, OneEntryPerUniqueName) {
-  TestDirectory dir;
-  TestMaildir maildir(dir.path() / "Maildir");
-  maildir.Deliver("", "new", "100.a");
-  maildir.Deliver("", "cur", "100.a:2,S");
-  EXPECT_EQ(ListMessageFiles(maildir.path().string(), maildir.path().string()),
-            (std::vector<MessageFile>{{kCur, "100.a:2,S"}}));
-}
-
-TEST(ListMessageFiles, MissingFolderHasNoMessages) {
-  EXPECT_TRUE(ListMessageFiles("/nonexistent/corvane", "/nonexistent/corvane/folder").empty());
-}
-
 TEST(LocateMessage, FollowsRenamesByOtherPrograms) {
   TestDirectory dir;
   TestMaildir maildir(dir.path() / "Maildir");

@@ -1,0 +1,102 @@
+#include "message_file_list.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "test_maildir.h"
+
+namespace mapi {
+namespace {
+
+using mapi_test::TestDirectory;
+using mapi_test::TestMaildir;
+namespace fs = std::filesystem;
+
+constexpr MessageDirectory kNew = MessageDirectory::kNew;
+constexpr MessageDirectory kCur = MessageDirectory::kCur;
+
+std::vector<MessageFile> FilesOf(const MessageFileList& list) {
+  std::vector<MessageFile> files;
+  for (std::size_t i = 0; i < list.size(); ++i) files.push_back(list.At(i));
+  return files;
+}
+
+std::vector<MessageFile> Listed(const TestMaildir& maildir) {
+  return FilesOf(ListMessageFiles(maildir.path().string(), maildir.path().string()));
+}
+
+TEST(MessageFileList, KeepsEveryNameWholeAcrossItsBlocks) {
+  // Names of every length up to a file name's longest, enough of them to fill many blocks.
+  MessageFileList list;
+  std::vector<MessageFile> added;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    std::string name = std::to_string(i) + ".";
+    name.resize(1 + i % 255, static_cast<char>('a' + i % 26));
+    const MessageDirectory directory = i % 3 == 0 ? kNew : kCur;
+    list.Add(directory, name);
+    added.push_back({directory, name});
+  }
+  EXPECT_EQ(FilesOf(list), added);
+}
+
+TEST(MessageFileList, RefusesANameLongerThanAFileName) {
+  MessageFileList list;
+  EXPECT_THROW(list.Add(kNew, std::string(256, 'x')), std::length_error);
+  EXPECT_TRUE(list.empty());
+}
+
+TEST(MessageFileList, SortsByNameKeepingTheLastFileOfEachUniqueName) {
+  MessageFileList list;
+  list.Add(kNew, "300.c");
+  list.Add(kNew, "100.a");
+  list.Add(kNew, "200.b");
+  list.Add(kCur, "100.a:2,S");
+  list.Add(kCur, "200.b:2,");
+  list.Add(kCur, "200.b:2,T");  // two files of one name in cur/: the one listed last stays
+  list.SortKeepingOnePerUniqueName();
+  EXPECT_EQ(FilesOf(list), (std::vector<MessageFile>{
+                               {kCur, "100.a:2,S"}, {kCur, "200.b:2,T"}, {kNew, "300.c"}}));
+}
+
+TEST(ListMessageFiles, ListsNewAndCurSortedByFileName) {
+  TestDirectory dir;
+  TestMaildir maildir(dir.path() / "Maildir");
+  maildir.Deliver("", "new", "300.c");
+  maildir.Deliver("", "cur", "100.a:2,S");
+  maildir.Deliver("", "cur", "200.b:2,");
+  maildir.Deliver("", "cur", ".hidden");
+  maildir.Deliver("", "tmp", "050.in-delivery");
+  fs::create_directories(maildir.path() / "cur" / "subdirectory");
+
+  EXPECT_EQ(Listed(maildir),
+            (std::vector<MessageFile>{{kCur, "100.a:2,S"}, {kCur, "200.b:2,"}, {kNew, "300.c"}}));
+}
+
+TEST(ListMessageFiles, FileNameOrderHoldsWhereOneUniqueNameBeginsAnother) {
+  TestDirectory dir;
+  TestMaildir maildir(dir.path() / "Maildir");
+  // By unique name "100.a" comes before "100.a.b"; by file name ':' sorts after '.'.
+  maildir.Deliver("", "cur", "100.a:2,S");
+  maildir.Deliver("", "cur", "100.a.b:2,S");
+  EXPECT_EQ(Listed(maildir),
+            (std::vector<MessageFile>{{kCur, "100.a.b:2,S"}, {kCur, "100.a:2,S"}}));
+}
+
+TEST(ListMessageFiles, OneEntryPerUniqueName) {
+  TestDirectory dir;
+  TestMaildir maildir(dir.path() / "Maildir");
+  maildir.Deliver("", "new", "100.a");
+  maildir.Deliver("", "cur", "100.a:2,S");
+  EXPECT_EQ(Listed(maildir),
+            (std::vector<MessageFile>{{kCur, "100.a:2,S"}}));
+}
+
+TEST(ListMessageFiles, MissingFolderHasNoMessages) {
+  EXPECT_TRUE(ListMessageFiles("/nonexistent/corvane", "/nonexistent/corvane/folder").empty());
+}
+
+}  // namespace
+}  // namespace mapi
