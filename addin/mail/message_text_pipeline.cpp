@@ -23,7 +23,7 @@ void MessageTextPipeline::Stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  startable_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
@@ -32,38 +32,44 @@ void MessageTextPipeline::Add(std::string entryId) {
     std::lock_guard lock(mutex_);
     waiting_.push_back(std::move(entryId));
   }
-  changed_.notify_all();
+  startable_.notify_one();
 }
 
 std::optional<std::string> MessageTextPipeline::Take() {
   Result result;
+  bool startable = false;
   {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !started_.empty() && started_.front().done; });
+    frontDone_.wait(lock, [this] { return !started_.empty() && started_.front().done; });
     result = std::move(started_.front());
     started_.pop_front();
     ++taken_;
     if (result.text) readyBytes_ -= result.text->size();
+    startable = Startable();
   }
-  changed_.notify_all();
+  if (startable) startable_.notify_one();
   if (result.error) std::rethrow_exception(result.error);
   return std::move(result.text);
 }
 
-bool MessageTextPipeline::RoomAhead() const {
-  return started_.empty() || (started_.size() < ahead_ && readyBytes_ < aheadBytes_);
+bool MessageTextPipeline::Startable() const {
+  return !waiting_.empty() &&
+         (started_.empty() || (started_.size() < ahead_ && readyBytes_ < aheadBytes_));
 }
 
 void MessageTextPipeline::Run() {
   std::unique_lock lock(mutex_);
   while (true) {
-    changed_.wait(lock, [this] { return stopping_ || (!waiting_.empty() && RoomAhead()); });
+    startable_.wait(lock, [this] { return stopping_ || Startable(); });
     if (stopping_) return;
     const std::string entryId = std::move(waiting_.front());
     waiting_.pop_front();
     started_.emplace_back();
     const std::size_t number = taken_ + started_.size() - 1;  // survives Takes meanwhile
+    // Each wake-up starts one read; the reader woken passes it on while more can start.
+    const bool startable = Startable();
     lock.unlock();
+    if (startable) startable_.notify_one();
     Result result;
     try {
       result.text = reader_(entryId);
@@ -74,6 +80,6 @@ void MessageTextPipeline::Run() {
     lock.lock();
     if (result.text) readyBytes_ += result.text->size();
     started_[number - taken_] = std::move(result);
-    changed_.notify_all();
+    if (number == taken_) frontDone_.notify_one();  // Take waits for the earliest only
   }
 }

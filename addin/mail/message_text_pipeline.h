@@ -51,14 +51,15 @@ class MessageTextPipeline {
   };
 
   void Run();
-  bool RoomAhead() const;  // mutex_ held
+  bool Startable() const;  // a read can start: one is waiting and there is room; mutex_ held
   void Stop();
 
   const Reader reader_;
   const std::size_t ahead_;
   const std::size_t aheadBytes_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable startable_;  // for the readers: Startable() may have become true
+  std::condition_variable frontDone_;  // for Take: the earliest result may be done
   std::deque<std::string> waiting_;  // added, not started yet
   std::deque<Result> started_;       // started and not taken yet, in the order added
   std::size_t taken_ = 0;            // results taken so far: the number of started_.front()

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -73,6 +75,28 @@ TEST(MessageTextPipeline, ReadsAheadNoFurtherThanItsBounds) {
     EXPECT_EQ(texts.Take()->size(), c.textSize);
     EXPECT_TRUE(Eventually([&] { return started == c.readsBeforeATake + 1; }));
   }
+}
+
+// Every reader thread reads at once where there is room, also when room opens again only
+// after the caller has taken everything that filled it.
+TEST(MessageTextPipeline, KeepsEveryReaderBusy) {
+  std::mutex mutex;
+  std::condition_variable arrival;
+  int arrived = 0;
+  int lonely = 0;  // reads that waited in vain for the other two of their group of three
+  MessageTextPipeline texts(
+      [&](const std::string&) {
+        std::unique_lock lock(mutex);
+        const int together = (arrived / 3 + 1) * 3;
+        ++arrived;
+        arrival.notify_all();
+        if (!arrival.wait_for(lock, 2s, [&] { return arrived >= together; })) ++lonely;
+        return std::optional<std::string>(std::string(10, 'x'));
+      },
+      3, 10, 1);  // three texts of ten bytes are over the byte bound: three more wait for room
+  for (int i = 0; i < 6; ++i) texts.Add(std::to_string(i));
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(texts.Take());
+  EXPECT_EQ(lonely, 0);
 }
 
 // A message that cannot be opened, or whose reading fails, takes its place in the order and
