@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,11 @@ TrainingDataCheck LoadCheckedTrainingData(Quastor& filter, const std::string& pa
   // The descriptor's name in /proc opens the file this descriptor holds, even once another
   // file has been renamed over `path`; without /proc the path itself is the best there is.
   const std::string held = "/proc/self/fd/" + std::to_string(file.get());
+  // The check reads the content on a thread of its own while the filter loads the file: each
+  // parses all of it, and a large training takes a noticeable part of a start.
+  std::future<TrainingDataCheck> checked =
+      std::async(std::launch::async | std::launch::deferred,
+                 [&content] { return quastor::CheckTrainingData(*content); });
   filter.LoadTrainingData(::access(held.c_str(), R_OK) == 0 ? held : path);
-  return quastor::CheckTrainingData(*content);
+  return checked.get();
 }
