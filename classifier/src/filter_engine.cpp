@@ -20,13 +20,22 @@ void FilterEngine::StartTraining() {
 
 void FilterEngine::EndTraining() {
   // Every token of either corpus once; the order is not visible, since each token's entry
-  // depends on its own counts alone.
+  // depends on its own counts alone. Each token is hashed once for its three tables.
   const TokenCounts& nonspam = nonspamCorpus_.tokenCounts();
-  for (std::size_t i = 0; i < nonspam.size(); ++i) ComputeTokenProbability(nonspam.KeyAt(i));
   const TokenCounts& spam = spamCorpus_.tokenCounts();
+  for (std::size_t i = 0; i < nonspam.size(); ++i) {
+    const std::string_view token = nonspam.KeyAt(i);
+    const std::uint64_t hash = quastor::HashToken(token);
+    const std::size_t inSpam = spam.Find(token, hash);
+    SetTokenProbability(token, hash, nonspam.ValueAt(i),
+                        inSpam == TokenCounts::kNotFound ? 0 : spam.ValueAt(inSpam));
+  }
   for (std::size_t i = 0; i < spam.size(); ++i) {
     const std::string_view token = spam.KeyAt(i);
-    if (nonspam.Find(token) == TokenCounts::kNotFound) ComputeTokenProbability(token);
+    const std::uint64_t hash = quastor::HashToken(token);
+    if (nonspam.Find(token, hash) == TokenCounts::kNotFound) {
+      SetTokenProbability(token, hash, 0, spam.ValueAt(i));
+    }
   }
 }
 
@@ -35,11 +44,12 @@ void FilterEngine::RecomputeTokenProbabilities() {
   EndTraining();
 }
 
-void FilterEngine::ComputeTokenProbability(std::string_view token) {
-  const quastor::TokenEvidence evidence{nonspamCorpus_.CountOf(token), spamCorpus_.CountOf(token),
-                                        nonspamCorpus_.messageCount(), spamCorpus_.messageCount()};
+void FilterEngine::SetTokenProbability(std::string_view token, std::uint64_t hash,
+                                       std::uint32_t nonspamCount, std::uint32_t spamCount) {
+  const quastor::TokenEvidence evidence{nonspamCount, spamCount, nonspamCorpus_.messageCount(),
+                                        spamCorpus_.messageCount()};
   if (const auto p = quastor::ComputeTokenProbability(evidence, nonSpamBiasFactor_)) {
-    tokenProbabilities_[token] = *p;
+    tokenProbabilities_.ValueAt(tokenProbabilities_.Insert(token, hash).index) = *p;
   }
 }
 

@@ -49,7 +49,9 @@ class FilterEngine {
   std::uint32_t combinationMax() const { return combinationMax_; }
 
  private:
-  void ComputeTokenProbability(std::string_view token);
+  // Enters the probability of `token` (hashed as `hash`) from its counts, when it has one.
+  void SetTokenProbability(std::string_view token, std::uint64_t hash,
+                           std::uint32_t nonspamCount, std::uint32_t spamCount);
 
   quastor::TokenCorpus nonspamCorpus_;
   quastor::TokenCorpus spamCorpus_;
