@@ -27,9 +27,10 @@ class MessageTextPipeline {
   using Reader = std::function<std::optional<std::string>(const std::string& entryId)>;
 
   // Messages are read on two threads by default, so that with a core to spare for each the
-  // reading (three quarters of the work) keeps up with the caller's; a few messages and a few
-  // megabytes ahead are enough to keep them busy.
-  explicit MessageTextPipeline(Reader reader, std::size_t readers = 2, std::size_t ahead = 4,
+  // reading (three quarters of the work) keeps up with the caller's. Sixteen messages ahead
+  // let the readers run on through small messages instead of waiting for every Take (which
+  // cost a thread switch a message with four); the bytes bound keeps large ones in check.
+  explicit MessageTextPipeline(Reader reader, std::size_t readers = 2, std::size_t ahead = 16,
                                std::size_t aheadBytes = 4 << 20);
   // Waits for the reads in hand, if any; messages added and not read yet are not read.
   ~MessageTextPipeline();
