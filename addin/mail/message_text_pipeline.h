@@ -28,8 +28,8 @@ class MessageTextPipeline {
 
   // Messages are read on two threads by default, so that with a core to spare for each the
   // reading (three quarters of the work) keeps up with the caller's. Sixteen messages ahead
-  // let the readers run on through small messages instead of waiting for every Take (which
-  // cost a thread switch a message with four); the bytes bound keeps large ones in check.
+  // let the readers run on through small messages instead of waiting for every Take (with
+  // four, each Take cost a thread switch); the bytes bound keeps large ones in check.
   explicit MessageTextPipeline(Reader reader, std::size_t readers = 2, std::size_t ahead = 16,
                                std::size_t aheadBytes = 4 << 20);
   // Waits for the reads in hand, if any; messages added and not read yet are not read.
