@@ -1,22 +1,11 @@
 #include "folder_counts.h"
 
-#include <memory>
 #include <utility>
 
+#include "mapi_memory.h"
 #include "platform/storewick.h"
 
 namespace {
-
-struct MapiBufferDeleter {
-  void operator()(SPropValue* value) const { MAPIFreeBuffer(value); }
-};
-using PropertyValue = std::unique_ptr<SPropValue, MapiBufferDeleter>;
-
-PropertyValue Property(IMAPIProp* object, ULONG tag) {
-  LPSPropValue value = nullptr;
-  if (FAILED(HrGetOneProp(object, tag, &value))) return nullptr;
-  return PropertyValue(value);
-}
 
 std::string DisplayName(IMAPIProp* object) {
   const PropertyValue name = Property(object, PR_DISPLAY_NAME);

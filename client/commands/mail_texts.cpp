@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "hresult_text.h"
+#include "mapi_memory.h"
 #include "message_text.h"
 #include "platform/mapi_message_file.h"
 #include "platform/storewick.h"
@@ -17,11 +18,8 @@ namespace {
 
 // The subject of an opened message, for display only.
 std::string SubjectOf(IMAPIProp* message) {
-  LPSPropValue value = nullptr;
-  if (FAILED(HrGetOneProp(message, PR_SUBJECT, &value))) return {};
-  std::string subject = value->Value.lpszA != nullptr ? value->Value.lpszA : "";
-  MAPIFreeBuffer(value);
-  return subject;
+  const PropertyValue subject = Property(message, PR_SUBJECT);
+  return subject && subject->Value.lpszA != nullptr ? subject->Value.lpszA : "";
 }
 
 FolderMessage TextOf(IMAPIProp* message) {
@@ -29,10 +27,6 @@ FolderMessage TextOf(IMAPIProp* message) {
   WriteMessageText(message, stream);
   return FolderMessage{SubjectOf(message), std::move(stream).str()};
 }
-
-struct RowSetDeleter {
-  void operator()(SRowSet* rows) const { FreeProws(rows); }
-};
 
 // A copy of standard input in a file of its own (in memory), since a message is read from its
 // start more than once.
@@ -118,7 +112,7 @@ std::optional<FolderReading> ForEachFolderMessage(
       *error = "cannot list the messages of " + path + " (" + HresultText(hr) + ")";
       return std::nullopt;
     }
-    const std::unique_ptr<SRowSet, RowSetDeleter> rows(read);
+    const RowSet rows(read);
     if (rows->cRows == 0) return reading;
     for (ULONG i = 0; i < rows->cRows; ++i) {
       const SRow& row = rows->aRow[i];

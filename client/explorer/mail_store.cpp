@@ -2,28 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
 #include <utility>
 
+#include "mapi_memory.h"
 #include "platform/storewick.h"
 
 namespace {
-
-struct BufferDeleter {
-  void operator()(SPropValue* value) const { MAPIFreeBuffer(value); }
-};
-using PropertyValue = std::unique_ptr<SPropValue, BufferDeleter>;
-
-struct RowsDeleter {
-  void operator()(SRowSet* rows) const { FreeProws(rows); }
-};
-using Rows = std::unique_ptr<SRowSet, RowsDeleter>;
-
-PropertyValue Property(IMAPIProp* object, ULONG tag) {
-  LPSPropValue value = nullptr;
-  if (FAILED(HrGetOneProp(object, tag, &value))) return nullptr;
-  return PropertyValue(value);
-}
 
 std::string BinaryOf(const SPropValue& value) {
   if (PROP_TYPE(value.ulPropTag) != PT_BINARY || value.Value.bin.lpb == nullptr) return {};
@@ -85,7 +69,7 @@ void MailStore::AddChildren(IMAPIFolder* folder, FolderNode* node, int depth) co
   if (FAILED(HrQueryAllRows(table.Get(), AsPropTagArray(columns), nullptr, nullptr, 0, &raw))) {
     return;
   }
-  const Rows rows(raw);
+  const RowSet rows(raw);
   for (ULONG i = 0; i < rows->cRows; ++i) {
     const SRow& row = rows->aRow[i];
     FolderNode child;

@@ -7,13 +7,10 @@
 #include <QLocale>
 #include <QMimeData>
 #include <algorithm>
-#include <memory>
+
+#include "mapi_memory.h"
 
 namespace {
-
-struct RowsDeleter {
-  void operator()(SRowSet* rows) const { FreeProws(rows); }
-};
 
 QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -69,7 +66,7 @@ std::vector<MessageRow> MessageListModel::ReadBatch(long count) {
   if (FAILED(table_->SeekRow(BOOKMARK_BEGINNING, static_cast<LONG>(first), nullptr))) return batch;
   LPSRowSet raw = nullptr;
   if (FAILED(table_->QueryRows(static_cast<LONG>(count), 0, &raw))) return batch;
-  const std::unique_ptr<SRowSet, RowsDeleter> rows(raw);
+  const RowSet rows(raw);
   rowsRead_ += static_cast<long>(rows->cRows);
   for (ULONG i = 0; i < rows->cRows; ++i) batch.push_back(MailStore::RowFrom(rows->aRow[i]));
   if (newestFirst_) std::reverse(batch.begin(), batch.end());
