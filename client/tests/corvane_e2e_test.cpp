@@ -495,6 +495,7 @@ TEST_F(CorvaneEndToEndTest, OptionsReadsTheSheetsCommandsFromAPipe) {
                 "0.8\n"
                 "ok\n");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_THAT(outcome.err, HasSubstr("options: the settings were saved"));
   EXPECT_THAT(outcome.err, HasSubstr("== Corvane Configuration =="));
   EXPECT_THAT(outcome.err, HasSubstr("== Browse MAPI Folder =="));
   EXPECT_THAT(outcome.err,
@@ -513,12 +514,15 @@ TEST_F(CorvaneEndToEndTest, OptionsReadsTheSheetsCommandsFromAPipe) {
   EXPECT_THAT(settings, HasSubstr("\\NonSpam Folders]\n\"Ham\"=\"Mailbox/Ham\"\n"));
   EXPECT_THAT(settings, Not(HasSubstr("\"Mailbox/Inbox\"")));
 
-  // Cancelled: nothing more is written; the end of the input is Cancel too.
+  // Cancelled: nothing more is written, and the command fails; the end of the input is Cancel
+  // too.
   outcome = Run({"options"}, "tab 3\nset 3 0.6\ncancel\n");
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(outcome.status, 1) << outcome.err;
+  EXPECT_THAT(outcome.err, HasSubstr("options: nothing was saved"));
   outcome = Run({"options"}, "tab 3\nset 3 0.6\n");
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(outcome.status, 1) << outcome.err;
   EXPECT_THAT(outcome.err, HasSubstr("(end of input: Cancel)"));
+  EXPECT_THAT(outcome.err, HasSubstr("options: nothing was saved"));
   outcome = Run({"reg", "export", (dir_.path() / "after.reg").string()});
   EXPECT_THAT(ReadTextFile(dir_.path() / "after.reg"),
               HasSubstr("\"Spam Threshold\"=hex:cd,cc,4c,3f"));
