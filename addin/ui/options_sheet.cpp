@@ -3,6 +3,8 @@
 //
 // Where the sheet cannot be shown (no desktop and no terminal, as for a service), it counts as
 // cancelled, and the user is told on standard error how to give the missing setting instead.
+// A sheet whose OK or Apply committed a page reports kEventSettingsSaved, so that a host can
+// tell a repair that was saved from one that was not.
 #include <cstdio>
 
 #include "about_page.h"
