@@ -56,9 +56,16 @@ HRESULT VodivErezi::OnConnection(IDispatch*, ext_ConnectMode, IDispatch*, SAFEAR
   if (FAILED(storewick::OpenDefaultMessageStore(m_pSession, &m_pStore))) {
     return fail("Failed to open default message store");
   }
-  if (!LoadSettings()) return release();  // it has said what there was to say
-  // Training that cannot be used fails no connection: a training run is what mends it.
-  LoadTraining();
+  // A stored value that cannot be used fails no connection: it stands with only the options
+  // command working, so that the value can be mended (m_settingsRepair). Anything else that
+  // fails the load ends it; the load has said what there was to say.
+  if (!LoadSettings() && !m_settingsRepair) return release();
+  // Training that cannot be used fails no connection: a training run is what mends it. It is
+  // loaded once the settings are, which may be only after the options command.
+  if (!m_settingsRepair) {
+    LoadTraining();
+    m_bTrainingLoaded = true;
+  }
   if (FAILED(InstallToolbar())) return fail("Failed to install toolbar buttons");
 
   m_applicationSink.Advise(m_pApplication.Get());

@@ -1,6 +1,7 @@
 // The command bar, its buttons, and what the mail client's events start.
 #include <string>
 
+#include "event_report.h"
 #include "platform/dispatch_arguments.h"
 #include "platform/ole_window.h"
 #include "platform/toolkit.h"
@@ -95,12 +96,29 @@ void VodivErezi::OnScanClick(IDispatch*, VARIANT_BOOL*) {
 }
 
 void VodivErezi::OnOptionsClick(IDispatch*, VARIANT_BOOL*) {
-  if (ShowOptions(OptionsPageSet::kAllPages) == IDOK) LoadSettings();
+  const OptionsPage selected = m_settingsRepair ? m_settingsRepair->page : OptionsPage::kGeneral;
+  if (ShowOptions(OptionsPageSet::kAllPages, selected) != IDOK) return;
+  // The training waits for the settings when the connection could not load them.
+  if (LoadSettings() && !m_bTrainingLoaded) {
+    LoadTraining();
+    m_bTrainingLoaded = true;
+  }
 }
+
+namespace {
+
+// While the settings need mending, the commands that use them say so instead of running.
+void RefuseWhileRepairing(const std::string& productName, const std::string& problem) {
+  MessageBox(nullptr, problem.c_str(), productName.c_str(), MB_OK | MB_ICONERROR);
+  ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventSettingInvalid, problem);
+}
+
+}  // namespace
 
 HRESULT VodivErezi::DispatchEvent(SinkNumber sink, DISPID member, DISPPARAMS* params) {
   if (sink == SinkNumber::kApplication) {
-    if (member == DISPID_NEWMAIL) ScanInbox();
+    // New mail waits for settings that need mending; the user was told at connection.
+    if (member == DISPID_NEWMAIL && !m_settingsRepair) ScanInbox();
     return S_OK;
   }
   if (member != DISPID_CLICK) return S_OK;
@@ -111,6 +129,10 @@ HRESULT VodivErezi::DispatchEvent(SinkNumber sink, DISPID member, DISPPARAMS* pa
   if (ctrl == nullptr || cancelDefault == nullptr || ctrl->vt != VT_DISPATCH ||
       cancelDefault->vt != (VT_BOOL | VT_BYREF)) {
     return DISP_E_TYPEMISMATCH;
+  }
+  if (m_settingsRepair && sink != SinkNumber::kOptionsButton) {
+    RefuseWhileRepairing(m_strProductName, m_settingsRepair->problem);
+    return S_OK;
   }
   switch (sink) {
     case SinkNumber::kTrainButton:

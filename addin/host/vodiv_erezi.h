@@ -4,6 +4,7 @@
 #define ADDIN_VODIV_EREZI_H
 
 #include <list>
+#include <optional>
 #include <string>
 
 #include "event_sink.h"
@@ -63,10 +64,18 @@ class VodivErezi final : public DispatchStubs<IVodivErezi>,
   // Reads the settings into the object, writing defaults back where a value is missing, and
   // makes sure a MAPI profile, a spam folder and at least one nonspam folder are set, sending
   // the user to the options sheet when they cannot be established. False when the user
-  // cancelled the sheet while a required setting was missing.
+  // cancelled the sheet while a required setting was missing, or when a stored value or the
+  // registry cannot be used (told in a message box and an error event; a stored value also
+  // sets m_settingsRepair). A "NonSpam Bias" or "Combination Max" of another type, and a
+  // nonspam folder value that is no string, are ignored with a warning event. Both folder
+  // checks run, whatever the first gives.
   bool LoadSettings();
   bool CheckSpamFolder(HKEY settingsKey);
   bool CheckNonSpamFolders(const std::string& settingsKeyPath);
+  // Ends a settings load with `problem`: a message box and an error event. With `repairOn`,
+  // the problem is a stored value that the page `repairOn` of the options sheet can mend, and
+  // it is kept in m_settingsRepair. Returns false.
+  bool StopLoadingSettings(const std::string& problem, std::optional<OptionsPage> repairOn);
 
   // Adds the command bar "<product>Addin" with its three buttons to the active explorer.
   HRESULT InstallToolbar();
@@ -88,8 +97,10 @@ class VodivErezi final : public DispatchStubs<IVodivErezi>,
   // Why m_filter must not be used to filter (no training, damaged training data, a side
   // without messages, a cancelled training run), with what to do about it; empty when it may.
   std::string WhyTrainingUnfit() const;
-  // Shows the options sheet with `pages`; IDOK or IDCANCEL.
-  int ShowOptions(OptionsPageSet pages);
+  // Shows the options sheet with `pages`, `selected` selected when the set holds it (else the
+  // set's first page); IDOK or IDCANCEL. When OK or Apply committed a page, reports
+  // kEventSettingsSaved.
+  int ShowOptions(OptionsPageSet pages, OptionsPage selected = OptionsPage::kGeneral);
 
   // Routes an event that sink `sink` received: NewMail (sink 1) and Click (sinks 2 to 4) reach
   // their handlers; every other event is answered S_OK and changes nothing.
@@ -117,6 +128,16 @@ class VodivErezi final : public DispatchStubs<IVodivErezi>,
   // or as the last training run left it, and whether that run was cancelled half-way.
   TrainingDataCheck m_training;
   bool m_bTrainingCancelled = false;
+  // Beyond the contract: a stored value that the last settings load could not use, and the
+  // page of the options sheet that holds it. While it is set the settings are not all loaded:
+  // the connection stands so that they can be mended, but only the options command works, and
+  // it opens the sheet on that page. A load that succeeds clears it.
+  struct SettingsRepair {
+    OptionsPage page;
+    std::string problem;
+  };
+  std::optional<SettingsRepair> m_settingsRepair;
+  bool m_bTrainingLoaded = false;  // LoadTraining has run since the connection
 
   // The event sinks, each keeping the cookie of its subscription.
   EventSink m_applicationSink{*this, SinkNumber::kApplication, DIID_ApplicationEvents};

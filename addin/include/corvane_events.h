@@ -18,9 +18,12 @@ enum CorvaneEvent : DWORD {
   // Error: a spam message could not be moved; the text ends with the reason.
   kEventMoveFailed = 4,
   // Error: a setting cannot be used; the text names the value and how to mend it.
+  // Warning: a stored value that cannot be used was ignored; the text names it.
   kEventSettingInvalid = 5,
   // Information: a message was left where it is (read, deleted or gone before its move).
   kEventMessageLeft = 6,
+  // Information: the options sheet wrote the settings (OK or Apply).
+  kEventSettingsSaved = 7,
 };
 
 #endif  // ADDIN_CORVANE_EVENTS_H

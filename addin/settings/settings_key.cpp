@@ -1,5 +1,7 @@
 #include "settings_key.h"
 
+#include <algorithm>
+
 #include "resources.h"
 
 namespace settings {
@@ -21,6 +23,27 @@ LONG WriteString(HKEY key, const char* name, const std::string& text) {
 std::string NonSpamFolderValueName(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool SameValueName(const std::string& a, const std::string& b) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string NewNonSpamFolderValueName(HKEY folders, const std::string& path,
+                                      const std::function<bool(const std::string&)>& taken) {
+  const std::string base = NonSpamFolderValueName(path);
+  std::string name = base;
+  for (int number = 2;; ++number) {
+    const LONG found = RegQueryValueEx(folders, name.c_str(), nullptr, nullptr, nullptr, nullptr);
+    if (found == ERROR_FILE_NOT_FOUND && (!taken || !taken(name))) return name;
+    // A registry that cannot answer ends the search; the write that follows reports it.
+    if (found != ERROR_SUCCESS && found != ERROR_FILE_NOT_FOUND) return name;
+    name = base + " (" + std::to_string(number) + ")";
+  }
 }
 
 }  // namespace settings

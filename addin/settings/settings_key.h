@@ -3,6 +3,7 @@
 #ifndef ADDIN_SETTINGS_KEY_H
 #define ADDIN_SETTINGS_KEY_H
 
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -18,8 +19,9 @@ inline constexpr const char* kCombinationMax = "Combination Max";
 inline constexpr const char* kSpamThreshold = "Spam Threshold";
 inline constexpr const char* kMapiProfile = "MAPI Profile";
 inline constexpr const char* kSpamFolder = "Spam Folder";
-// The subkey listing the nonspam folders: one REG_SZ value per folder, named after the path's
-// last component, holding the full path.
+// The subkey listing the nonspam folders: one REG_SZ value per folder holding the full path.
+// Readers use only the data; a name only has to be unique in the subkey: the path's last
+// component, made unique with " (2)", " (3)", ... when another folder has it already.
 inline constexpr const char* kNonSpamFolders = "NonSpam Folders";
 
 inline constexpr DWORD kDefaultTableReadSize = 100;
@@ -58,6 +60,17 @@ LONG WriteString(HKEY key, const char* name, const std::string& text);
 // The value name under which a nonspam folder is listed: the text after the path's last "/",
 // or the whole path when it holds none.
 std::string NonSpamFolderValueName(const std::string& path);
+
+// Whether two value names name one value: the registry compares them without regard to ASCII
+// letter case.
+bool SameValueName(const std::string& a, const std::string& b);
+
+// The name under which to store a nonspam folder `path` that has no value yet in the open
+// "NonSpam Folders" key `folders`: NonSpamFolderValueName(path), or the first of that name
+// followed by " (2)", " (3)", ... that no value of `folders` has and `taken` (when given) does
+// not hold.
+std::string NewNonSpamFolderValueName(HKEY folders, const std::string& path,
+                                      const std::function<bool(const std::string&)>& taken = {});
 
 }  // namespace settings
 

@@ -2,7 +2,9 @@
 //
 // A value that is there is used as it is or not at all: one that cannot be used, or a registry
 // that cannot be read or written, ends the load with a message box and an event saying what
-// and how to mend it. Defaults are written only in place of absent values.
+// and how to mend it. The exceptions are the values that only tune the filter ("NonSpam Bias"
+// and "Combination Max" of another type) and a nonspam folder value that is no string: they
+// are passed over with a warning. Defaults are written only in place of absent values.
 #include <cstring>
 #include <optional>
 #include <string>
@@ -67,13 +69,9 @@ std::optional<std::string> InboxPath(IMsgStore* store) {
   return path;
 }
 
-// Ends the load: tells the user `problem` the way the connection's other errors are told,
-// and reports it to the event log for a host without windows.
-bool StopLoading(const std::string& productName, const std::string& problem) {
-  const std::string caption = productName + " Initialization";
-  MessageBox(nullptr, problem.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
-  ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventSettingInvalid, problem);
-  return false;
+// Tells of a stored value passed over.
+void WarnIgnored(const std::string& problem) {
+  ReportAddinEvent(EVENTLOG_WARNING_TYPE, kEventSettingInvalid, settings::IgnoredValue(problem));
 }
 
 // The problem with a write of a default that failed with `status`, when the database itself
@@ -87,21 +85,38 @@ std::optional<std::string> WriteProblem(LONG status, const std::string& keyName,
 
 }  // namespace
 
+// Tells the user `problem` the way the connection's other errors are told, and reports it to
+// the event log for a host without windows.
+bool VodivErezi::StopLoadingSettings(const std::string& problem,
+                                     std::optional<OptionsPage> repairOn) {
+  const std::string caption = m_strProductName + " Initialization";
+  MessageBox(nullptr, problem.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+  ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventSettingInvalid, problem);
+  if (repairOn) m_settingsRepair = SettingsRepair{*repairOn, problem};
+  return false;
+}
+
 bool VodivErezi::LoadSettings() {
   const std::string keyName = settings::SettingsKeyName();
   OpenKey settingsKey;
   if (const LONG status = settings::OpenSettingsKey(settingsKey.Put()); status != ERROR_SUCCESS) {
-    return StopLoading(m_strProductName, settings::RegistryProblem(
-                                             status, "The key " + keyName + " cannot be opened"));
+    return StopLoadingSettings(
+        settings::RegistryProblem(status, "The key " + keyName + " cannot be opened"),
+        std::nullopt);
   }
   const HKEY key = settingsKey.get();
   const settings::KeyReader values(key, keyName);
   const auto stop = [this](const std::string& problem) {
-    return StopLoading(m_strProductName, problem);
+    return StopLoadingSettings(problem, std::nullopt);
+  };
+  // A reading that failed: a stored value is mended on the page that holds it.
+  const auto refuse = [this](const auto& reading, OptionsPage page) {
+    return StopLoadingSettings(reading.problem,
+                               reading.unusable() ? std::optional(page) : std::nullopt);
   };
 
   const auto trainingFile = values.String(settings::kTrainingFile);
-  if (trainingFile.failed()) return stop(trainingFile.problem);
+  if (trainingFile.failed()) return refuse(trainingFile, OptionsPage::kGeneral);
   if (trainingFile.value) {
     m_strTrainingFile = *trainingFile.value;
   } else {
@@ -114,7 +129,7 @@ bool VodivErezi::LoadSettings() {
 
   const auto tableReadSize = values.Dword(settings::kTableReadSize, settings::kLowestTableReadSize,
                                           settings::kHighestTableReadSize);
-  if (tableReadSize.failed()) return stop(tableReadSize.problem);
+  if (tableReadSize.failed()) return refuse(tableReadSize, OptionsPage::kGeneral);
   if (tableReadSize.value) {
     m_nTableReadSize = *tableReadSize.value;
   } else {  // the size held stays, and is remembered
@@ -128,23 +143,33 @@ bool VodivErezi::LoadSettings() {
 
   const auto bias = values.Float(settings::kNonSpamBias, settings::kLowestNonSpamBias,
                                  settings::kHighestNonSpamBias);
-  if (bias.failed()) return stop(bias.problem);
+  // The two filter parameters are taken only as stored by the Filter Options page; of another
+  // type, they leave the classifier as it is.
+  if (bias.fault == settings::Fault::kWrongType) {
+    WarnIgnored(bias.problem);
+  } else if (bias.failed()) {
+    return refuse(bias, OptionsPage::kFilter);
+  }
   if (bias.value) m_filter.SetNonSpamBiasFactor(*bias.value);
 
   const auto combinationMax = values.Dword(
       settings::kCombinationMax, settings::kLowestCombinationMax, settings::kHighestCombinationMax);
-  if (combinationMax.failed()) return stop(combinationMax.problem);
+  if (combinationMax.fault == settings::Fault::kWrongType) {
+    WarnIgnored(combinationMax.problem);
+  } else if (combinationMax.failed()) {
+    return refuse(combinationMax, OptionsPage::kFilter);
+  }
   if (combinationMax.value) m_filter.SetCombinationMax(*combinationMax.value);
 
   // An absent threshold leaves the one held.
   const auto threshold = values.Float(settings::kSpamThreshold, settings::kLowestSpamThreshold,
                                       settings::kHighestSpamThreshold);
-  if (threshold.failed()) return stop(threshold.problem);
+  if (threshold.failed()) return refuse(threshold, OptionsPage::kFilter);
   if (threshold.value) m_fSpamThreshold = *threshold.value;
 
   for (;;) {
     const auto profile = values.String(settings::kMapiProfile);
-    if (profile.failed()) return stop(profile.problem);
+    if (profile.failed()) return refuse(profile, OptionsPage::kGeneral);
     if (profile.value) {
       m_strMapiProfile = *profile.value;
       break;
@@ -156,7 +181,8 @@ bool VodivErezi::LoadSettings() {
     if (opened == ERROR_SUCCESS) {
       const auto defaultProfile =
           settings::KeyReader(profiles.get(), profilesName).String(settings::kDefaultProfile);
-      if (defaultProfile.failed()) return stop(defaultProfile.problem);
+      // Mended by choosing a profile on the General page, which is read before this one.
+      if (defaultProfile.failed()) return refuse(defaultProfile, OptionsPage::kGeneral);
       if (defaultProfile.value) {
         const LONG status =
             settings::WriteString(key, settings::kMapiProfile, *defaultProfile.value);
@@ -172,9 +198,12 @@ bool VodivErezi::LoadSettings() {
     if (ShowOptions(OptionsPageSet::kGeneralPageOnly) != IDOK) return false;
   }
 
+  // Both checks run, so that one load tells of both.
   const bool spamFolderSet = CheckSpamFolder(key);
-  const bool nonSpamFoldersSet = spamFolderSet && CheckNonSpamFolders(settings::SettingsKeyPath());
-  return spamFolderSet && nonSpamFoldersSet;
+  const bool nonSpamFoldersSet = CheckNonSpamFolders(settings::SettingsKeyPath());
+  if (!spamFolderSet || !nonSpamFoldersSet) return false;
+  m_settingsRepair.reset();
+  return true;
 }
 
 bool VodivErezi::CheckSpamFolder(HKEY settingsKey) {
@@ -182,7 +211,11 @@ bool VodivErezi::CheckSpamFolder(HKEY settingsKey) {
   const settings::KeyReader values(settingsKey, keyName);
   for (;;) {
     const auto spamFolder = values.String(settings::kSpamFolder);
-    if (spamFolder.failed()) return StopLoading(m_strProductName, spamFolder.problem);
+    if (spamFolder.failed()) {
+      return StopLoadingSettings(spamFolder.problem, spamFolder.unusable()
+                                                         ? std::optional(OptionsPage::kFolder)
+                                                         : std::nullopt);
+    }
     if (spamFolder.value) {
       m_strSpamFolder = *spamFolder.value;  // taken without looking it up in the store
       return true;
@@ -195,7 +228,7 @@ bool VodivErezi::CheckSpamFolder(HKEY settingsKey) {
         const LONG status = settings::WriteString(settingsKey, settings::kSpamFolder, path);
         if (status == ERROR_SUCCESS) continue;
         if (const auto problem = WriteProblem(status, keyName, settings::kSpamFolder)) {
-          return StopLoading(m_strProductName, *problem);
+          return StopLoadingSettings(*problem, std::nullopt);
         }
         // The folder exists but cannot be remembered: use it for this session rather than
         // asking again and again.
@@ -220,33 +253,38 @@ bool VodivErezi::CheckNonSpamFolders(const std::string& settingsKeyPath) {
           RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                          KEY_READ | KEY_WRITE, nullptr, folders.Put(), nullptr);
       status != ERROR_SUCCESS) {
-    return StopLoading(m_strProductName, settings::RegistryProblem(
-                                             status, "The key " + keyName + " cannot be opened"));
+    return StopLoadingSettings(
+        settings::RegistryProblem(status, "The key " + keyName + " cannot be opened"),
+        std::nullopt);
   }
   const settings::KeyReader values(folders.get(), keyName);
 
   m_nonSpamFolders.clear();
-  DWORD index = 0;
-  // The problem that ended the enumeration, if one did.
+  // Lists the folders from the first value; a value that is no string names no folder and is
+  // passed over. The problem that ended the enumeration, if one did.
   const auto enumerate = [&]() -> std::string {
-    for (;; ++index) {
+    for (DWORD index = 0;; ++index) {
       const auto value = values.ValueAt(index);
       if (!value.value) return value.problem;
       const auto folder = values.StringOf(*value.value);
-      if (folder.failed()) return folder.problem;
-      m_nonSpamFolders.push_back(*folder.value);
+      if (folder.failed()) {
+        WarnIgnored(folder.problem);
+      } else {
+        m_nonSpamFolders.push_back(*folder.value);
+      }
     }
   };
   if (const std::string problem = enumerate(); !problem.empty()) {
-    return StopLoading(m_strProductName, problem);
+    return StopLoadingSettings(problem, std::nullopt);
   }
 
   if (m_nonSpamFolders.empty()) {
     if (const auto inbox = InboxPath(m_pStore)) {
-      const std::string name = settings::NonSpamFolderValueName(*inbox);
+      // Named after the Inbox, unless a value passed over has that name already.
+      const std::string name = settings::NewNonSpamFolderValueName(folders.get(), *inbox);
       const LONG status = settings::WriteString(folders.get(), name.c_str(), *inbox);
       if (const auto problem = WriteProblem(status, keyName, name.c_str())) {
-        return StopLoading(m_strProductName, *problem);
+        return StopLoadingSettings(*problem, std::nullopt);
       }
       m_nonSpamFolders.push_back(*inbox);
     }
@@ -258,8 +296,10 @@ bool VodivErezi::CheckNonSpamFolders(const std::string& settingsKeyPath) {
       MessageBox(nullptr, text.c_str(), m_strProductName.c_str(), MB_OK);
       return false;
     }
+    // Read again from the first value: the page may have removed values passed over, and the
+    // list is empty, so nothing is listed twice.
     if (const std::string problem = enumerate(); !problem.empty()) {
-      return StopLoading(m_strProductName, problem);
+      return StopLoadingSettings(problem, std::nullopt);
     }
   }
   return true;

@@ -58,6 +58,12 @@ const char* const kHowToMend =
     "Set it with 'corvane options', or with 'corvane reg export <file>', an editor and "
     "'corvane reg import <file>'.";
 
+std::string IgnoredValue(const std::string& problem) {
+  const std::size_t mend = problem.rfind(kHowToMend);
+  if (mend == std::string::npos) return problem + " It is ignored.";
+  return problem.substr(0, mend) + "It is ignored. " + problem.substr(mend);
+}
+
 std::string RegistryProblem(LONG status, const std::string& failure) {
   if (RegIsDatabaseFailure(status)) {
     std::string text = RegLastDatabaseError();
@@ -87,8 +93,10 @@ Reading<StoredValue> KeyReader::Stored(const char* name) const {
     }
     if (status == ERROR_FILE_NOT_FOUND) return {};
     if (status != ERROR_SUCCESS) {
-      return {std::nullopt, RegistryProblem(status, "The value " + Quoted(name) + " under " +
-                                                        keyPath_ + " cannot be read")};
+      return {std::nullopt,
+              RegistryProblem(status, "The value " + Quoted(name) + " under " + keyPath_ +
+                                          " cannot be read"),
+              Fault::kRegistry};
     }
     return {std::move(value), {}};
   }
@@ -111,7 +119,8 @@ Reading<StoredValue> KeyReader::ValueAt(DWORD index) const {
     if (status == ERROR_NO_MORE_ITEMS) return {};
     if (status != ERROR_SUCCESS) {
       return {std::nullopt,
-              RegistryProblem(status, "The values under " + keyPath_ + " cannot be read")};
+              RegistryProblem(status, "The values under " + keyPath_ + " cannot be read"),
+              Fault::kRegistry};
     }
     value.name.assign(name.data(), nameLength);
     value.data.resize(size);
@@ -121,12 +130,14 @@ Reading<StoredValue> KeyReader::ValueAt(DWORD index) const {
 
 Reading<std::string> KeyReader::StringOf(const StoredValue& value) const {
   if (value.type != REG_SZ && value.type != REG_EXPAND_SZ) {
-    return {std::nullopt, Unusable(value.name, TypeAndSize(value), kStringExpected)};
+    return {std::nullopt, Unusable(value.name, TypeAndSize(value), kStringExpected),
+            Fault::kWrongType};
   }
   if (value.data.empty() || value.data.back() != 0) {
     return {std::nullopt,
             Unusable(value.name, TypeName(value.type) + " data without a closing NUL byte",
-                     kStringExpected)};
+                     kStringExpected),
+            Fault::kWrongType};
   }
   const auto* text = reinterpret_cast<const char*>(value.data.data());
   return {std::string(text, strnlen(text, value.data.size())), {}};
@@ -134,44 +145,46 @@ Reading<std::string> KeyReader::StringOf(const StoredValue& value) const {
 
 Reading<std::string> KeyReader::String(const char* name) const {
   const Reading<StoredValue> stored = Stored(name);
-  if (!stored.value) return {std::nullopt, stored.problem};
+  if (!stored.value) return {std::nullopt, stored.problem, stored.fault};
   return StringOf(*stored.value);
 }
 
 Reading<DWORD> KeyReader::Dword(const char* name, DWORD lowest, DWORD highest) const {
   const Reading<StoredValue> stored = Stored(name);
-  if (!stored.value) return {std::nullopt, stored.problem};
+  if (!stored.value) return {std::nullopt, stored.problem, stored.fault};
   const StoredValue& value = *stored.value;
   const std::string expected =
       "a REG_DWORD number" + Bounds(std::to_string(lowest), std::to_string(highest), lowest == 0,
                                     highest == std::numeric_limits<DWORD>::max());
   if (value.type != REG_DWORD || value.data.size() != sizeof(DWORD)) {
-    return {std::nullopt, Unusable(name, TypeAndSize(value), expected)};
+    return {std::nullopt, Unusable(name, TypeAndSize(value), expected), Fault::kWrongType};
   }
   DWORD number = 0;
   std::memcpy(&number, value.data.data(), sizeof number);
   if (number < lowest || number > highest) {
     return {std::nullopt,
-            Unusable(name, "REG_DWORD data holding " + std::to_string(number), expected)};
+            Unusable(name, "REG_DWORD data holding " + std::to_string(number), expected),
+            Fault::kOutOfRange};
   }
   return {number, {}};
 }
 
 Reading<float> KeyReader::Float(const char* name, float lowest, float highest) const {
   const Reading<StoredValue> stored = Stored(name);
-  if (!stored.value) return {std::nullopt, stored.problem};
+  if (!stored.value) return {std::nullopt, stored.problem, stored.fault};
   const StoredValue& value = *stored.value;
   const std::string expected =
       "REG_BINARY data of 4 bytes holding a " +
       std::string(std::isinf(lowest) && std::isinf(highest) ? "finite " : "") + "number" +
       Bounds(FloatText(lowest), FloatText(highest), std::isinf(lowest), std::isinf(highest));
   if (value.type != REG_BINARY || value.data.size() != sizeof(float)) {
-    return {std::nullopt, Unusable(name, TypeAndSize(value), expected)};
+    return {std::nullopt, Unusable(name, TypeAndSize(value), expected), Fault::kWrongType};
   }
   float number = 0;
   std::memcpy(&number, value.data.data(), sizeof number);
   if (!std::isfinite(number) || number < lowest || number > highest) {
-    return {std::nullopt, Unusable(name, "REG_BINARY data holding " + FloatText(number), expected)};
+    return {std::nullopt, Unusable(name, "REG_BINARY data holding " + FloatText(number), expected),
+            Fault::kOutOfRange};
   }
   return {number, {}};
 }

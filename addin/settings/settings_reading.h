@@ -16,12 +16,23 @@
 
 namespace settings {
 
+// What kind of problem a reading found.
+enum class Fault {
+  kNone,
+  kRegistry,    // the registry failed: what is stored is unknown
+  kWrongType,   // the value is stored with another type or size than its own
+  kOutOfRange,  // the value has its type, but holds what it must not
+};
+
 template <typename T>
 struct Reading {
   std::optional<T> value;  // the value, when it is there and usable
   std::string problem;     // not empty when the value is there but cannot be used, or unknown
+  Fault fault = Fault::kNone;
 
   bool failed() const { return !problem.empty(); }
+  // Whether the problem is the stored value itself, which writing a good one mends.
+  bool unusable() const { return fault == Fault::kWrongType || fault == Fault::kOutOfRange; }
 };
 
 // A value as stored: its name, type and bytes.
@@ -33,6 +44,10 @@ struct StoredValue {
 
 // The sentence that every problem with a stored value ends with.
 extern const char* const kHowToMend;
+
+// A problem with a stored value (from a Reading) told as a value that is passed over: "It is
+// ignored." before the sentence on how to mend it.
+std::string IgnoredValue(const std::string& problem);
 
 // The sentence for a registry call that failed with `status`: the registry's own
 // (RegLastDatabaseError) when the database itself failed, otherwise `failure` (a clause such as

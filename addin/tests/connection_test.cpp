@@ -10,6 +10,7 @@
 
 #include "addin_test_support.h"
 #include "application_object.h"
+#include "corvane_events.h"
 #include "event_report.h"
 #include "platform/event_log.h"
 #include "platform/object_creation.h"
@@ -207,6 +208,47 @@ TEST_F(ConnectionTest, EventsReachTheirHandlers) {
   EXPECT_EQ(file.state, TrainingDataCheck::State::kWhole);
   EXPECT_EQ(file.nonSpamMessages, 1u);
   EXPECT_EQ(file.spamMessages, 1u);
+  addin_->OnDisconnection(ext_dm_HostShutdown, nullptr);
+}
+
+// A stored value the settings load cannot use keeps the connection, so that its options
+// command can mend it; the commands that need the settings say why they do not run.
+TEST_F(ConnectionTest, AValueThatCannotBeUsedLeavesOnlyTheOptionsCommandWorking) {
+  mail_.MakeFolder("Corvane");
+  WriteTrainingFile("0 1\r\n0 1\r\n0\r\n");
+  HKEY settings = nullptr;
+  RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Orlenby\\Corvane", 0, nullptr, 0, KEY_WRITE,
+                 nullptr, &settings, nullptr);
+  const DWORD one = 1;  // as a .reg file may bring it
+  RegSetValueEx(settings, "Table Read Size", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
+                sizeof one);
+  RegCloseKey(settings);
+  ScopedEventLogCapture events;
+  ASSERT_EQ(Connect(), S_OK);
+  ASSERT_NE(Bar(), nullptr);
+  ASSERT_TRUE(object_->m_settingsRepair);
+  EXPECT_EQ(object_->m_settingsRepair->page, OptionsPage::kGeneral);
+  EXPECT_FALSE(object_->m_bTrainingLoaded);
+  ASSERT_EQ(boxes_.size(), 1u);
+  const std::string problem = boxes_[0].text;
+  EXPECT_NE(problem.find("\"Table Read Size\""), std::string::npos) << problem;
+
+  mail_.Deliver("", "new", "1.a.host", "Subject: hello\n\nanything at all\n");
+  CommandBarControlsObject& controls = Bar()->Controls();
+  EXPECT_EQ(controls.FindButton("Scan for Spam")->Click(), S_OK);
+  EXPECT_EQ(controls.FindButton("Train Spam Filter")->Click(), S_OK);
+  EXPECT_EQ(application_->FireNewMail(), S_OK);  // waits for the settings, silently
+  ASSERT_EQ(boxes_.size(), 3u);
+  for (std::size_t i = 1; i < boxes_.size(); ++i) {
+    EXPECT_EQ(boxes_[i].text, problem);
+    EXPECT_EQ(boxes_[i].caption, "Corvane");
+  }
+  EXPECT_EQ(events.records().size(), 3u);
+  for (const EventRecord& record : events.records()) {
+    EXPECT_EQ(record.eventId, static_cast<DWORD>(kEventSettingInvalid));
+    EXPECT_EQ(record.text, problem);
+  }
+  EXPECT_EQ(mail_.Files("", "new").size(), 1u);
   addin_->OnDisconnection(ext_dm_HostShutdown, nullptr);
 }
 

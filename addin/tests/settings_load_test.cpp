@@ -108,77 +108,103 @@ TEST_F(SettingsLoadTest, StoredValuesAreReadByTheirRules) {
   EXPECT_TRUE(boxes_.empty());
 }
 
-// Each stored value on its own: used, or refused without being replaced, the load stopped
-// with a message box and an event that name the value and how to mend it.
-TEST_F(SettingsLoadTest, NumbersAndStringsOfTheWrongKindStopTheLoad) {
+// Each stored value on its own: used; or refused without being replaced, the load stopped
+// with a message box and an event that name the value and how to mend it, and the page that
+// mends it kept for the options command; or, for the filter's own values of another type and
+// a nonspam folder that is no string, ignored with one warning that names it.
+TEST_F(SettingsLoadTest, NumbersAndStringsOfTheWrongKindStopTheLoadOrAreIgnored) {
+  enum Outcome { kUsed, kRefused, kIgnored };
   struct Case {
     const char* name;
     DWORD type;
     std::string bytes;
-    const char* refusal;  // what the message says; null when the value is used
+    Outcome outcome;
+    const char* text = nullptr;  // what the message or warning says
     const char* subkey = nullptr;
+  };
+  const auto pageOf = [](const std::string& name) {
+    if (name == "Spam Threshold" || name == "NonSpam Bias" || name == "Combination Max") {
+      return OptionsPage::kFilter;
+    }
+    return name == "Spam Folder" ? OptionsPage::kFolder : OptionsPage::kGeneral;
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float infinity = std::numeric_limits<float>::infinity();
   const Case cases[] = {
-      {"Spam Threshold", REG_BINARY, Bytes(0.5f), nullptr},
-      {"Spam Threshold", REG_BINARY, Bytes(1.0f), nullptr},
-      {"Spam Threshold", REG_BINARY, Bytes(0.49f), "REG_BINARY data holding 0.49"},
-      {"Spam Threshold", REG_BINARY, Bytes(1.01f), "REG_BINARY data holding 1.01"},
-      {"Spam Threshold", REG_BINARY, Bytes(nan), "REG_BINARY data holding nan"},
-      {"Spam Threshold", REG_DWORD, Bytes(0.9f), "is REG_DWORD data of 4 bytes"},
-      {"Spam Threshold", REG_SZ, Sz("0.9"), "is REG_SZ data of 4 bytes"},
-      {"Spam Threshold", REG_BINARY, Bytes(0.9), "is REG_BINARY data of 8 bytes"},
-      {"Table Read Size", REG_DWORD, Bytes(DWORD{50}), nullptr},
-      {"Table Read Size", REG_DWORD, Bytes(DWORD{2000000000}), nullptr},
-      {"Table Read Size", REG_DWORD, Bytes(DWORD{0}), "REG_DWORD data holding 0"},
-      {"Table Read Size", REG_DWORD, Bytes(DWORD{49}), "REG_DWORD data holding 49"},
-      {"Table Read Size", REG_DWORD, Bytes(DWORD{2000000001}), "holding 2000000001"},
-      {"Table Read Size", REG_BINARY, std::string("\x07\x00", 2), "REG_BINARY data of 2 bytes"},
-      {"Table Read Size", REG_SZ, Sz("100"), "is REG_SZ data of 4 bytes"},
-      {"Combination Max", REG_DWORD, Bytes(DWORD{1}), nullptr},
-      {"Combination Max", REG_DWORD, Bytes(DWORD{0xFFFFFFFF}), nullptr},
-      {"Combination Max", REG_DWORD, Bytes(DWORD{0}), "REG_DWORD data holding 0"},
-      {"Combination Max", REG_BINARY, Bytes(DWORD{15}), "is REG_BINARY data of 4 bytes"},
-      {"NonSpam Bias", REG_BINARY, Bytes(-3.5f), nullptr},
-      {"NonSpam Bias", REG_BINARY, Bytes(0.0f), nullptr},
-      {"NonSpam Bias", REG_BINARY, Bytes(nan), "REG_BINARY data holding nan"},
-      {"NonSpam Bias", REG_BINARY, Bytes(infinity), "REG_BINARY data holding inf"},
-      {"NonSpam Bias", REG_DWORD, Bytes(DWORD{2}), "is REG_DWORD data of 4 bytes"},
-      {"NonSpam Bias", REG_BINARY, std::string(2, '\0'), "is REG_BINARY data of 2 bytes"},
-      {"Training File", REG_BINARY, Sz("/x/training.dat"), "is REG_BINARY data of 16 bytes"},
-      {"Training File", REG_SZ, "/x/training.dat", "REG_SZ data without a closing NUL byte"},
-      {"MAPI Profile", REG_DWORD, Bytes(DWORD{1}), "is REG_DWORD data of 4 bytes"},
-      {"Spam Folder", REG_DWORD, Bytes(DWORD{1}), "is REG_DWORD data of 4 bytes"},
-      {"Work", REG_BINARY, Sz("Mailbox/Work"), "is REG_BINARY data of 13 bytes", "NonSpam Folders"},
+      {"Spam Threshold", REG_BINARY, Bytes(0.5f), kUsed},
+      {"Spam Threshold", REG_BINARY, Bytes(1.0f), kUsed},
+      {"Spam Threshold", REG_BINARY, Bytes(0.49f), kRefused, "REG_BINARY data holding 0.49"},
+      {"Spam Threshold", REG_BINARY, Bytes(1.01f), kRefused, "REG_BINARY data holding 1.01"},
+      {"Spam Threshold", REG_BINARY, Bytes(nan), kRefused, "REG_BINARY data holding nan"},
+      {"Spam Threshold", REG_DWORD, Bytes(0.9f), kRefused, "is REG_DWORD data of 4 bytes"},
+      {"Spam Threshold", REG_SZ, Sz("0.9"), kRefused, "is REG_SZ data of 4 bytes"},
+      {"Spam Threshold", REG_BINARY, Bytes(0.9), kRefused, "is REG_BINARY data of 8 bytes"},
+      {"Table Read Size", REG_DWORD, Bytes(DWORD{50}), kUsed},
+      {"Table Read Size", REG_DWORD, Bytes(DWORD{2000000000}), kUsed},
+      {"Table Read Size", REG_DWORD, Bytes(DWORD{0}), kRefused, "REG_DWORD data holding 0"},
+      {"Table Read Size", REG_DWORD, Bytes(DWORD{49}), kRefused, "REG_DWORD data holding 49"},
+      {"Table Read Size", REG_DWORD, Bytes(DWORD{2000000001}), kRefused, "holding 2000000001"},
+      {"Table Read Size", REG_BINARY, std::string("\x07\x00", 2), kRefused, "REG_BINARY data of 2 bytes"},
+      {"Table Read Size", REG_SZ, Sz("100"), kRefused, "is REG_SZ data of 4 bytes"},
+      {"Combination Max", REG_DWORD, Bytes(DWORD{1}), kUsed},
+      {"Combination Max", REG_DWORD, Bytes(DWORD{0xFFFFFFFF}), kUsed},
+      {"Combination Max", REG_DWORD, Bytes(DWORD{0}), kRefused, "REG_DWORD data holding 0"},
+      {"Combination Max", REG_BINARY, Bytes(DWORD{15}), kIgnored, "is REG_BINARY data of 4 bytes"},
+      {"NonSpam Bias", REG_BINARY, Bytes(-3.5f), kUsed},
+      {"NonSpam Bias", REG_BINARY, Bytes(0.0f), kUsed},
+      {"NonSpam Bias", REG_BINARY, Bytes(nan), kRefused, "REG_BINARY data holding nan"},
+      {"NonSpam Bias", REG_BINARY, Bytes(infinity), kRefused, "REG_BINARY data holding inf"},
+      {"NonSpam Bias", REG_DWORD, Bytes(DWORD{2}), kIgnored, "is REG_DWORD data of 4 bytes"},
+      {"NonSpam Bias", REG_BINARY, std::string(2, '\0'), kIgnored, "is REG_BINARY data of 2 bytes"},
+      {"Training File", REG_BINARY, Sz("/x/training.dat"), kRefused, "is REG_BINARY data of 16 bytes"},
+      {"Training File", REG_SZ, "/x/training.dat", kRefused, "REG_SZ data without a closing NUL byte"},
+      {"MAPI Profile", REG_DWORD, Bytes(DWORD{1}), kRefused, "is REG_DWORD data of 4 bytes"},
+      {"Spam Folder", REG_DWORD, Bytes(DWORD{1}), kRefused, "is REG_DWORD data of 4 bytes"},
+      {"Work", REG_BINARY, Sz("Mailbox/Work"), kIgnored, "is REG_BINARY data of 13 bytes",
+       "NonSpam Folders"},
+      {"Work", REG_DWORD, Bytes(DWORD{1}), kIgnored, "is REG_DWORD data of 4 bytes", "NonSpam Folders"},
   };
   ASSERT_TRUE(addin_->LoadSettings());  // the defaults are in place
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " " + (c.refusal != nullptr ? c.refusal : "used"));
+    SCOPED_TRACE(std::string(c.name) + " " + (c.text != nullptr ? c.text : "used"));
     Set(c.name, c.type, c.bytes, c.subkey);
     const std::size_t boxesBefore = boxes_.size();
     ScopedEventLogCapture events;
     const bool loaded = addin_->LoadSettings();
-    if (c.refusal == nullptr) {
+    const std::string key = "HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane" +
+                            (c.subkey != nullptr ? "\\" + std::string(c.subkey) : "");
+    if (c.outcome != kRefused) {
       EXPECT_TRUE(loaded);
+      EXPECT_FALSE(addin_->m_settingsRepair);
       EXPECT_EQ(boxes_.size(), boxesBefore);
-      EXPECT_TRUE(events.records().empty());
       if (c.name == std::string("Spam Threshold")) {
         EXPECT_EQ(Bytes(addin_->m_fSpamThreshold), c.bytes);
       }
       if (c.name == std::string("Table Read Size")) {
         EXPECT_EQ(Bytes(addin_->m_nTableReadSize), c.bytes);
       }
-    } else {
+    }
+    if (c.outcome == kUsed) {
+      EXPECT_TRUE(events.records().empty());
+    }
+    if (c.outcome == kIgnored) {
+      ASSERT_EQ(events.records().size(), 1u);
+      const EventRecord& warning = events.records()[0];
+      EXPECT_EQ(warning.type, EVENTLOG_WARNING_TYPE);
+      EXPECT_EQ(warning.eventId, static_cast<DWORD>(kEventSettingInvalid));
+      EXPECT_TRUE(Contains(warning.text, "The value \"" + std::string(c.name) + "\" under " + key));
+      EXPECT_TRUE(Contains(warning.text, c.text));
+      EXPECT_TRUE(Contains(warning.text, "It is ignored."));
+      EXPECT_EQ(addin_->m_nonSpamFolders, std::list<std::string>{"Mailbox/Inbox"});
+    }
+    if (c.outcome == kRefused) {
       EXPECT_FALSE(loaded);
       ASSERT_EQ(boxes_.size(), boxesBefore + 1);
       const RecordedBox& box = boxes_.back();
       EXPECT_EQ(box.caption, "Corvane Initialization");
       EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONERROR));
-      const std::string key = "HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane" +
-                              (c.subkey != nullptr ? "\\" + std::string(c.subkey) : "");
       EXPECT_TRUE(Contains(box.text, "The value \"" + std::string(c.name) + "\" under " + key));
-      EXPECT_TRUE(Contains(box.text, c.refusal));
+      EXPECT_TRUE(Contains(box.text, c.text));
       EXPECT_TRUE(Contains(box.text, "'corvane options'"));
       EXPECT_TRUE(Contains(box.text, "'corvane reg export <file>'"));
       EXPECT_TRUE(Contains(box.text, "'corvane reg import <file>'"));
@@ -186,6 +212,9 @@ TEST_F(SettingsLoadTest, NumbersAndStringsOfTheWrongKindStopTheLoad) {
       EXPECT_EQ(events.records()[0].type, EVENTLOG_ERROR_TYPE);
       EXPECT_EQ(events.records()[0].eventId, static_cast<DWORD>(kEventSettingInvalid));
       EXPECT_EQ(events.records()[0].text, box.text);
+      ASSERT_TRUE(addin_->m_settingsRepair);
+      EXPECT_EQ(addin_->m_settingsRepair->page, pageOf(c.name));
+      EXPECT_EQ(addin_->m_settingsRepair->problem, box.text);
     }
     EXPECT_EQ(Get(c.name, c.subkey), std::make_pair(c.type, c.bytes));  // never replaced
     Delete(c.name, c.subkey);
@@ -324,6 +353,38 @@ TEST_F(SettingsLoadTest, NoNonSpamFolderUnloads) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text,
             "You must specify at least one nonspam folder.  Corvane will now unload.");
+}
+
+// The nonspam check runs although the spam folder check failed: one load tells of both, and
+// establishes what it can.
+TEST_F(SettingsLoadTest, BothFolderChecksRunWhateverTheFirstGives) {
+  WriteTextFile(mail_.FolderPath("Corvane"), "a file where the folder would go");
+  addin_->m_nonSpamFolders = {"Mailbox/Stale"};
+  EXPECT_FALSE(addin_->LoadSettings());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(Contains(boxes_[0].text, "A spam folder must be selected"));
+  EXPECT_EQ(Get("Inbox", "NonSpam Folders"), std::make_pair(REG_SZ, Sz("Mailbox/Inbox")));
+  EXPECT_EQ(addin_->m_nonSpamFolders, std::list<std::string>{"Mailbox/Inbox"});
+
+  Set("Spam Folder", REG_DWORD, Bytes(DWORD{1}));
+  Set("Odd", REG_DWORD, Bytes(DWORD{1}), "NonSpam Folders");
+  ScopedEventLogCapture events;
+  EXPECT_FALSE(addin_->LoadSettings());
+  ASSERT_EQ(events.records().size(), 2u);
+  EXPECT_TRUE(Contains(events.records()[0].text, "\"Spam Folder\""));
+  EXPECT_TRUE(Contains(events.records()[1].text, "\"Odd\""));
+  EXPECT_EQ(events.records()[1].type, EVENTLOG_WARNING_TYPE);
+}
+
+// The default nonspam value is named after the Inbox, unless a value passed over has that
+// name: it is left as it is, beside the default.
+TEST_F(SettingsLoadTest, TheDefaultNonSpamValueLeavesAValuePassedOverAsItIs) {
+  Set("inbox", REG_DWORD, Bytes(DWORD{7}), "NonSpam Folders");
+  ASSERT_TRUE(addin_->LoadSettings());
+  EXPECT_EQ(addin_->m_nonSpamFolders, std::list<std::string>{"Mailbox/Inbox"});
+  EXPECT_EQ(All("NonSpam Folders"),
+            (std::vector<std::pair<std::string, std::string>>{
+                {"inbox", Bytes(DWORD{7})}, {"Inbox (2)", Sz("Mailbox/Inbox")}}));
 }
 
 }  // namespace

@@ -88,7 +88,9 @@ TEST_F(FolderOptionsPageTest, ListsTheStoredFoldersAndEnablesRemoveOnASelection)
                                {"Odd", SettingsValues::Bytes<DWORD>(7)}}));
 }
 
-TEST_F(FolderOptionsPageTest, OfTwoFoldersWithOneNameTheLaterEntryIsStored) {
+// Folders whose paths end in one name each keep a value; Remove deletes the name the entry is
+// stored under, and no later commit leaves a second value for one folder.
+TEST_F(FolderOptionsPageTest, FoldersWithOneLastNameAreEachKept) {
   StoreNonSpam("Work", "Mailbox/Archive/Work");
   CFolderOptionsPage page;
   const INT_PTR result =
@@ -99,11 +101,26 @@ TEST_F(FolderOptionsPageTest, OfTwoFoldersWithOneNameTheLaterEntryIsStored) {
              EXPECT_EQ(Listed(page),
                        (std::vector<std::string>{"Mailbox/Archive/Work", "Mailbox/Projects/Work"}));
              EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(sheet, ID_APPLY_NOW)));
+             Click(sheet, ID_APPLY_NOW);
+             Settle(sheet);
+             EXPECT_EQ(NonSpam(), (Values{{"Work", Entry("Mailbox/Archive/Work")},
+                                          {"Work (2)", Entry("Mailbox/Projects/Work")}}));
+             Click(pageWindow, IDC_ADD_NONSPAM);  // a third, named as the registry compares
+             Settle(sheet);
+             Click(sheet, ID_APPLY_NOW);
+             Settle(sheet);
+             EXPECT_EQ(NonSpam(), (Values{{"Work", Entry("Mailbox/Archive/Work")},
+                                          {"Work (2)", Entry("Mailbox/Projects/Work")},
+                                          {"work (3)", Entry("Mailbox/work")}}));
+             UserSelectEntry(::GetDlgItem(pageWindow, IDC_NONSPAM_LIST), 1);
+             Click(pageWindow, IDC_REMOVE_NONSPAM);
+             Settle(sheet);
              Click(sheet, IDOK);
            },
-           {Browse("Mailbox/Projects/Work")});
+           {Browse("Mailbox/Projects/Work"), Browse("Mailbox/work")});
   EXPECT_EQ(result, IDOK);
-  EXPECT_EQ(NonSpam(), (Values{{"Work", Entry("Mailbox/Projects/Work")}}));
+  EXPECT_EQ(NonSpam(), (Values{{"Work", Entry("Mailbox/Archive/Work")},
+                               {"work (3)", Entry("Mailbox/work")}}));
 }
 
 TEST_F(FolderOptionsPageTest, ARemovedNameIsDeletedBeforeTheListIsWritten) {
@@ -205,6 +222,104 @@ TEST_F(FolderOptionsPageTest, ABrowserEndedWithCancelChangesNothing) {
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(NonSpam(), (Values{{"Inbox", Entry("Mailbox/Inbox")}}));
   EXPECT_FALSE(std::filesystem::exists(mail_.maildir() / ".Elsewhere"));
+}
+
+// The browser refuses a nonspam folder that is the spam folder or is listed already, and a
+// spam folder that is listed as a nonspam one; it stays open, and nothing changes.
+TEST_F(FolderOptionsPageTest, TheSpamFolderIsNeverANonSpamFolderAndNoFolderIsListedTwice) {
+  const struct {
+    const char* what;
+    int button;
+    const char* path;
+    const char* says;
+  } cases[] = {
+      {"the spam folder as nonspam", IDC_ADD_NONSPAM, "Mailbox/Spam",
+       "\"Mailbox/Spam\" is the spam folder; it cannot be a nonspam folder too"},
+      {"a listed folder again", IDC_ADD_NONSPAM, "Mailbox/Work",
+       "\"Mailbox/Work\" is a nonspam folder already."},
+      {"a nonspam folder as spam", IDC_BROWSE_SPAM, "Mailbox/Work",
+       "\"Mailbox/Work\" is a nonspam folder; it cannot be the spam folder too"},
+  };
+  StoreNonSpam("Work", "Mailbox/Work");
+  SettingsValues::Set("Spam Folder", REG_SZ, SettingsValues::Sz("Mailbox/Spam"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t boxesBefore = boxes_.boxes().size();
+    CFolderOptionsPage page;
+    const INT_PTR result = Show(page,
+                                [&](HWND sheet, HWND pageWindow) {
+                                  Click(pageWindow, c.button);
+                                  Settle(sheet);
+                                  EXPECT_EQ(Listed(page), std::vector<std::string>{"Mailbox/Work"});
+                                  EXPECT_EQ(WindowText(::GetDlgItem(pageWindow, IDC_SPAM_FOLDER)),
+                                            "Mailbox/Spam");
+                                  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(sheet, ID_APPLY_NOW)));
+                                  Click(sheet, IDOK);
+                                },
+                                {[&](HWND browser) {
+                                  Type(browser, IDC_FOLDER_PATH, c.path);
+                                  Click(browser, IDOK);
+                                  Settle(browser);
+                                  EXPECT_TRUE(::IsWindowVisible(browser));  // refused: it stays
+                                  UserClose(browser);
+                                }});
+    EXPECT_EQ(result, IDOK);
+    ASSERT_EQ(boxes_.boxes().size(), boxesBefore + 1);
+    EXPECT_NE(boxes_.boxes().back().text.find(c.says), std::string::npos)
+        << boxes_.boxes().back().text;
+    EXPECT_EQ(NonSpam(), (Values{{"Work", Entry("Mailbox/Work")}}));
+    EXPECT_EQ(SettingsValues::Get("Spam Folder"),
+              std::make_pair(REG_SZ, SettingsValues::Sz("Mailbox/Spam")));
+  }
+}
+
+// Stored settings that list the spam folder as a nonspam folder (an imported file, say): the
+// page keeps the sheet open until one of them is changed.
+TEST_F(FolderOptionsPageTest, ASpamFolderListedAsNonSpamKeepsTheSheetOpen) {
+  StoreNonSpam("Inbox", "Mailbox/Inbox");
+  StoreNonSpam("Spam", "Mailbox/Spam");
+  SettingsValues::Set("Spam Folder", REG_SZ, SettingsValues::Sz("Mailbox/Spam"));
+  CFolderOptionsPage page;
+  const INT_PTR result = Show(page, [&](HWND sheet, HWND pageWindow) {
+    Click(sheet, IDOK);
+    Settle(sheet);
+    EXPECT_TRUE(::IsWindowVisible(sheet));
+    ASSERT_EQ(boxes_.boxes().size(), 1u);
+    EXPECT_EQ(boxes_.boxes()[0].text,
+              "The spam folder \"Mailbox/Spam\" is also listed as a nonspam folder, so its "
+              "messages would be learnt as spam and as nonspam. Remove it from the nonspam "
+              "folders, or choose another spam folder.");
+    UserSelectEntry(::GetDlgItem(pageWindow, IDC_NONSPAM_LIST), 1);
+    Click(pageWindow, IDC_REMOVE_NONSPAM);
+    Click(sheet, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(NonSpam(), (Values{{"Inbox", Entry("Mailbox/Inbox")}}));
+}
+
+// Strings of any length are shown and written back whole; a value that names no folder is not
+// listed, and the list as shown replaces it.
+TEST_F(FolderOptionsPageTest, LongValuesAreKeptWholeAndValuesNamingNoFolderAreReplaced) {
+  const std::string spamFolder = "Mailbox/" + std::string(300, 's');
+  const std::string profile(300, 'p');
+  const std::string nonSpam = "Mailbox/" + std::string(300, 'n');
+  SettingsValues::Set("Spam Folder", REG_SZ, SettingsValues::Sz(spamFolder));
+  SettingsValues::Set("MAPI Profile", REG_SZ, SettingsValues::Sz(profile));
+  StoreNonSpam(std::string(300, 'n'), nonSpam);
+  SettingsValues::Set("Odd", REG_DWORD, SettingsValues::Bytes<DWORD>(7), "NonSpam Folders");
+  CFolderOptionsPage page;
+  const INT_PTR result = Show(page, [&](HWND sheet, HWND pageWindow) {
+    EXPECT_EQ(Listed(page), std::vector<std::string>{nonSpam});
+    EXPECT_EQ(WindowText(::GetDlgItem(pageWindow, IDC_SPAM_FOLDER)), spamFolder);
+    EXPECT_EQ(page.m_strProfile, profile);
+    Click(sheet, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(SettingsValues::Get("Spam Folder"),
+            std::make_pair(REG_SZ, SettingsValues::Sz(spamFolder)));
+  EXPECT_EQ(SettingsValues::Get("MAPI Profile"),
+            std::make_pair(REG_SZ, SettingsValues::Sz(profile)));
+  EXPECT_EQ(NonSpam(), (Values{{std::string(300, 'n'), Entry(nonSpam)}}));
 }
 
 }  // namespace

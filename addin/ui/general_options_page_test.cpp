@@ -171,4 +171,23 @@ TEST_F(GeneralOptionsPageTest, WithNoProfileSelectedTheStoredOneStays) {
   EXPECT_TRUE(SettingsValues::Get("Table Read Size"));
 }
 
+// A training file of any length is shown whole and written back unchanged by OK, as the
+// settings load reads it; so is a profile name that matches no profile.
+TEST_F(GeneralOptionsPageTest, ALongTrainingFileIsShownAndWrittenBackWhole) {
+  const std::string trainingFile = "/data/" + std::string(300, 't') + "/training.dat";
+  const std::string profile(300, 'p');
+  SettingsValues::Set("Training File", REG_SZ, SettingsValues::Sz(trainingFile));
+  SettingsValues::Set("MAPI Profile", REG_SZ, SettingsValues::Sz(profile));
+  CGeneralOptionsPage page;
+  const INT_PTR result = ShowPage(page, [&](HWND sheet, HWND pageWindow) {
+    EXPECT_EQ(WindowText(::GetDlgItem(pageWindow, IDC_TRAINING_FILE)), trainingFile);
+    Click(sheet, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(SettingsValues::Get("Training File"),
+            std::make_pair(REG_SZ, SettingsValues::Sz(trainingFile)));
+  EXPECT_EQ(SettingsValues::Get("MAPI Profile"),
+            std::make_pair(REG_SZ, SettingsValues::Sz(profile)));
+}
+
 }  // namespace

@@ -186,11 +186,15 @@ LRESULT CMapiFolderDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CMapiFolderDlg::OnOK() {
   if (!UpdateData(TRUE)) return;
   const std::string productName = pages::ProductName();
+  std::string warning;
   if (!IsFolderPathWellFormed(m_strPath)) {
-    const std::string warning =
-        "\"" + m_strPath +
-        "\" is not a folder path. Give the folder names from the top folder down, separated by "
-        "\"/\", for example Mailbox/Spam.";
+    warning = "\"" + m_strPath +
+              "\" is not a folder path. Give the folder names from the top folder down, separated "
+              "by \"/\", for example Mailbox/Spam.";
+  } else if (m_refusal) {
+    warning = m_refusal(m_strPath);
+  }
+  if (!warning.empty()) {
     ::MessageBox(m_hWnd, warning.c_str(), productName.c_str(), MB_OK | MB_ICONWARNING);
     if (const HWND field = ::GetDlgItem(m_hWnd, IDC_FOLDER_PATH)) {
       ::SetFocus(field);

@@ -10,10 +10,13 @@
 // "The selected folder does not exist.  Create it?"; Yes creates it. Either way the dialog ends
 // with OK and m_strPath holds the path. A path that cannot name a folder of the store (empty,
 // or with an empty, "." or ".." component) is refused with a warning and the dialog stays.
-// When the logon or the store fails, DoModal ends with Cancel before the dialog is shown.
+// A caller's m_refusal may refuse a well-formed path too, before anything is created: its reason
+// is shown and the dialog stays. When the logon or the store fails, DoModal ends with Cancel
+// before the dialog is shown.
 #ifndef ADDIN_UI_MAPI_FOLDER_DLG_H
 #define ADDIN_UI_MAPI_FOLDER_DLG_H
 
+#include <functional>
 #include <list>
 #include <set>
 #include <string>
@@ -36,6 +39,8 @@ class CMapiFolderDlg : public CDialog {
   CImageList m_imageList;                 // 0: closed folder (129), 1: open folder (130)
   CTreeCtrl m_tree;                       // control 1000; item data: the item's folder
   std::string m_strPath;                  // control 1001; read by the caller after OK
+  // Beyond the contract: the caller's reason to refuse a chosen path, or "" to accept it.
+  std::function<std::string(const std::string& path)> m_refusal;
 
  protected:
   // The event table: OK (Confirm). Cancel, Escape and the close box end with Cancel.

@@ -3,9 +3,12 @@
 //
 // Where the sheet cannot be shown (no desktop and no terminal, as for a service), it counts as
 // cancelled, and the user is told on standard error how to give the missing setting instead.
+// A sheet whose OK or Apply committed a page reports kEventSettingsSaved, so that a host can
+// tell a repair that was saved from one that was not.
 #include <cstdio>
 
 #include "about_page.h"
+#include "event_report.h"
 #include "filter_options_page.h"
 #include "folder_options_page.h"
 #include "general_options_page.h"
@@ -17,6 +20,19 @@ namespace {
 
 // The sheet ShowOptions shows now, for OptionsPageWindowForTesting.
 CPropertySheet* g_shownSheet = nullptr;
+
+// A page that remembers whether OK or Apply committed it, which is when it writes.
+template <typename Page>
+class CommittedPage : public Page {
+ public:
+  bool committed = false;
+
+ protected:
+  void OnOK() override {
+    Page::OnOK();
+    committed = true;
+  }
+};
 
 const char* HowToSet(OptionsPageSet pages) {
   switch (pages) {
@@ -41,30 +57,37 @@ const char* HowToSet(OptionsPageSet pages) {
 
 }  // namespace
 
-int VodivErezi::ShowOptions(OptionsPageSet pages) {
+int VodivErezi::ShowOptions(OptionsPageSet pages, OptionsPage selected) {
   m_strProductName = LoadResourceString(IDS_PROJNAME).value_or("");
   char caption[300];
   std::snprintf(caption, sizeof caption, "%s Configuration", m_strProductName.c_str());
 
-  CGeneralOptionsPage general;
-  CFolderOptionsPage folders;
-  CFilterOptionsPage filter;
+  CommittedPage<CGeneralOptionsPage> general;
+  CommittedPage<CFolderOptionsPage> folders;
+  CommittedPage<CFilterOptionsPage> filter;
   CAboutPage about;
   CPropertySheet sheet(caption, m_hExplorerWnd, 0);
+  const auto add = [&](CPropertyPage& page, OptionsPage which) {
+    sheet.AddPage(&page);
+    if (which == selected) sheet.SetActivePage(sheet.GetPageCount() - 1);
+  };
   if (pages == OptionsPageSet::kAllPages || pages == OptionsPageSet::kGeneralPageOnly) {
-    sheet.AddPage(&general);
+    add(general, OptionsPage::kGeneral);
   }
   if (pages == OptionsPageSet::kAllPages || pages == OptionsPageSet::kFolderPageOnly) {
-    sheet.AddPage(&folders);
+    add(folders, OptionsPage::kFolder);
   }
   if (pages == OptionsPageSet::kAllPages || pages == OptionsPageSet::kFilterPageOnly) {
-    sheet.AddPage(&filter);
+    add(filter, OptionsPage::kFilter);
   }
-  sheet.AddPage(&about);
+  add(about, OptionsPage::kAbout);
 
   g_shownSheet = &sheet;
   const INT_PTR result = sheet.DoModal();
   g_shownSheet = nullptr;
+  if (general.committed || folders.committed || filter.committed) {
+    ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventSettingsSaved, "the settings were saved");
+  }
   if (result == IDOK) return IDOK;
   // A start-up check whose sheet could not be shown, or was cancelled on a console (where a
   // service's empty input cancels it), says how else to give the setting.

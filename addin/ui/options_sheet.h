@@ -13,6 +13,14 @@ enum class OptionsPageSet {
   kFilterPageOnly = 3,   // Filter Options, About
 };
 
+// The pages of the options sheet, in tab order.
+enum class OptionsPage {
+  kGeneral,  // "MAPI Profile", "Training File", "Table Read Size"
+  kFolder,   // "Spam Folder" and the "NonSpam Folders" subkey
+  kFilter,   // "NonSpam Bias", "Combination Max", "Spam Threshold"
+  kAbout,
+};
+
 // For tests: the window of page `index` (in tab order) of the sheet ShowOptions shows now; null
 // when no sheet is shown or the page has not been displayed yet.
 HWND OptionsPageWindowForTesting(int index);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "addin_test_support.h"
+#include "corvane_events.h"
+#include "platform/event_log.h"
 #include "dialogs.h"
 #include "platform/mapi_profiles.h"
 #include "storewick_binding.h"
@@ -224,6 +227,88 @@ TEST_F(OptionsSheetTest, ASheetThatCannotBeShownCountsAsCancelled) {
   ScopedConsoleCapture console;  // no terminal, input at its end
   EXPECT_EQ(addin_->ShowOptions(OptionsPageSet::kGeneralPageOnly), IDCANCEL);
   EXPECT_FALSE(SettingsValues::KeyExists());
+}
+
+// A stored value that the settings load cannot use: the options command opens the sheet on the
+// page that holds it, with the value shown where the page can show it, and OK with a good one
+// lets the settings load, and the training with them.
+TEST_F(OptionsSheetTest, TheOptionsCommandOpensOnThePageOfAValueThatCannotBeUsed) {
+  using Step = ScriptedUser::Step;
+  const struct Case {
+    const char* name;
+    DWORD type;
+    std::string bytes;
+    int tab;
+    int field;          // shows the stored value
+    std::string shown;  // "" where the page cannot show it
+    std::function<void(HWND page)> mend;
+    std::vector<Step> browsers;
+  } cases[] = {
+      {"Table Read Size", REG_DWORD, SettingsValues::Bytes<DWORD>(1), 0, IDC_TABLE_READ_SIZE, "1",
+       [](HWND page) { Type(page, IDC_TABLE_READ_SIZE, "250"); }, {}},
+      {"Training File", REG_BINARY, "/x/training.dat", 0, IDC_TRAINING_FILE, "",
+       [](HWND page) { Type(page, IDC_TRAINING_FILE, "/x/training.dat"); }, {}},
+      {"Spam Threshold", REG_BINARY, SettingsValues::Bytes(1.5f), 2, IDC_SPAM_THRESHOLD, "1.5",
+       [](HWND page) { Type(page, IDC_SPAM_THRESHOLD, "0.8"); }, {}},
+      {"Combination Max", REG_DWORD, SettingsValues::Bytes<DWORD>(0), 2, IDC_COMBINATION_MAX, "0",
+       [](HWND page) { Type(page, IDC_COMBINATION_MAX, "20"); }, {}},
+      {"Spam Folder", REG_DWORD, SettingsValues::Bytes<DWORD>(1), 1, IDC_SPAM_FOLDER, "",
+       [](HWND page) { Click(page, IDC_BROWSE_SPAM); },
+       {[](HWND browser) {
+         Type(browser, IDC_FOLDER_PATH, "Mailbox/Corvane");
+         Click(browser, IDOK);
+       }}},
+  };
+  ASSERT_TRUE(addin_->LoadSettings());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsValues::Set(c.name, c.type, c.bytes);
+    EXPECT_FALSE(addin_->LoadSettings());
+    ASSERT_TRUE(addin_->m_settingsRepair);
+    addin_->m_bTrainingLoaded = false;  // as a connection that could not load the settings
+
+    ScopedEventLogCapture events;
+    ScriptedUser user;
+    user.Then([&](HWND sheet) {
+      EXPECT_EQ(SelectedTab(sheet), c.tab);
+      const HWND page = ActivePage(sheet);
+      EXPECT_EQ(WindowText(::GetDlgItem(page, c.field)), c.shown);
+      c.mend(page);
+      Settle(sheet);
+      Click(sheet, IDOK);
+    });
+    for (const Step& browser : c.browsers) user.Then(browser);
+    addin_->OnOptionsClick(nullptr, nullptr);
+
+    EXPECT_FALSE(addin_->m_settingsRepair);
+    EXPECT_TRUE(addin_->m_bTrainingLoaded);
+    EXPECT_NE(SettingsValues::Get(c.name), std::make_pair(c.type, c.bytes));
+    EXPECT_EQ(events.records().size(), 1u);
+    for (const EventRecord& record : events.records()) {
+      EXPECT_EQ(record.eventId, static_cast<DWORD>(kEventSettingsSaved));
+      EXPECT_EQ(record.type, EVENTLOG_INFORMATION_TYPE);
+    }
+  }
+}
+
+// Only a sheet that wrote the settings says so: Apply then Cancel does, Cancel alone does not.
+TEST_F(OptionsSheetTest, ASavedSheetIsReportedOnce) {
+  ScopedEventLogCapture events;
+  ScriptedUser user;
+  user.Then([](HWND sheet) { Click(sheet, IDCANCEL); });
+  EXPECT_EQ(addin_->ShowOptions(OptionsPageSet::kAllPages), IDCANCEL);
+  EXPECT_TRUE(events.records().empty());
+  user.Then([](HWND sheet) {
+    Type(ActivePage(sheet), IDC_TABLE_READ_SIZE, "300");
+    Click(sheet, ID_APPLY_NOW);
+    Settle(sheet);
+    Click(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(addin_->ShowOptions(OptionsPageSet::kAllPages), IDCANCEL);
+  ASSERT_EQ(events.records().size(), 1u);
+  EXPECT_EQ(events.records()[0].eventId, static_cast<DWORD>(kEventSettingsSaved));
+  EXPECT_EQ(SettingsValues::Get("Table Read Size"),
+            std::make_pair(REG_DWORD, SettingsValues::Bytes<DWORD>(300)));
 }
 
 }  // namespace

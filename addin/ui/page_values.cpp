@@ -2,23 +2,12 @@
 
 #include <array>
 #include <bit>
-#include <cmath>
-#include <cstring>
+#include <limits>
 
 #include "resources.h"
+#include "settings_reading.h"
 
 namespace pages {
-
-namespace {
-
-constexpr DWORD kStringBuffer = 260;
-
-std::uint32_t FromLittleEndian(const std::array<BYTE, 4>& bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-}  // namespace
 
 ScopedKey::~ScopedKey() {
   if (key_ != nullptr) RegCloseKey(key_);
@@ -41,39 +30,19 @@ bool OpenOrCreate(const std::string& path, ScopedKey& key) {
 }
 
 std::optional<std::string> ReadString(HKEY key, const char* name) {
-  std::array<char, kStringBuffer> buffer{};
-  DWORD size = kStringBuffer;
-  DWORD type = REG_NONE;
-  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
-          ERROR_SUCCESS ||
-      (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0 || buffer[size - 1] != '\0') {
-    return std::nullopt;
-  }
-  return std::string(buffer.data());
+  return settings::KeyReader(key, SettingsKeyPath()).String(name).value;
 }
 
 std::optional<std::uint32_t> ReadDword(HKEY key, const char* name) {
-  std::array<BYTE, 4> bytes{};
-  DWORD size = bytes.size();
-  DWORD type = REG_NONE;
-  if (RegQueryValueEx(key, name, nullptr, &type, bytes.data(), &size) != ERROR_SUCCESS ||
-      type != REG_DWORD || size != bytes.size()) {
-    return std::nullopt;
-  }
-  return FromLittleEndian(bytes);
+  return settings::KeyReader(key, SettingsKeyPath())
+      .Dword(name, 0, std::numeric_limits<DWORD>::max())
+      .value;
 }
 
 std::optional<float> ReadFloat(HKEY key, const char* name) {
-  std::array<BYTE, 4> bytes{};
-  DWORD size = bytes.size();
-  DWORD type = REG_NONE;
-  if (RegQueryValueEx(key, name, nullptr, &type, bytes.data(), &size) != ERROR_SUCCESS ||
-      type != REG_BINARY || size != bytes.size()) {
-    return std::nullopt;
-  }
-  const float number = std::bit_cast<float>(FromLittleEndian(bytes));
-  if (!std::isfinite(number)) return std::nullopt;
-  return number;
+  return settings::KeyReader(key, SettingsKeyPath())
+      .Float(name, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity())
+      .value;
 }
 
 LONG WriteString(HKEY key, const char* name, const std::string& text) {

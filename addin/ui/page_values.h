@@ -1,8 +1,10 @@
 // What the option pages share: reading and writing their values under the settings key.
 //
 // The pages read the key when they are first displayed (without creating it) and write it
-// when the sheet commits (creating it when missing). A value that is not there, or is of the
-// wrong type or size, reads as nothing, and the page shows its built-in value instead.
+// when the sheet commits (creating it when missing). They read through the settings load's
+// reader (settings_reading.h), so a value reads the same everywhere: strings whole, whatever
+// their length. A value that is not there, or is of the wrong type or size, reads as nothing,
+// and the page shows its built-in value instead.
 #ifndef ADDIN_UI_PAGE_VALUES_H
 #define ADDIN_UI_PAGE_VALUES_H
 
@@ -36,10 +38,10 @@ bool OpenExisting(const std::string& path, ScopedKey& key);
 // Opens the key, creating it when missing; false when that fails.
 bool OpenOrCreate(const std::string& path, ScopedKey& key);
 
-// A string that fits the pages' 260-byte buffer: REG_SZ or REG_EXPAND_SZ (unexpanded), at most
-// 260 bytes, its last byte NUL; taken up to its first NUL.
+// A string: REG_SZ or REG_EXPAND_SZ (unexpanded) of any length, its last byte NUL; taken up to
+// its first NUL.
 std::optional<std::string> ReadString(HKEY key, const char* name);
-// A REG_DWORD of exactly 4 bytes.
+// A REG_DWORD of exactly 4 bytes, any number (a page shows what it will refuse).
 std::optional<std::uint32_t> ReadDword(HKEY key, const char* name);
 // A finite float stored as REG_BINARY of exactly 4 bytes, little-endian.
 std::optional<float> ReadFloat(HKEY key, const char* name);

@@ -21,8 +21,10 @@ int RunTrain(const CommandEvents& events);
 // scan that could not run is told on standard error, and the watch goes on.
 int RunWatch(const CommandEvents& events);
 // Connects the add-ins and clicks "Spam Filter Options", which shows the options sheet (on a
-// desktop, or as a form on the terminal) until the user closes it. Fails only when the add-in
-// or its button is not there.
+// desktop, or as a form on the terminal) until the user closes it; a setting the add-in cannot
+// use does not stop it, so that it can be mended. Succeeds only when OK or Apply saved the
+// settings and the add-in could use them afterwards; a cancel, the end of the input or a quit
+// request saves nothing and fails.
 int RunOptions(const CommandEvents& events);
 
 // Opens the explorer window (libcorvane-explorer.so, loaded only now, so that the other

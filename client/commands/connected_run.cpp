@@ -5,7 +5,8 @@
 #include "first_run.h"
 #include "platform/message_queue.h"
 
-std::unique_ptr<MailClient> ConnectMailClient(const CommandEvents& events, HWND explorerWindow) {
+std::unique_ptr<MailClient> ConnectMailClient(const CommandEvents& events, HWND explorerWindow,
+                                              UnusableSetting unusableSetting) {
   std::string error;
   if (!PrepareFirstRun(Report, &error)) {
     Report(WithDatabaseError(error));
@@ -13,7 +14,8 @@ std::unique_ptr<MailClient> ConnectMailClient(const CommandEvents& events, HWND 
   }
   auto client = std::make_unique<MailClient>(Report);
   if (!client->Start(explorerWindow)) return nullptr;
-  if (events.Errors(kEventSettingInvalid) > 0) {
+  if (unusableSetting == UnusableSetting::kStopsTheCommand &&
+      events.Errors(kEventSettingInvalid) > 0) {
     client->Stop();
     return nullptr;
   }

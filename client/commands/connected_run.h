@@ -18,12 +18,19 @@ inline constexpr const char* kScanButton = "Scan for Spam";
 inline constexpr const char* kTrainButton = "Train Spam Filter";
 inline constexpr const char* kOptionsButton = "Spam Filter Options";
 
+// What a setting that an add-in reports it cannot use while connecting does to the command.
+enum class UnusableSetting {
+  kStopsTheCommand,  // the command cannot run with it
+  kLeftToTheOptions, // the command lets the user mend it: the add-in's options command works
+};
+
 // Makes what a first run lacks (first_run.h), then starts the mail client with its add-ins.
-// Null when that fails, or when an add-in reported a setting it cannot use while connecting
-// (the record in `events` says which and how to mend it); every failure has been reported.
-// `explorerWindow` as for MailClient::Start.
-std::unique_ptr<MailClient> ConnectMailClient(const CommandEvents& events,
-                                              HWND explorerWindow = nullptr);
+// Null when that fails, or, with kStopsTheCommand, when an add-in reported a setting it cannot
+// use while connecting (the record in `events` says which and how to mend it); every failure
+// has been reported. `explorerWindow` as for MailClient::Start.
+std::unique_ptr<MailClient> ConnectMailClient(
+    const CommandEvents& events, HWND explorerWindow = nullptr,
+    UnusableSetting unusableSetting = UnusableSetting::kStopsTheCommand);
 
 // The button of the Corvane add-in captioned `caption`; null, reported, when the add-in's bar
 // or the button is not there.

@@ -31,7 +31,9 @@ extern "C" __attribute__((visibility("default"))) int CorvaneRunExplorer() {
   const HWND explorerWindow = CreateMessageWindow(
       [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
   const CommandEvents events(std::cerr);
-  const std::unique_ptr<MailClient> client = ConnectMailClient(events, explorerWindow);
+  // A setting the add-in cannot use leaves it connected for its options button to mend.
+  const std::unique_ptr<MailClient> client =
+      ConnectMailClient(events, explorerWindow, UnusableSetting::kLeftToTheOptions);
   if (!client) {
     QMessageBox::critical(nullptr, QStringLiteral("Corvane"),
                           QObject::tr("The mail client could not start. Run `corvane scan` in a "

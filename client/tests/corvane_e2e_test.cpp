@@ -495,6 +495,7 @@ TEST_F(CorvaneEndToEndTest, OptionsReadsTheSheetsCommandsFromAPipe) {
                 "0.8\n"
                 "ok\n");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_THAT(outcome.err, HasSubstr("options: the settings were saved"));
   EXPECT_THAT(outcome.err, HasSubstr("== Corvane Configuration =="));
   EXPECT_THAT(outcome.err, HasSubstr("== Browse MAPI Folder =="));
   EXPECT_THAT(outcome.err,
@@ -513,15 +514,70 @@ TEST_F(CorvaneEndToEndTest, OptionsReadsTheSheetsCommandsFromAPipe) {
   EXPECT_THAT(settings, HasSubstr("\\NonSpam Folders]\n\"Ham\"=\"Mailbox/Ham\"\n"));
   EXPECT_THAT(settings, Not(HasSubstr("\"Mailbox/Inbox\"")));
 
-  // Cancelled: nothing more is written; the end of the input is Cancel too.
+  // Cancelled: nothing more is written, and the command fails; the end of the input is Cancel
+  // too.
   outcome = Run({"options"}, "tab 3\nset 3 0.6\ncancel\n");
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(outcome.status, 1) << outcome.err;
+  EXPECT_THAT(outcome.err, HasSubstr("options: nothing was saved"));
   outcome = Run({"options"}, "tab 3\nset 3 0.6\n");
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(outcome.status, 1) << outcome.err;
   EXPECT_THAT(outcome.err, HasSubstr("(end of input: Cancel)"));
+  EXPECT_THAT(outcome.err, HasSubstr("options: nothing was saved"));
   outcome = Run({"reg", "export", (dir_.path() / "after.reg").string()});
   EXPECT_THAT(ReadTextFile(dir_.path() / "after.reg"),
               HasSubstr("\"Spam Threshold\"=hex:cd,cc,4c,3f"));
+}
+
+// Settings that the add-in cannot use, as a .reg file may bring them: a value it can do without
+// is ignored with a warning and the command goes on; one it needs stops every command but
+// `corvane options`, which opens the sheet on its page and exits 0 only once OK saved a good one.
+TEST_F(CorvaneEndToEndTest, OptionsMendsASettingThatStopsTheOtherCommands) {
+  Outcome outcome = Run({"profile", "add", "Test", maildir_.string()});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(Run({"register"}).status, 0);
+  ASSERT_EQ(Run({"options"}, "ok\n").status, 0);  // the defaults, written
+  const fs::path file = dir_.path() / "import.reg";
+  const auto import = [&](const std::string& values) {
+    WriteTextFile(file, "Windows Registry Editor Version 5.00\n\n" + values);
+    const Outcome imported = Run({"reg", "import", file.string()});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+  };
+
+  import("[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n\"NonSpam Bias\"=dword:00000002\n\n"
+         "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane\\NonSpam Folders]\n"
+         "\"Odd\"=dword:00000001\n");
+  outcome = Run({"scan"});
+  EXPECT_THAT(outcome.err, HasSubstr("Corvane: warning: The value \"NonSpam Bias\""));
+  EXPECT_THAT(outcome.err, HasSubstr("Corvane: warning: The value \"Odd\""));
+  EXPECT_THAT(outcome.err, HasSubstr("It is ignored."));
+  EXPECT_THAT(outcome.err, HasSubstr("scan: "));  // it ran, and said what it did
+
+  import("[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n\"Table Read Size\"=dword:00000001\n");
+  const std::string refusal =
+      "The value \"Table Read Size\" under HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane is "
+      "REG_DWORD data holding 1";
+  outcome = Run({"scan"});
+  EXPECT_EQ(outcome.status, 1) << outcome.err;
+  EXPECT_THAT(outcome.err, HasSubstr("Corvane: error: " + refusal));
+  EXPECT_THAT(outcome.err, Not(HasSubstr("scan: ")));
+
+  // The end of the input saves nothing.
+  outcome = Run({"options"}, "tab 1\n");
+  EXPECT_EQ(outcome.status, 1) << outcome.err;
+  EXPECT_THAT(outcome.err, HasSubstr("Corvane: error: " + refusal));
+  EXPECT_THAT(outcome.err, HasSubstr("[1 General]"));
+  EXPECT_THAT(outcome.err, HasSubstr("3. MAPI Table Query Size: 1\n"));
+  EXPECT_THAT(outcome.err, HasSubstr("options: nothing was saved"));
+
+  // Visited, the Filter Options and Folder Options pages replace the values ignored.
+  outcome = Run({"options"}, "ok\nset 3 250\ntab 2\ntab 3\nok\n");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_THAT(outcome.err, HasSubstr("Please enter a whole number between 50 and 2000000000."));
+  EXPECT_THAT(outcome.err, HasSubstr("options: the settings were saved"));
+  outcome = Run({"scan"});
+  EXPECT_THAT(outcome.err, Not(HasSubstr("Corvane: error: " + refusal)));
+  EXPECT_THAT(outcome.err, HasSubstr("scan: "));
+  EXPECT_THAT(outcome.err, Not(HasSubstr("warning")));
 }
 
 }  // namespace
