@@ -9,6 +9,7 @@
 #include "console.h"
 #include "hresult_text.h"
 #include "platform/mapi_profiles.h"
+#include "unregistered_addins.h"
 
 namespace fs = std::filesystem;
 
@@ -115,9 +116,31 @@ bool PrepareFirstRun(const std::function<void(const std::string&)>& note, std::s
       *error = std::move(*failure);
       return false;
     }
+    if (WasUnregistered(kCorvaneAddin.progId)) {
+      *error = "the Corvane add-in is unregistered (by `corvane unregister`); register it with "
+               "`corvane register` to use it again";
+      return false;
+    }
     if (!RegisterCorvaneAddin(note, error)) return false;
   }
   return true;
+}
+
+std::optional<std::string> MaildirVariableWarning() {
+  const char* variable = std::getenv("MAILDIR");
+  if (variable == nullptr || *variable == '\0') return std::nullopt;
+  const std::optional<std::string> name = GetDefaultProfile();
+  const std::optional<MapiProfile> profile = name ? ReadProfile(*name) : std::nullopt;
+  if (!profile) return std::nullopt;  // the first run makes the profile for $MAILDIR
+  std::error_code error;
+  fs::path maildir = fs::absolute(variable, error).lexically_normal();
+  if (!maildir.has_filename()) maildir = maildir.parent_path();  // a trailing '/'
+  const fs::path opened = fs::path(profile->maildir).lexically_normal();
+  if (maildir == opened || fs::equivalent(maildir, opened, error)) return std::nullopt;
+  return "MAILDIR names " + std::string(variable) + ", but corvane opens " + profile->maildir +
+         ", the Maildir of the default profile " + *name +
+         "; to use the other, add a profile for it and make it the default (`corvane profile "
+         "add NAME " + std::string(variable) + "`, then `corvane profile default NAME`)";
 }
 
 bool NeedsFirstTraining(const AddinSettings& settings) {

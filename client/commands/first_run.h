@@ -4,11 +4,13 @@
 //     "Default" for $MAILDIR, else ~/Maildir, which must be a Maildir (cur/ and new/), is
 //     made (an existing "Default" is kept as it is) and becomes the default;
 //   - the Corvane add-in registered: when its class or its entry in the client's add-in list
-//     is missing, it is registered from the library beside the program.
+//     is missing, it is registered from the library beside the program, unless the user
+//     unregistered it (unregistered_addins.h): then that is the error.
 #ifndef CLIENT_COMMANDS_FIRST_RUN_H
 #define CLIENT_COMMANDS_FIRST_RUN_H
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "addin_settings.h"
@@ -17,6 +19,11 @@
 // sentence saying what to do, when something cannot be made, or when the registry cannot be
 // read (then `*error` ends with the registry's own reason).
 bool PrepareFirstRun(const std::function<void(const std::string&)>& note, std::string* error);
+
+// When $MAILDIR names another Maildir than the default profile opens: the sentence that says
+// so, naming both, and how to switch. Nothing when it is unset, names the same Maildir, or
+// there is no default profile yet (the first run makes one for $MAILDIR).
+std::optional<std::string> MaildirVariableWarning();
 
 // Whether nothing has been trained yet: the training data file is set and does not exist.
 bool NeedsFirstTraining(const AddinSettings& settings);

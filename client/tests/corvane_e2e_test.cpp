@@ -527,6 +527,43 @@ TEST_F(CorvaneEndToEndTest, OptionsReadsTheSheetsCommandsFromAPipe) {
               HasSubstr("\"Spam Threshold\"=hex:cd,cc,4c,3f"));
 }
 
+TEST_F(CorvaneEndToEndTest, UnregisterLastsUntilRegister) {
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained());
+  Put("", "new", "9200.inbox-spam.host", CorpusMessage("Claim", kSpamWords, 4));
+  Outcome outcome = Run({"unregister"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  for (const char* command : {"scan", "train"}) {
+    outcome = Run({command});
+    EXPECT_EQ(outcome.status, 1) << command << ": " << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr("the Corvane add-in is unregistered"));
+    EXPECT_THAT(outcome.err, HasSubstr("`corvane register`"));
+    EXPECT_THAT(outcome.err, Not(HasSubstr("registered the Corvane add-in")));
+  }
+  EXPECT_EQ(Places("9200.inbox-spam.host"), std::vector<std::string>{"Inbox/new"});
+
+  ASSERT_EQ(Run({"register"}).status, 0);
+  outcome = Run({"scan"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(Places("9200.inbox-spam.host"), std::vector<std::string>{".Spam/new"});
+}
+
+TEST_F(CorvaneEndToEndTest, MaildirOfAnotherProfileIsWarnedOfOnceAndTheDefaultProfileUsed) {
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained());
+  Put("", "new", "9300.inbox-spam.host", CorpusMessage("Claim", kSpamWords, 5));
+  const fs::path other = dir_.path() / "OtherMaildir";
+  for (const char* part : {"cur", "new", "tmp"}) fs::create_directories(other / part);
+  for (std::string& variable : environment_) {
+    if (variable.starts_with("MAILDIR=")) variable = "MAILDIR=" + other.string();
+  }
+  const Outcome outcome = Run({"scan"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  const std::string warning = "warning: MAILDIR names " + other.string() + ", but corvane opens " +
+                              maildir_.string();
+  EXPECT_THAT(outcome.err, HasSubstr(warning));
+  EXPECT_EQ(outcome.err.find(warning), outcome.err.rfind(warning)) << "once";
+  EXPECT_EQ(Places("9300.inbox-spam.host"), std::vector<std::string>{".Spam/new"});
+}
+
 TEST_F(CorvaneEndToEndTest, RunningOutOfMemorySaysSoAndLeavesTheTrainingAndSettingsAsTheyWere) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";

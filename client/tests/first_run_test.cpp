@@ -13,6 +13,7 @@
 #include "addin_registration.h"
 #include "platform/mapi_profiles.h"
 #include "registry_values.h"
+#include "unregistered_addins.h"
 #include "testing/scoped_environment.h"
 #include "testing/scoped_registry.h"
 
@@ -110,6 +111,56 @@ TEST_F(FirstRunTest, SaysHowToRegisterTheAddinWhenItIsNotBesideTheProgram) {
   EXPECT_THAT(error_, HasSubstr("the Corvane add-in is not registered"));
   EXPECT_THAT(error_, HasSubstr("corvane register --library"));
   EXPECT_EQ(GetDefaultProfile(), std::optional<std::string>("Default")) << "the profile stays";
+}
+
+TEST_F(FirstRunTest, AnAddinTheUserUnregisteredIsNotRegisteredAgainUntilRegistered) {
+  const ScopedEnvironment maildir("MAILDIR", MakeMaildir(registry_.dir().path() / "mail").string());
+  ASSERT_EQ(RememberUnregistered(kCorvaneAddin.progId), ERROR_SUCCESS);
+  EXPECT_FALSE(Prepare());
+  EXPECT_THAT(error_, HasSubstr("the Corvane add-in is unregistered"));
+  EXPECT_THAT(error_, HasSubstr("`corvane register`"));
+
+  // Registered again, it is no longer remembered; a missing one is then registered as on a
+  // first run (which fails here only because no library is beside the test).
+  ASSERT_EQ(ForgetUnregistered(kCorvaneAddin.progId), ERROR_SUCCESS);
+  EXPECT_FALSE(WasUnregistered(kCorvaneAddin.progId));
+  error_.clear();
+  EXPECT_FALSE(Prepare());
+  EXPECT_THAT(error_, HasSubstr("cannot be registered from beside corvane"));
+  EXPECT_EQ(ForgetUnregistered(kCorvaneAddin.progId), ERROR_SUCCESS) << "forgetting twice";
+}
+
+TEST_F(FirstRunTest, WarnsWhenMaildirNamesAnotherMaildirThanTheDefaultProfiles) {
+  const fs::path mine = MakeMaildir(registry_.dir().path() / "mine");
+  const fs::path other = MakeMaildir(registry_.dir().path() / "other");
+  ASSERT_EQ(CreateProfile("Work", mine.string()), S_OK);
+  ASSERT_EQ(SetDefaultProfile("Work"), S_OK);
+  const struct {
+    std::optional<std::string> maildirVariable;
+    bool warned;
+  } cases[] = {
+      {std::nullopt, false},
+      {"", false},
+      {mine.string(), false},
+      {mine.string() + "/", false},
+      {(mine / ".." / "mine").string(), false},
+      {other.string(), true},
+      {(registry_.dir().path() / "missing").string(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.maildirVariable.value_or("(unset)"));
+    const ScopedEnvironment maildir("MAILDIR", c.maildirVariable);
+    const std::optional<std::string> warning = MaildirVariableWarning();
+    ASSERT_EQ(warning.has_value(), c.warned) << warning.value_or("");
+    if (!warning) continue;
+    EXPECT_THAT(*warning, HasSubstr("MAILDIR names " + *c.maildirVariable));
+    EXPECT_THAT(*warning, HasSubstr("corvane opens " + mine.string()));
+    EXPECT_THAT(*warning, HasSubstr("`corvane profile default NAME`"));
+  }
+  // Before the first run there is no profile to differ from: it makes one for $MAILDIR.
+  ASSERT_EQ(DeleteProfile("Work"), S_OK);
+  const ScopedEnvironment maildir("MAILDIR", other.string());
+  EXPECT_FALSE(MaildirVariableWarning());
 }
 
 }  // namespace
