@@ -5,7 +5,10 @@
 //     made (an existing "Default" is kept as it is) and becomes the default;
 //   - the Corvane add-in registered: when its class or its entry in the client's add-in list
 //     is missing, it is registered from the library beside the program, unless the user
-//     unregistered it (unregistered_addins.h): then that is the error.
+//     unregistered it (unregistered_addins.h): then that is the error;
+//   - the spam folder: when the add-in's settings have no "Spam Folder" yet, the folder that
+//     the user's other mail programs keep spam in (common_spam_folder.h), if the mailbox has
+//     one, becomes it; otherwise the add-in makes its own default when it connects.
 #ifndef CLIENT_COMMANDS_FIRST_RUN_H
 #define CLIENT_COMMANDS_FIRST_RUN_H
 
@@ -27,7 +30,8 @@ std::optional<std::string> MaildirVariableWarning();
 
 // Whether nothing has been trained yet: the training data file is set and does not exist.
 bool NeedsFirstTraining(const AddinSettings& settings);
-// What to do first, naming the spam folder: put some spam in it, then `corvane train`.
+// What to do first, naming the spam folder: put some spam in it, then `corvane train`; for a
+// spam folder that other mail programs use, check that it holds spam only.
 std::string FirstTrainingHint(const AddinSettings& settings);
 
 #endif  // CLIENT_COMMANDS_FIRST_RUN_H

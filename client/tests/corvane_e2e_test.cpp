@@ -488,7 +488,7 @@ TEST_F(CorvaneEndToEndTest, OptionsReadsTheSheetsCommandsFromAPipe) {
                 "ok\n"
                 "y\n"
                 "press Add\n"
-                "select 4\n"  // Mailbox, Inbox, Corvane, Ham, ...
+                "select 3\n"  // Mailbox, Inbox, Ham, Spam (the first run made it the spam folder)
                 "ok\n"
                 "select 1 1\n"
                 "press Remove\n"
