@@ -25,7 +25,7 @@ std::optional<AddinSettings> ReadAddinSettings(std::string* error) {
     if (failed()) return std::nullopt;
     return settings;
   }
-  settings.spamFolder = ReadStringValue(key.Get(), "Spam Folder");
+  settings.spamFolder = ReadStringValue(key.Get(), kSpamFolderValue);
   if (!settings.spamFolder && failed()) return std::nullopt;
   settings.trainingFile = ReadStringValue(key.Get(), "Training File");
   if (!settings.trainingFile && failed()) return std::nullopt;

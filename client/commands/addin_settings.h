@@ -8,6 +8,7 @@
 #include <vector>
 
 inline constexpr const char* kCorvaneSettingsKey = "Software\\Orlenby\\Corvane";
+inline constexpr const char* kSpamFolderValue = "Spam Folder";
 
 struct AddinSettings {
   std::optional<std::string> spamFolder;    // "Spam Folder"

@@ -1,4 +1,5 @@
 #include "command_events.h"
+#include "platform/terminal_text.h"
 
 #include <algorithm>
 #include <ostream>
@@ -26,10 +27,11 @@ void CommandEvents::Receive(const EventRecord& record) {
   switch (record.type) {
     case EVENTLOG_ERROR_TYPE:
       errors_.push_back(record);
-      lines_ << record.source << ": error: " << OneLine(record.text) << std::endl;
+      lines_ << record.source << ": error: " << TerminalText(OneLine(record.text)) << std::endl;
       break;
     case EVENTLOG_WARNING_TYPE:
-      lines_ << record.source << ": warning: " << OneLine(record.text) << std::endl;
+      lines_ << record.source << ": warning: " << TerminalText(OneLine(record.text))
+             << std::endl;
       break;
     default:
       ++notes_[record.eventId];

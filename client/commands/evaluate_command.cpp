@@ -13,6 +13,7 @@
 #include "filter_settings.h"
 #include "mail_texts.h"
 #include "progress_line.h"
+#include "platform/terminal_text.h"
 
 namespace {
 
@@ -168,8 +169,8 @@ int RunEvaluate(const CommandLine& line) {
 
   std::ostream& out = std::cout;
   out << "evaluate: " << line.folds << "-fold cross-validation of " << spam.size()
-      << " spam messages (" << *addin->spamFolder << ") and " << nonSpam.size()
-      << " nonspam messages (" << Joined(addin->nonSpamFolders) << ")";
+      << " spam messages (" << TerminalText(*addin->spamFolder) << ") and " << nonSpam.size()
+      << " nonspam messages (" << TerminalText(Joined(addin->nonSpamFolders)) << ")";
   if (skipped > 0) out << "; " << skipped << " messages could not be read";
   out << ".\nEach message is scored by a filter trained on the other folds; it is flagged when "
          "its score is above the threshold.\n\n";

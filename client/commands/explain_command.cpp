@@ -13,6 +13,7 @@
 #include "quastor.h"
 #include "quastor_inspection.h"
 #include "quastor_training_check.h"
+#include "platform/terminal_text.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::string JsonString(const std::string& text) {
     if (c == '"' || c == '\\') {
       quoted += '\\';
       quoted += c;
-    } else if (byte < 0x20) {
+    } else if (byte < 0x20 || byte == 0x7f) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", byte);
       quoted += escape;
@@ -52,8 +53,8 @@ struct Explained {
 
 void WriteText(std::ostream& out, const Explained& e, const FilterSettings& settings) {
   const bool spam = e.explanation.score > settings.spamThreshold;
-  out << e.source;
-  if (!e.message.subject.empty()) out << ": " << e.message.subject;
+  out << TerminalText(e.source);
+  if (!e.message.subject.empty()) out << ": " << TerminalText(e.message.subject);
   out << "\n  score " << Number(e.explanation.score) << ", threshold "
       << FormatSetting(settings.spamThreshold) << ": "
       << (spam ? "spam, a scan would move it" : "not spam, a scan would leave it") << "\n";
@@ -67,7 +68,7 @@ void WriteText(std::ostream& out, const Explained& e, const FilterSettings& sett
     std::snprintf(row, sizeof row, "    %-11s %9u %9u  ",
                   (Number(clue.counts.probability) + (clue.counts.known ? "" : "*")).c_str(),
                   clue.counts.spamCount, clue.counts.nonSpamCount);
-    out << row << clue.token << "\n";
+    out << row << TerminalText(clue.token) << "\n";
   }
   bool unknown = false;
   for (const QuastorClue& clue : e.explanation.clues) unknown = unknown || !clue.counts.known;

@@ -6,9 +6,13 @@
 #include <utility>
 
 #include "addin_registration.h"
+#include "common_spam_folder.h"
 #include "console.h"
 #include "hresult_text.h"
+#include "mail_texts.h"
 #include "platform/mapi_profiles.h"
+#include "registry_values.h"
+#include "unregistered_addins.h"
 
 namespace fs = std::filesystem;
 
@@ -103,6 +107,44 @@ bool RegisterCorvaneAddin(const std::function<void(const std::string&)>& note, s
   return true;
 }
 
+// Whether the add-in's settings hold a "Spam Folder" of any type: what is there is the user's,
+// or the add-in's own default, and stays.
+bool HasSpamFolderSetting() {
+  ScopedKey key;
+  if (OpenKeyForReading(HKEY_CURRENT_USER, kCorvaneSettingsKey, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  return RegQueryValueEx(key.Get(), kSpamFolderValue, nullptr, nullptr, nullptr, nullptr) ==
+         ERROR_SUCCESS;
+}
+
+// Before the add-in makes its own spam folder, the one the other mail programs use, if the
+// mailbox has one. A store that cannot be opened here is left to the add-in's connection to
+// report.
+bool AdoptCommonSpamFolder(const std::function<void(const std::string&)>& note,
+                           std::string* error) {
+  if (HasSpamFolderSetting()) return true;
+  if (std::optional<std::string> failure = RegistryFailure("cannot read the add-in's settings")) {
+    *error = std::move(*failure);
+    return false;
+  }
+  std::string ignored;
+  const std::unique_ptr<StoreSession> session = StoreSession::Open(&ignored);
+  const std::optional<std::string> folder =
+      session ? FindCommonSpamFolder(session->Session()) : std::nullopt;
+  if (!folder) return true;
+  ScopedKey key;
+  LONG written = CreateKeyForWriting(HKEY_CURRENT_USER, kCorvaneSettingsKey, &key);
+  if (written == ERROR_SUCCESS) written = WriteStringValue(key.Get(), kSpamFolderValue, *folder);
+  if (written != ERROR_SUCCESS) {
+    *error = "cannot make " + *folder + " the spam folder: " +
+             HresultText(HRESULT_FROM_WIN32(written));
+    return false;
+  }
+  note("made " + *folder + ", where your other mail programs put spam, the spam folder");
+  return true;
+}
+
 }  // namespace
 
 bool PrepareFirstRun(const std::function<void(const std::string&)>& note, std::string* error) {
@@ -115,9 +157,31 @@ bool PrepareFirstRun(const std::function<void(const std::string&)>& note, std::s
       *error = std::move(*failure);
       return false;
     }
+    if (WasUnregistered(kCorvaneAddin.progId)) {
+      *error = "the Corvane add-in is unregistered (by `corvane unregister`); register it with "
+               "`corvane register` to use it again";
+      return false;
+    }
     if (!RegisterCorvaneAddin(note, error)) return false;
   }
-  return true;
+  return AdoptCommonSpamFolder(note, error);
+}
+
+std::optional<std::string> MaildirVariableWarning() {
+  const char* variable = std::getenv("MAILDIR");
+  if (variable == nullptr || *variable == '\0') return std::nullopt;
+  const std::optional<std::string> name = GetDefaultProfile();
+  const std::optional<MapiProfile> profile = name ? ReadProfile(*name) : std::nullopt;
+  if (!profile) return std::nullopt;  // the first run makes the profile for $MAILDIR
+  std::error_code error;
+  fs::path maildir = fs::absolute(variable, error).lexically_normal();
+  if (!maildir.has_filename()) maildir = maildir.parent_path();  // a trailing '/'
+  const fs::path opened = fs::path(profile->maildir).lexically_normal();
+  if (maildir == opened || fs::equivalent(maildir, opened, error)) return std::nullopt;
+  return "MAILDIR names " + std::string(variable) + ", but corvane opens " + profile->maildir +
+         ", the Maildir of the default profile " + *name +
+         "; to use the other, add a profile for it and make it the default (`corvane profile "
+         "add NAME " + std::string(variable) + "`, then `corvane profile default NAME`)";
 }
 
 bool NeedsFirstTraining(const AddinSettings& settings) {
@@ -127,6 +191,15 @@ bool NeedsFirstTraining(const AddinSettings& settings) {
 }
 
 std::string FirstTrainingHint(const AddinSettings& settings) {
+  if (settings.spamFolder) {
+    const std::string& path = *settings.spamFolder;
+    if (IsCommonSpamFolderName(path.substr(path.rfind('/') + 1))) {
+      return "nothing has been trained yet: the spam folder is " + path +
+             ", where your other mail programs put spam; check that it holds spam only (move "
+             "more there with your mail program), then run `corvane train`; until then a scan "
+             "moves nothing";
+    }
+  }
   const std::string spamFolder = settings.spamFolder ? "the spam folder " + *settings.spamFolder
                                                      : std::string("the spam folder");
   return "nothing has been trained yet: put some spam in " + spamFolder +

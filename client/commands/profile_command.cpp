@@ -7,6 +7,7 @@
 #include "hresult_text.h"
 #include "platform/mapi.h"
 #include "platform/mapi_profiles.h"
+#include "platform/terminal_text.h"
 
 namespace {
 
@@ -35,9 +36,10 @@ int List() {
   for (const std::string& name : names) {
     const std::optional<MapiProfile> profile = ReadProfile(name);
     const bool isDefault = defaultName && *defaultName == name;
-    std::cout << (isDefault ? "* " : "  ") << name;
+    std::cout << (isDefault ? "* " : "  ") << TerminalText(name);
     if (profile) {
-      std::cout << "\t" << profile->maildir << "\t(top folder " << profile->displayName << ")";
+      std::cout << "\t" << TerminalText(profile->maildir) << "\t(top folder "
+                << TerminalText(profile->displayName) << ")";
     } else {
       std::cout << "\t(no Maildir set)";
     }

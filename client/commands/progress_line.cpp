@@ -1,4 +1,5 @@
 #include "progress_line.h"
+#include "platform/terminal_text.h"
 
 #include <unistd.h>
 
@@ -14,7 +15,7 @@ void ProgressLine::Show(const std::string& text) {
   if (shown_ && now - last_ < std::chrono::milliseconds(100)) return;
   last_ = now;
   shown_ = true;
-  std::cerr << "\r\033[K" << text << std::flush;
+  std::cerr << "\r\033[K" << TerminalText(text) << std::flush;
 }
 
 void ProgressLine::Clear() {

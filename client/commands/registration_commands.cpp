@@ -4,6 +4,8 @@
 #include "addin_registration.h"
 #include "commands.h"
 #include "console.h"
+#include "hresult_text.h"
+#include "unregistered_addins.h"
 
 namespace {
 
@@ -26,6 +28,11 @@ int RunRegister(const CommandLine& line) {
     Report(WithDatabaseError(error));
     return 1;
   }
+  if (const LONG forgot = ForgetUnregistered(kCorvaneAddin.progId); forgot != ERROR_SUCCESS) {
+    Report(WithDatabaseError("registered the add-in, but cannot forget that it was unregistered: " +
+                             HresultText(HRESULT_FROM_WIN32(forgot))));
+    return 1;
+  }
   Report("registered the add-in " + kCorvaneAddin.progId + " from " + library->string());
   return 0;
 }
@@ -33,11 +40,20 @@ int RunRegister(const CommandLine& line) {
 int RunUnregister(const CommandLine& line) {
   const std::optional<std::filesystem::path> library = AddinLibrary(line);
   if (!library) return 1;
+  // Remembered first, so that a command run meanwhile does not register it again.
+  if (const LONG remembered = RememberUnregistered(kCorvaneAddin.progId);
+      remembered != ERROR_SUCCESS) {
+    Report(WithDatabaseError("cannot remember that the add-in is unregistered: " +
+                             HresultText(HRESULT_FROM_WIN32(remembered)) +
+                             "; nothing was unregistered"));
+    return 1;
+  }
   std::string error;
   if (!UnregisterAddin(*library, kCorvaneAddin, &error)) {
     Report(WithDatabaseError(error));
     return 1;
   }
-  Report("unregistered the add-in " + kCorvaneAddin.progId);
+  Report("unregistered the add-in " + kCorvaneAddin.progId +
+         "; corvane loads it again after `corvane register`");
   return 0;
 }

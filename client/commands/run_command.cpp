@@ -1,8 +1,10 @@
 #include <iostream>
+#include <optional>
 
 #include "command_events.h"
 #include "commands.h"
 #include "console.h"
+#include "first_run.h"
 #include "platform/message_queue.h"
 #include "standard_output.h"
 
@@ -22,6 +24,16 @@ int RunCommand(const CommandLine& line) {
     return 1;
   }
   if (cancellable) InstallConsoleSignalHandling();
+  // Every command that opens the default profile's mail says once when $MAILDIR points
+  // elsewhere, as a user who set it expects that Maildir.
+  const bool opensMail = connects || line.command == Command::kEvaluate ||
+                         line.command == Command::kStats ||
+                         (line.command == Command::kExplain && line.folder);
+  if (opensMail) {
+    if (const std::optional<std::string> warning = MaildirVariableWarning()) {
+      Report("warning: " + *warning);
+    }
+  }
   const CommandEvents events(std::cerr);
   switch (line.command) {
     case Command::kScan:

@@ -10,6 +10,7 @@
 #include "folder_counts.h"
 #include "scan_history.h"
 #include "summaries.h"
+#include "platform/terminal_text.h"
 
 int RunScan(const CommandEvents& events) {
   const std::unique_ptr<MailClient> client = ConnectMailClient(events);
@@ -44,7 +45,7 @@ int RunScan(const CommandEvents& events) {
   client->Stop();
 
   std::cout.flush();
-  std::cerr << ScanSummary(outcome) << std::endl;
+  std::cerr << TerminalText(ScanSummary(outcome)) << std::endl;
   RememberScan(outcome, Report);
   if (quit) Report("asked to quit during the scan; stopped after it");
   return ScanSucceeded(outcome) ? 0 : 1;

@@ -16,6 +16,7 @@
 #include "quastor_inspection.h"
 #include "quastor_training_check.h"
 #include "scan_history.h"
+#include "platform/terminal_text.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ std::string LocalTime(std::time_t time) {
 // the folder cannot be counted.
 void WriteFolder(std::ostream& out, const FolderCounter* counter, const std::string& path,
                  const char* kind, long* total) {
-  out << "  " << kind << path << ": ";
+  out << "  " << kind << TerminalText(path) << ": ";
   const std::optional<FolderCount> count = counter ? counter->Folder(path) : std::nullopt;
   if (count) {
     out << count->messages << " messages now\n";
@@ -83,7 +84,7 @@ int RunStats(const CommandLine&) {
     if (check.state == TrainingDataCheck::State::kWhole) trained = check;
     struct stat status {};
     const bool exists = ::stat(path.c_str(), &status) == 0;
-    out << "  file: " << path;
+    out << "  file: " << TerminalText(path);
     if (exists) {
       out << ", " << status.st_size << " bytes, written " << LocalTime(status.st_mtime) << " ("
           << Age(status.st_mtime, now) << ")";
@@ -116,7 +117,7 @@ int RunStats(const CommandLine&) {
   out << "\nFolders the training comes from, with their messages now (retrain when they have "
          "changed much)\n";
   std::unique_ptr<StoreSession> session = StoreSession::Open(&error);
-  if (!session) out << "  " << error << "\n";
+  if (!session) out << "  " << TerminalText(error) << "\n";
   const std::optional<FolderCounter> counter =
       session ? std::optional<FolderCounter>(std::in_place, session->Session()) : std::nullopt;
   const FolderCounter* counting = counter ? &*counter : nullptr;

@@ -12,6 +12,7 @@
 #include "first_run.h"
 #include "folder_counts.h"
 #include "summaries.h"
+#include "platform/terminal_text.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ int RunTrain(const CommandEvents& events) {
   client->Stop();
 
   std::cout.flush();
-  std::cerr << TrainSummary(outcome) << std::endl;
+  std::cerr << TerminalText(TrainSummary(outcome)) << std::endl;
   if (quit) Report("asked to quit during training; stopped after it");
   return outcome.saved ? 0 : 1;
 }

@@ -26,13 +26,13 @@ TEST(CommandEventsTest, PrintsErrorsAndWarningsAndCountsEveryRecord) {
     Report(EVENTLOG_INFORMATION_TYPE, 6, "1.host was read meanwhile");
     Report(EVENTLOG_INFORMATION_TYPE, 6, "2.host was deleted meanwhile");
     const std::size_t mark = events.ErrorCount();
-    Report(EVENTLOG_ERROR_TYPE, 3, "the spam folder is missing");
+    Report(EVENTLOG_ERROR_TYPE, 3, "the spam folder Mailbox/\x1b[2J is missing");
     Report(EVENTLOG_ERROR_TYPE, 4, "cannot move 3.host: Permission denied");
 
     EXPECT_EQ(lines.str(),
               "Corvane: error: cannot move 1.host: No space left on device\n"
               "Corvane: warning: the folder list is long\n"
-              "Corvane: error: the spam folder is missing\n"
+              "Corvane: error: the spam folder Mailbox/\\x1b[2J is missing\n"
               "Corvane: error: cannot move 3.host: Permission denied\n");
     EXPECT_EQ(events.Errors(4), 2);
     EXPECT_EQ(events.Errors(3), 1);
@@ -42,7 +42,7 @@ TEST(CommandEventsTest, PrintsErrorsAndWarningsAndCountsEveryRecord) {
     EXPECT_THAT(events.ErrorTexts(4), ElementsAre("cannot move 1.host: No space left on device",
                                                   "cannot move 3.host: Permission denied"));
     ASSERT_EQ(events.ErrorsSince(mark).size(), 2u);
-    EXPECT_EQ(events.ErrorsSince(mark)[0].text, "the spam folder is missing");
+    EXPECT_EQ(events.ErrorsSince(mark)[0].text, "the spam folder Mailbox/\x1b[2J is missing");
     EXPECT_TRUE(events.ErrorsSince(3).empty());
   }
   // Gone, it puts the listener back that was there before.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -80,7 +81,8 @@ class CorvaneEndToEndTest : public ::testing::Test {
   // output discarded, standard error into `errors`.
   pid_t Start(const std::vector<std::string>& arguments, const fs::path& errors,
               const fs::path& input = "/dev/null") {
-    std::vector<std::string> argv = {CORVANE_EXECUTABLE};
+    std::vector<std::string> argv = launcher_;
+    argv.push_back(CORVANE_EXECUTABLE);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> args;
     for (std::string& argument : argv) args.push_back(argument.data());
@@ -224,6 +226,7 @@ class CorvaneEndToEndTest : public ::testing::Test {
 
   TempDir dir_;
   const fs::path maildir_ = dir_.path() / "Maildir";
+  std::vector<std::string> launcher_;  // what runs corvane, when not corvane itself
   std::vector<std::string> environment_;
   std::vector<std::string> expected_;  // the unique names of every message put in
 };
@@ -485,7 +488,7 @@ TEST_F(CorvaneEndToEndTest, OptionsReadsTheSheetsCommandsFromAPipe) {
                 "ok\n"
                 "y\n"
                 "press Add\n"
-                "select 4\n"  // Mailbox, Inbox, Corvane, Ham, ...
+                "select 3\n"  // Mailbox, Inbox, Ham, Spam (the first run made it the spam folder)
                 "ok\n"
                 "select 1 1\n"
                 "press Remove\n"
@@ -578,6 +581,97 @@ TEST_F(CorvaneEndToEndTest, OptionsMendsASettingThatStopsTheOtherCommands) {
   EXPECT_THAT(outcome.err, Not(HasSubstr("Corvane: error: " + refusal)));
   EXPECT_THAT(outcome.err, HasSubstr("scan: "));
   EXPECT_THAT(outcome.err, Not(HasSubstr("warning")));
+}
+
+TEST_F(CorvaneEndToEndTest, UnregisterLastsUntilRegister) {
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained());
+  Put("", "new", "9200.inbox-spam.host", CorpusMessage("Claim", kSpamWords, 4));
+  Outcome outcome = Run({"unregister"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  for (const char* command : {"scan", "train"}) {
+    outcome = Run({command});
+    EXPECT_EQ(outcome.status, 1) << command << ": " << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr("the Corvane add-in is unregistered"));
+    EXPECT_THAT(outcome.err, HasSubstr("`corvane register`"));
+    EXPECT_THAT(outcome.err, Not(HasSubstr("registered the Corvane add-in")));
+  }
+  EXPECT_EQ(Places("9200.inbox-spam.host"), std::vector<std::string>{"Inbox/new"});
+
+  ASSERT_EQ(Run({"register"}).status, 0);
+  outcome = Run({"scan"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(Places("9200.inbox-spam.host"), std::vector<std::string>{".Spam/new"});
+}
+
+TEST_F(CorvaneEndToEndTest, MaildirOfAnotherProfileIsWarnedOfOnceAndTheDefaultProfileUsed) {
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained());
+  Put("", "new", "9300.inbox-spam.host", CorpusMessage("Claim", kSpamWords, 5));
+  const fs::path other = dir_.path() / "OtherMaildir";
+  for (const char* part : {"cur", "new", "tmp"}) fs::create_directories(other / part);
+  for (std::string& variable : environment_) {
+    if (variable.starts_with("MAILDIR=")) variable = "MAILDIR=" + other.string();
+  }
+  const Outcome outcome = Run({"scan"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  const std::string warning = "warning: MAILDIR names " + other.string() + ", but corvane opens " +
+                              maildir_.string();
+  EXPECT_THAT(outcome.err, HasSubstr(warning));
+  EXPECT_EQ(outcome.err.find(warning), outcome.err.rfind(warning)) << "once";
+  EXPECT_EQ(Places("9300.inbox-spam.host"), std::vector<std::string>{".Spam/new"});
+}
+
+TEST_F(CorvaneEndToEndTest, RunningOutOfMemorySaysSoAndLeavesTheTrainingAndSettingsAsTheyWere) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#endif
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained());
+  // Mail of 2 million distinct words, which takes the training well over 100 MB.
+  std::uint32_t random = 1;
+  const auto word = [&random] {
+    std::string text(10, 'a');
+    for (char& c : text) {
+      random = random * 1664525u + 1013904223u;
+      c = static_cast<char>('a' + (random >> 24) % 26);
+    }
+    return text;
+  };
+  for (int i = 0; i < 200; ++i) {
+    for (const char* folder : {".Ham", ".Spam"}) {
+      std::string body;
+      for (int w = 0; w < 5000; ++w) body += word() + (w % 10 == 9 ? "\n" : " ");
+      Put(folder, "cur", "500" + std::to_string(i) + folder + ".host:2,S",
+          "From: someone@example.com\nSubject: words " + std::to_string(i) + "\n\n" + body);
+    }
+  }
+  const fs::path training = dir_.path() / "training.dat";
+  const std::string trained = ReadTextFile(training);
+  const auto settings = [this] {
+    const fs::path exported = dir_.path() / "settings-now.reg";
+    EXPECT_EQ(Run({"reg", "export", exported.string()}).status, 0);
+    return ReadTextFile(exported);
+  };
+  const std::string settingsBefore = settings();
+
+  // Limits of the address space from where corvane barely starts to where the training
+  // fits: each run either trains or ends with the message, and at least one runs out in the
+  // middle of the training.
+  int outOfMemoryWhileTraining = 0;
+  for (long limit = 128 * 1024; limit <= 1024 * 1024; limit = limit * 5 / 4) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(limit));
+    launcher_ = {"/bin/sh", "-c", "ulimit -v " + std::to_string(limit) + " && exec \"$0\" \"$@\""};
+    const Outcome outcome = Run({"train"});
+    launcher_.clear();
+    if (outcome.status == 0) {
+      EXPECT_THAT(outcome.err, HasSubstr("230 nonspam messages"));
+      break;  // a larger limit trains as well
+    }
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr("corvane: out of memory\n"));
+    if (outcome.err.find("Training Filter") != std::string::npos) ++outOfMemoryWhileTraining;
+    EXPECT_EQ(ReadTextFile(training), trained);
+    EXPECT_EQ(settings(), settingsBefore);
+  }
+  EXPECT_GT(outOfMemoryWhileTraining, 0);
 }
 
 }  // namespace

@@ -59,10 +59,10 @@ class ExplainCommandTest : public testing::Test {
     EXPECT_TRUE(WriteFilterSettings({2.0f, 15, 0.6f}, &error)) << error;
   }
 
-  // Runs explain with `line`, giving its exit code and standard output.
-  int Explain(CommandLine line, std::string* out) {
+  // Runs explain with `line` (as JSON unless `text`), giving its exit code and standard output.
+  int Explain(CommandLine line, std::string* out, bool text = false) {
     line.command = Command::kExplain;
-    line.json = true;
+    line.json = !text;
     std::ostringstream captured;
     std::streambuf* const old = std::cout.rdbuf(captured.rdbuf());
     const int code = RunExplain(line);
@@ -107,6 +107,29 @@ TEST_F(ExplainCommandTest, FileStandardInputAndFolderGiveTheHandCheckedClues) {
   // Explaining changes no message.
   EXPECT_EQ(mail_.Files("", "new"), std::vector<std::string>{"1.a.host"});
   EXPECT_EQ(mail_.Files("", "cur"), std::vector<std::string>{"2.b.host:2,S"});
+}
+
+// A spam's subject that would retitle the terminal and clear it is shown escaped, as text and
+// as JSON; so is a file name.
+TEST_F(ExplainCommandTest, ControlCharactersOfTheMessageReachNoTerminal) {
+  const std::string file = mail_.dir().File("evil\x1b[2J.eml");
+  WriteTextFile(file, "Subject: \x1b]0;owned\x07hello \x1b[2J\x7f free\n\nWIN other\n");
+  CommandLine line;
+  line.message = file;
+  std::string out;
+  ASSERT_EQ(Explain(line, &out, /*text=*/true), 0);
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x07'), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x7f'), std::string::npos) << out;
+  EXPECT_NE(out.find("evil\\x1b[2J.eml: \\x1b]0;owned\\x07hello \\x1b[2J\\x7f free\n"),
+            std::string::npos)
+      << out;
+
+  ASSERT_EQ(Explain(line, &out), 0);
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_NE(out.find("\"subject\":\"\\u001b]0;owned\\u0007hello \\u001b[2J\\u007f free\""),
+            std::string::npos)
+      << out;
 }
 
 TEST_F(ExplainCommandTest, NoTrainingOrNoMessageFails) {

@@ -11,8 +11,10 @@
 
 #include "addin_list.h"
 #include "addin_registration.h"
+#include "addin_settings.h"
 #include "platform/mapi_profiles.h"
 #include "registry_values.h"
+#include "unregistered_addins.h"
 #include "testing/scoped_environment.h"
 #include "testing/scoped_registry.h"
 
@@ -110,6 +112,127 @@ TEST_F(FirstRunTest, SaysHowToRegisterTheAddinWhenItIsNotBesideTheProgram) {
   EXPECT_THAT(error_, HasSubstr("the Corvane add-in is not registered"));
   EXPECT_THAT(error_, HasSubstr("corvane register --library"));
   EXPECT_EQ(GetDefaultProfile(), std::optional<std::string>("Default")) << "the profile stays";
+}
+
+// The spam folder the user's other mail programs use becomes the add-in's; the Maildir++
+// folders below are made on disk and found through the store.
+TEST_F(FirstRunTest, MakesTheSpamFolderOfOtherMailProgramsTheSpamFolder) {
+  MarkAddinRegistered();
+  const struct {
+    std::vector<std::string> folders;  // Maildir++ directory names
+    std::optional<std::string> spamFolder;
+  } cases[] = {
+      {{".Junk"}, "Mailbox/Junk"},
+      {{".junk"}, "Mailbox/junk"},
+      {{".SPAM"}, "Mailbox/SPAM"},
+      {{".Junk E-mail"}, "Mailbox/Junk E-mail"},
+      {{".junk email"}, "Mailbox/junk email"},
+      {{".Bulk Mail"}, "Mailbox/Bulk Mail"},
+      {{".Archive", ".Spam", ".Junk"}, "Mailbox/Junk"},  // the first name of the list wins
+      {{".Archive.Junk", ".Junkyard", ".My Spam"}, std::nullopt},  // not beside the Inbox
+      {{}, std::nullopt},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.folders));
+    const fs::path mail = MakeMaildir(registry_.dir().path() / ("mail" + std::to_string(n++)));
+    for (const std::string& folder : c.folders) MakeMaildir(mail / folder);
+    ASSERT_EQ(CreateProfile("Default", mail.string()), S_OK);
+    ASSERT_EQ(SetDefaultProfile("Default"), S_OK);
+    RegDeleteTree(HKEY_CURRENT_USER, kCorvaneSettingsKey);
+    notes_.clear();
+    ASSERT_TRUE(Prepare()) << error_;
+    std::string error;
+    const std::optional<AddinSettings> settings = ReadAddinSettings(&error);
+    ASSERT_TRUE(settings) << error;
+    EXPECT_EQ(settings->spamFolder, c.spamFolder);
+    if (c.spamFolder) {
+      ASSERT_EQ(notes_.size(), 1u);
+      EXPECT_THAT(notes_[0], HasSubstr(*c.spamFolder + ", where your other mail programs"));
+      EXPECT_THAT(FirstTrainingHint(*settings),
+                  HasSubstr("the spam folder is " + *c.spamFolder +
+                            ", where your other mail programs put spam"));
+    } else {
+      EXPECT_THAT(notes_, IsEmpty());
+    }
+  }
+}
+
+TEST_F(FirstRunTest, KeepsASpamFolderThatIsSetAlready) {
+  MarkAddinRegistered();
+  const fs::path mail = MakeMaildir(registry_.dir().path() / "mail");
+  MakeMaildir(mail / ".Junk");
+  const ScopedEnvironment maildir("MAILDIR", mail.string());
+  ScopedKey key;
+  ASSERT_EQ(CreateKeyForWriting(HKEY_CURRENT_USER, kCorvaneSettingsKey, &key), ERROR_SUCCESS);
+  // Whatever its type: the add-in tells the user about a value it cannot use.
+  for (const DWORD type : {REG_SZ, REG_DWORD}) {
+    const char value[] = "Mailbox/Filtered";
+    ASSERT_EQ(RegSetValueEx(key.Get(), kSpamFolderValue, 0, type,
+                            reinterpret_cast<const BYTE*>(value),
+                            type == REG_DWORD ? 4 : sizeof value),
+              ERROR_SUCCESS);
+    ASSERT_TRUE(Prepare()) << error_;
+    DWORD stored = 0;
+    ASSERT_EQ(RegQueryValueEx(key.Get(), kSpamFolderValue, nullptr, &stored, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(stored, type);
+    if (type == REG_SZ) {
+      EXPECT_EQ(ReadStringValue(key.Get(), kSpamFolderValue), "Mailbox/Filtered");
+    }
+  }
+  EXPECT_THAT(FirstTrainingHint(AddinSettings{"Mailbox/Corvane", {}, "/x/training.dat"}),
+              HasSubstr("put some spam in the spam folder Mailbox/Corvane first"));
+}
+
+TEST_F(FirstRunTest, AnAddinTheUserUnregisteredIsNotRegisteredAgainUntilRegistered) {
+  const ScopedEnvironment maildir("MAILDIR", MakeMaildir(registry_.dir().path() / "mail").string());
+  ASSERT_EQ(RememberUnregistered(kCorvaneAddin.progId), ERROR_SUCCESS);
+  EXPECT_FALSE(Prepare());
+  EXPECT_THAT(error_, HasSubstr("the Corvane add-in is unregistered"));
+  EXPECT_THAT(error_, HasSubstr("`corvane register`"));
+
+  // Registered again, it is no longer remembered; a missing one is then registered as on a
+  // first run (which fails here only because no library is beside the test).
+  ASSERT_EQ(ForgetUnregistered(kCorvaneAddin.progId), ERROR_SUCCESS);
+  EXPECT_FALSE(WasUnregistered(kCorvaneAddin.progId));
+  error_.clear();
+  EXPECT_FALSE(Prepare());
+  EXPECT_THAT(error_, HasSubstr("cannot be registered from beside corvane"));
+  EXPECT_EQ(ForgetUnregistered(kCorvaneAddin.progId), ERROR_SUCCESS) << "forgetting twice";
+}
+
+TEST_F(FirstRunTest, WarnsWhenMaildirNamesAnotherMaildirThanTheDefaultProfiles) {
+  const fs::path mine = MakeMaildir(registry_.dir().path() / "mine");
+  const fs::path other = MakeMaildir(registry_.dir().path() / "other");
+  ASSERT_EQ(CreateProfile("Work", mine.string()), S_OK);
+  ASSERT_EQ(SetDefaultProfile("Work"), S_OK);
+  const struct {
+    std::optional<std::string> maildirVariable;
+    bool warned;
+  } cases[] = {
+      {std::nullopt, false},
+      {"", false},
+      {mine.string(), false},
+      {mine.string() + "/", false},
+      {(mine / ".." / "mine").string(), false},
+      {other.string(), true},
+      {(registry_.dir().path() / "missing").string(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.maildirVariable.value_or("(unset)"));
+    const ScopedEnvironment maildir("MAILDIR", c.maildirVariable);
+    const std::optional<std::string> warning = MaildirVariableWarning();
+    ASSERT_EQ(warning.has_value(), c.warned) << warning.value_or("");
+    if (!warning) continue;
+    EXPECT_THAT(*warning, HasSubstr("MAILDIR names " + *c.maildirVariable));
+    EXPECT_THAT(*warning, HasSubstr("corvane opens " + mine.string()));
+    EXPECT_THAT(*warning, HasSubstr("`corvane profile default NAME`"));
+  }
+  // Before the first run there is no profile to differ from: it makes one for $MAILDIR.
+  ASSERT_EQ(DeleteProfile("Work"), S_OK);
+  const ScopedEnvironment maildir("MAILDIR", other.string());
+  EXPECT_FALSE(MaildirVariableWarning());
 }
 
 }  // namespace

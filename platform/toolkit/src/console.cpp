@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/message_queue.h"
+#include "platform/terminal_text.h"
 #include "terminal.h"
 #include "terminal_keys.h"
 
@@ -103,7 +104,8 @@ void Console::Write(const std::string& bytes) const {
   }
 }
 
-void Console::WriteLine(const std::string& text) {
+void Console::WriteLine(const std::string& line) {
+  const std::string text = TerminalText(line);
   if (drawn_) {
     Write(kClearLine + text + "\n");
     Draw(/*force=*/true);
@@ -115,7 +117,7 @@ void Console::WriteLine(const std::string& text) {
 std::optional<std::string> Console::Ask(const std::string& prompt) {
   const bool wasRaw = raw_ && InRawMode();
   if (wasRaw) LeaveRawMode();
-  Write((drawn_ ? kClearLine : "") + prompt);
+  Write((drawn_ ? kClearLine : "") + TerminalText(prompt));
 
   const std::optional<std::string> answer = ReadLine(/*wait=*/true);
   if (!answer) Write("\n");

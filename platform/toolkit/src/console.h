@@ -39,9 +39,11 @@ class Console {
   int Columns() const;
   int Rows() const;
 
-  // Writes `text` and a newline, above the drawn live line.
-  void WriteLine(const std::string& text);
-  // Writes `prompt` and reads one line of answer from the input (in the terminal's normal
+  // Writes `line` and a newline, above the drawn live line. What the line holds is text from
+  // windows, which may quote mail: its control characters are escaped (terminal_text.h), a
+  // line break too, so a caller splits lines first.
+  void WriteLine(const std::string& line);
+  // Writes `prompt` (escaped as a line is) and reads one line of answer from the input (in the terminal's normal
   // mode, so the answer echoes); nothing at the input's end.
   std::optional<std::string> Ask(const std::string& prompt);
 

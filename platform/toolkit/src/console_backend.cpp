@@ -9,6 +9,7 @@
 #include "dialog_manager.h"
 #include "platform/message_box.h"
 #include "platform/progress_ctrl.h"
+#include "platform/terminal_text.h"
 
 namespace toolkit {
 namespace {
@@ -65,7 +66,8 @@ class ProgressLineView final : public DialogView, public LiveLine {
       if (upper > lower) fraction = (position - lower) / (upper - lower);
       barWidth = bar->rect.right - bar->rect.left;
     }
-    return FormatProgressLine(dialog->text, Status(), fraction, barWidth, columns);
+    return FormatProgressLine(TerminalText(dialog->text), TerminalText(Status()), fraction,
+                              barWidth, columns);
   }
 
   HWND KeyTarget() const override { return dialog_; }

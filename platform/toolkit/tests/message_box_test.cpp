@@ -52,6 +52,9 @@ TEST(MessageBoxTest, WithoutATerminalEachBoxIsALineAndQuestionsChangeNothing) {
       {MB_OK | MB_ICONWARNING, "Careful", IDOK, "warning: Corvane: Careful\n"},
       {MB_OK | MB_ICONINFORMATION, "Note", IDOK, "Corvane: Note\n"},
       {MB_OK, "two\nlines", IDOK, "Corvane: two lines\n"},
+      // A folder name quoted from the mailbox cannot retitle or clear the terminal.
+      {MB_OK | MB_ICONERROR, "Failed to open Mailbox/\x1b]0;x\x07\x1b[2J", IDOK,
+       "error: Corvane: Failed to open Mailbox/\\x1b]0;x\\x07\\x1b[2J\n"},
       {MB_YESNO | MB_ICONQUESTION, "Create it?", IDNO,
        "Corvane: Create it? [no terminal to ask: answered No]\n"},
       {MB_OKCANCEL, "Go on?", IDCANCEL, "Corvane: Go on? [no terminal to ask: answered Cancel]\n"},
