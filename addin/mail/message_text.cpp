@@ -6,9 +6,6 @@
 
 #include "platform/com_ptr.h"
 
-namespace {
-
-// What `object` says made its call fail with `result`, else the result code.
 std::string FailureText(IMAPIProp* object, HRESULT result) {
   LPMAPIERROR error = nullptr;
   std::string text;
@@ -24,6 +21,8 @@ std::string FailureText(IMAPIProp* object, HRESULT result) {
   MAPIFreeBuffer(error);
   return text;
 }
+
+namespace {
 
 // Whether a failure to get a property means the message simply has no such value: it lacks
 // it, or the value is too large to be handed out in one piece.

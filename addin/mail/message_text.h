@@ -23,6 +23,9 @@ enum class MessageReading {
 MessageReading WriteMessageText(IMAPIProp* message, std::ostream& stream,
                                 std::string* failure = nullptr);
 
+// What `object` says made its call fail with `result` (GetLastError), else the result code.
+std::string FailureText(IMAPIProp* object, HRESULT result);
+
 // The text of one message, as ReadMessageText gives it.
 struct MessageText {
   MessageReading reading = MessageReading::kRead;
