@@ -89,7 +89,9 @@ std::string TrainSummary(const TrainingOutcome& outcome) {
   if (!outcome.saved) {
     // The add-in's reasons are on the lines above, as the event log listener wrote them.
     if (!outcome.errors.empty()) {
-      return "train: nothing trained; the training data file " + file + " is unchanged";
+      const std::string unreadable = UnreadableSummary(outcome.unreadable);
+      return "train: nothing trained" + (unreadable.empty() ? "" : ", " + unreadable) +
+             "; the training data file " + file + " is unchanged";
     }
     if (!outcome.missingFolders.empty()) {
       return "train: nothing trained: " +

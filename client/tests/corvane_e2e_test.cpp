@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +32,9 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 constexpr auto kGenerousTimeout = 120s;
+
+// Few enough open files for corvane that some messages of a scan cannot be opened.
+constexpr rlim_t kDescriptorLimit = 12;
 
 // Waits until `done` holds, checking now and then; false when the timeout passed first.
 bool WaitUntil(const std::function<bool()>& done) {
@@ -123,6 +129,21 @@ class CorvaneEndToEndTest : public ::testing::Test {
       WriteTextFile(inputFile, input);
     }
     const pid_t pid = Start(arguments, errors, inputFile);
+    if (pid < 0) return {};
+    const int status = Wait(pid);
+    return {status, ReadTextFile(errors)};
+  }
+
+  // Runs corvane with at most `descriptors` open files, as `ulimit -n` would have it.
+  Outcome RunWithDescriptorLimit(rlim_t descriptors, const std::vector<std::string>& arguments) {
+    rlimit saved{};
+    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = descriptors;
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const fs::path errors = dir_.path() / "stderr.txt";
+    const pid_t pid = Start(arguments, errors);  // the child keeps the limit it was born with
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     if (pid < 0) return {};
     const int status = Wait(pid);
     return {status, ReadTextFile(errors)};
@@ -522,6 +543,76 @@ TEST_F(CorvaneEndToEndTest, OptionsReadsTheSheetsCommandsFromAPipe) {
   outcome = Run({"reg", "export", (dir_.path() / "after.reg").string()});
   EXPECT_THAT(ReadTextFile(dir_.path() / "after.reg"),
               HasSubstr("\"Spam Threshold\"=hex:cd,cc,4c,3f"));
+}
+
+}  // namespace
+
+namespace {
+
+// The number before `what` in `text` ("17 moved"), or -1.
+long CountBefore(const std::string& text, const std::string& what) {
+  std::smatch match;
+  if (!std::regex_search(text, match, std::regex("(\\d+) " + what))) return -1;
+  return std::stol(match[1]);
+}
+
+// Out of file descriptors, messages cannot be read: each is reported, none is taken for an
+// empty message, the counts are of what was done, and the command fails.
+TEST_F(CorvaneEndToEndTest, ScanAndTrainUnderADescriptorLimitTellWhatTheyCouldNotRead) {
+  SetUpTrained();
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    Put("", "new", "500" + n + ".inbox-spam" + n + ".host", CorpusMessage("Claim", kSpamWords, i));
+  }
+  Outcome scan = RunWithDescriptorLimit(kDescriptorLimit, {"scan"});
+  EXPECT_EQ(scan.status, 1) << scan.err;
+  EXPECT_THAT(scan.err, HasSubstr("could not be read (Too many open files)"));
+  const long moved = CountBefore(scan.err, "moved to Mailbox/Spam");
+  const long unreadable = CountBefore(scan.err, "could not be read");
+  ASSERT_GT(unreadable, 0) << scan.err;
+  long stillInInbox = 0;
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    const std::vector<std::string> places = Places("500" + n + ".inbox-spam" + n + ".host");
+    ASSERT_EQ(places.size(), 1u);
+    if (places[0] == "Inbox/new") ++stillInInbox;
+  }
+  // Every spam that stayed is told of: unread, or not moved (the move needs descriptors too).
+  const long notMoved = std::max(0L, CountBefore(scan.err, "could not be moved"));
+  EXPECT_EQ(moved, 40 - stillInInbox) << scan.err;
+  EXPECT_EQ(unreadable + notMoved, stillInInbox) << scan.err;
+  // A line for each of the first ten, then a count.
+  long lines = 0;
+  for (std::size_t at = 0;
+       (at = scan.err.find("error: A message in the Inbox could not be read", at)) !=
+       std::string::npos;
+       ++at) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, std::min(unreadable, 10L)) << scan.err;
+  EXPECT_EQ(scan.err.find("more messages could not be read") != std::string::npos,
+            unreadable > 10)
+      << scan.err;
+
+  // Training: what could not be read is not counted as trained, and the counts told are the
+  // file's ("T M" heads each corpus, M its messages); or, when nothing at all could be read,
+  // nothing is trained and the file stays.
+  const fs::path training = dir_.path() / "training.dat";
+  const std::string before = ReadTextFile(training);
+  const Outcome train = RunWithDescriptorLimit(kDescriptorLimit, {"train"});
+  EXPECT_EQ(train.status, 1) << train.err;
+  EXPECT_THAT(train.err, HasSubstr("could not be read (Too many open files)"));
+  const long notRead = CountBefore(train.err, "could not be read \\(");
+  ASSERT_GT(notRead, 0) << train.err;
+  const std::string after = ReadTextFile(training);
+  if (train.err.find("train: nothing trained") != std::string::npos) {
+    EXPECT_EQ(after, before);
+  } else {
+    const long nonSpam = CountBefore(train.err, "nonspam messages");
+    const long spam = CountBefore(train.err, "spam messages from");
+    EXPECT_EQ(nonSpam, std::stol(after.substr(after.find(' ') + 1))) << train.err;
+    EXPECT_EQ(nonSpam + spam + notRead, 30 + 30 + moved) << train.err;
+  }
 }
 
 }  // namespace
