@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -613,6 +614,87 @@ TEST_F(CorvaneEndToEndTest, ScanAndTrainUnderADescriptorLimitTellWhatTheyCouldNo
     EXPECT_EQ(nonSpam, std::stol(after.substr(after.find(' ') + 1))) << train.err;
     EXPECT_EQ(nonSpam + spam + notRead, 30 + 30 + moved) << train.err;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A second scan waits for the run that holds the profile, says so once, and then does its
+// own scan in full.
+TEST_F(CorvaneEndToEndTest, AScanWaitsForTheRunThatHoldsTheProfile) {
+  SetUpTrained();
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = std::to_string(i);
+    Put("", "new", "700" + n + ".inbox-spam" + n + ".host", CorpusMessage("Claim", kSpamWords, i));
+  }
+  // This test holds the run lock as another corvane would.
+  const fs::path lockFile = dir_.path() / "home/.local/state/corvane/Test.run";
+  ASSERT_TRUE(fs::exists(lockFile.parent_path()));
+  const int held = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const std::string pid = std::to_string(::getpid());
+  ASSERT_EQ(::ftruncate(held, 0), 0);
+  ASSERT_EQ(::write(held, pid.data(), pid.size()), static_cast<ssize_t>(pid.size()));
+
+  const fs::path errors = dir_.path() / "scan.txt";
+  const pid_t scan = Start({"scan"}, errors);
+  ASSERT_GT(scan, 0);
+  const std::string waiting = "waiting for the scan or training of process " + pid +
+                              " on the profile Test to finish";
+  EXPECT_TRUE(WaitUntil([&] { return ReadTextFile(errors).find(waiting) != std::string::npos; }))
+      << ReadTextFile(errors);
+  EXPECT_EQ(::waitpid(scan, nullptr, WNOHANG), 0);  // still waiting
+  EXPECT_EQ(Places("7000.inbox-spam0.host"), std::vector<std::string>{"Inbox/new"});
+  ::close(held);
+
+  EXPECT_EQ(Wait(scan), 0) << ReadTextFile(errors);
+  const std::string err = ReadTextFile(errors);
+  EXPECT_EQ(err.find(waiting), err.rfind(waiting)) << err;  // said once
+  EXPECT_THAT(err, HasSubstr("3 moved to Mailbox/Spam"));
+}
+
+// A second watch on the profile refuses to start and names the running one.
+TEST_F(CorvaneEndToEndTest, ASecondWatchOnTheProfileRefusesToStart) {
+  SetUpTrained();
+  const fs::path errors = dir_.path() / "watch.txt";
+  const pid_t first = StartWatching(errors);
+  ASSERT_GT(first, 0);
+  const Outcome second = Run({"watch"});
+  EXPECT_EQ(second.status, 1) << second.err;
+  EXPECT_THAT(second.err, HasSubstr("another corvane watch (process " + std::to_string(first) +
+                                    ") is watching the profile Test; stop it first"));
+  EXPECT_THAT(second.err, Not(HasSubstr("watching " + maildir_.string())));
+  StopWatching(first, errors);
+}
+
+// Ctrl-C during a scan stops it after the message in hand: the summary tells what was moved,
+// that is what was moved, and the exit status is a shell's for SIGINT.
+TEST_F(CorvaneEndToEndTest, CtrlCStopsAScanAfterTheMessageInHand) {
+  SetUpTrained();
+  constexpr int kSpam = 2000;  // many more than move in the moments a signal takes
+  for (int i = 0; i < kSpam; ++i) {
+    const std::string n = std::to_string(i);
+    Put("", "new", "800" + n + ".inbox-spam" + n + ".host", CorpusMessage("Claim", kSpamWords, i));
+  }
+  const fs::path errors = dir_.path() / "scan.txt";
+  const pid_t scan = Start({"scan"}, errors);
+  ASSERT_GT(scan, 0);
+  const auto movedSoFar = [&] {
+    std::error_code error;
+    return std::distance(fs::directory_iterator(maildir_ / ".Spam" / "new", error),
+                         fs::directory_iterator());
+  };
+  ASSERT_TRUE(WaitUntil([&] { return movedSoFar() > 0; }));
+  ASSERT_EQ(::kill(scan, SIGINT), 0);
+  EXPECT_EQ(Wait(scan), 130) << ReadTextFile(errors);
+  const std::string err = ReadTextFile(errors);
+  EXPECT_THAT(err, HasSubstr("asked to quit during the scan; stopped after the message in hand"));
+  const long moved = CountBefore(err, "moved to Mailbox/Spam");
+  EXPECT_EQ(moved, static_cast<long>(movedSoFar())) << err;
+  EXPECT_LT(moved, kSpam) << err;
+  for (const std::string& name : expected_) ASSERT_EQ(Places(name).size(), 1u) << name;
 }
 
 }  // namespace
