@@ -560,6 +560,10 @@ long CountBefore(const std::string& text, const std::string& what) {
 // Out of file descriptors, messages cannot be read: each is reported, none is taken for an
 // empty message, the counts are of what was done, and the command fails.
 TEST_F(CorvaneEndToEndTest, ScanAndTrainUnderADescriptorLimitTellWhatTheyCouldNotRead) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' own checks open a pipe to test memory, and report false faults without one.
+  GTEST_SKIP() << "not under the sanitizers: they need file descriptors of their own";
+#endif
   SetUpTrained();
   for (int i = 0; i < 40; ++i) {
     const std::string n = std::to_string(i);

@@ -309,6 +309,10 @@ TEST_F(MessageTest, ATextTheFileKeepsFromBeingReadIsAnErrorThatSaysWhy) {
 // Out of file descriptors, the text cannot be read: an error with that reason, where it was
 // taken before for a message without text.
 TEST_F(MessageTest, TooManyOpenFilesIsAnErrorNotAnEmptyMessage) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' own checks open a pipe to test memory, and report false faults without one.
+  GTEST_SKIP() << "not under the sanitizers: they need file descriptors of their own";
+#endif
   ComPtr<IMessage> message = DeliverAndOpen("Subject: s\n\nbody\n");
   ASSERT_TRUE(message);
   rlimit saved{};
