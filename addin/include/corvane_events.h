@@ -22,8 +22,18 @@ enum CorvaneEvent : DWORD {
   kEventSettingInvalid = 5,
   // Information: a message was left where it is (read, deleted or gone before its move).
   kEventMessageLeft = 6,
+  // Information: a scan moved a message to the spam folder; one record per message moved.
+  kEventMessageMoved = 7,
+  // Error: a message could not be opened or read (permissions, too many open files, an I/O
+  // error); one record per message, the text ending with ": " and the reason. A scan left it
+  // where it is; a training run did not train it.
+  kEventMessageUnreadable = 8,
+  // Information: a training run left the unread messages of the Inbox out, since nobody has
+  // judged them yet; one record per run, the text saying how many ("12 unread messages in
+  // Mailbox/Inbox left out (nobody has judged them yet)").
+  kEventUnreadLeftOut = 9,
   // Information: the options sheet wrote the settings (OK or Apply).
-  kEventSettingsSaved = 7,
+  kEventSettingsSaved = 10,
 };
 
 #endif  // ADDIN_CORVANE_EVENTS_H

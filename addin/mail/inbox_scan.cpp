@@ -6,6 +6,7 @@
 #include "event_report.h"
 #include "message_text.h"
 #include "message_text_pipeline.h"
+#include "platform/message_queue.h"
 #include "storewick_binding.h"
 #include "table_rows.h"
 #include "vodiv_erezi.h"
@@ -49,6 +50,13 @@ std::string FailureReason(IMAPIFolder* folder, HRESULT result) {
   }
   MAPIFreeBuffer(error);
   return reason;
+}
+
+// Whether the application has been asked to quit (a quit request waits in the thread's
+// queue, for the host's loop to take): a scan then stops after the message in hand.
+bool QuitRequested() {
+  MSG message{};
+  return PeekMessage(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
 }
 
 }  // namespace
@@ -96,12 +104,19 @@ void VodivErezi::ScanInbox() {
       }
     }
     for (ULONG i = 0; i < rows->cRows; ++i) {
+      if (QuitRequested()) return;
       const SRow& row = rows->aRow[i];
       if (!HasEntryId(row)) continue;
       SBinary entryId = row.lpProps[0].Value.bin;
-      std::optional<std::string> read = texts.Take();
-      if (!read) continue;  // the message could not be opened
-      std::stringstream text(std::move(*read));
+      MessageText read = texts.Take();
+      if (read.reading == MessageReading::kGone) continue;  // nothing left to filter
+      if (read.reading == MessageReading::kUnreadable) {
+        ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventMessageUnreadable,
+                         "A message in the Inbox could not be read, so it was not scanned: " +
+                             read.failure);
+        continue;
+      }
+      std::stringstream text(std::move(read.text));
       const float score = m_filter.ProcessMail(text);
       if (!(score > m_fSpamThreshold)) continue;  // never moves a score that is not a number
       if (!StillUnreadAndKept(m_pStore, entryId)) {
@@ -113,7 +128,10 @@ void VodivErezi::ScanInbox() {
       ENTRYLIST list{1, &entryId};
       const HRESULT moved =
           inbox->CopyMessages(&list, nullptr, spamFolder.Get(), 0, nullptr, MESSAGE_MOVE);
-      if (moved == MAPI_E_NOT_FOUND) {
+      if (SUCCEEDED(moved)) {
+        ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventMessageMoved,
+                         "A message was moved to " + m_strSpamFolder);
+      } else if (moved == MAPI_E_NOT_FOUND) {
         ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventMessageLeft,
                          "A message was gone from the Inbox before it could be moved to " +
                              m_strSpamFolder);

@@ -2,19 +2,40 @@
 #ifndef ADDIN_MESSAGE_TEXT_H
 #define ADDIN_MESSAGE_TEXT_H
 
-#include <optional>
 #include <ostream>
 #include <string>
 
 #include "platform/mapi.h"
 
-// Appends to `stream` the message's transport headers (or, when they cannot be read, its
-// subject), then, when the body can be read, a line feed and the body. A property that cannot
-// be read, for whatever reason, counts as absent. Nothing else is written.
-void WriteMessageText(IMAPIProp* message, std::ostream& stream);
+// What reading one message came to.
+enum class MessageReading {
+  kRead,        // its text was read (a property the message lacks counts as absent)
+  kGone,        // it was moved or deleted before it could be read
+  kUnreadable,  // it is there but could not be opened or read (permissions, too many open
+                // files, an I/O error); its text is not to be used
+};
 
-// The text of the message `entryId` of `store`, as WriteMessageText writes it; nothing when the
-// message cannot be opened. Safe to call on several threads at once.
-std::optional<std::string> ReadMessageText(IMsgStore* store, const std::string& entryId);
+// Appends to `stream` the message's transport headers (or, when it has none, its subject),
+// then, when it has a body, a line feed and the body. A property the message lacks, or one
+// too large to be handed out in one piece, counts as absent; a property that the store could
+// not read makes the message unreadable, with the store's reason in `*failure` (when given),
+// and what was written then is not the message's text. Nothing else is written.
+MessageReading WriteMessageText(IMAPIProp* message, std::ostream& stream,
+                                std::string* failure = nullptr);
+
+// What `object` says made its call fail with `result` (GetLastError), else the result code.
+std::string FailureText(IMAPIProp* object, HRESULT result);
+
+// The text of one message, as ReadMessageText gives it.
+struct MessageText {
+  MessageReading reading = MessageReading::kRead;
+  std::string text;     // for kRead: what WriteMessageText wrote
+  std::string failure;  // for kUnreadable: why, for people ("Too many open files")
+};
+
+// The text of the message `entryId` of `store`, as WriteMessageText writes it. A message that
+// cannot be found is gone; one that cannot be opened for another reason is unreadable. Safe to
+// call on several threads at once.
+MessageText ReadMessageText(IMsgStore* store, const std::string& entryId);
 
 #endif  // ADDIN_MESSAGE_TEXT_H

@@ -35,7 +35,7 @@ void MessageTextPipeline::Add(std::string entryId) {
   startable_.notify_one();
 }
 
-std::optional<std::string> MessageTextPipeline::Take() {
+MessageText MessageTextPipeline::Take() {
   Result result;
   bool startable = false;
   {
@@ -44,7 +44,7 @@ std::optional<std::string> MessageTextPipeline::Take() {
     result = std::move(started_.front());
     started_.pop_front();
     ++taken_;
-    if (result.text) readyBytes_ -= result.text->size();
+    readyBytes_ -= result.text.text.size();
     startable = Startable();
   }
   if (startable) startable_.notify_one();
@@ -78,7 +78,7 @@ void MessageTextPipeline::Run() {
     }
     result.done = true;
     lock.lock();
-    if (result.text) readyBytes_ += result.text->size();
+    readyBytes_ += result.text.text.size();
     started_[number - taken_] = std::move(result);
     if (number == taken_) frontDone_.notify_one();  // Take waits for the earliest only
   }

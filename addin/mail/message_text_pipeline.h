@@ -8,10 +8,11 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "message_text.h"
 
 // Reads the text of the messages it is given, starting them in the order given, on `readers`
 // threads of its own, while the caller works on the texts already read; Take hands them out in
@@ -23,8 +24,8 @@
 // what it throws is thrown again by the Take for that message.
 class MessageTextPipeline {
  public:
-  // The text of the message named `entryId`; nothing when the message cannot be opened.
-  using Reader = std::function<std::optional<std::string>(const std::string& entryId)>;
+  // The text of the message named `entryId`, or why there is none.
+  using Reader = std::function<MessageText(const std::string& entryId)>;
 
   // Messages are read on two threads by default, so that with a core to spare for each the
   // reading (three quarters of the work) keeps up with the caller's. Sixteen messages ahead
@@ -40,14 +41,14 @@ class MessageTextPipeline {
   // Queues the message `entryId` for reading.
   void Add(std::string entryId);
 
-  // The text of the earliest message added and not taken yet, waiting for it to be read;
-  // nothing when it could not be opened. Only for a message that was added.
-  std::optional<std::string> Take();
+  // What reading the earliest message added and not taken yet came to, waiting for it to be
+  // read. Only for a message that was added.
+  MessageText Take();
 
  private:
   struct Result {
     bool done = false;  // read; the fields below hold what came of it
-    std::optional<std::string> text;
+    MessageText text;
     std::exception_ptr error;
   };
 

@@ -30,16 +30,83 @@ ComPtr<IMAPITable> OpenContents(IMAPIFolder* folder, ULONG* total) {
   return table;
 }
 
+// The entry identifier of `object`, or "" when it has none.
+std::string FolderEntryId(IMAPIProp* object) {
+  LPSPropValue value = nullptr;
+  if (FAILED(HrGetOneProp(object, PR_ENTRYID, &value))) return std::string();
+  std::string id(reinterpret_cast<const char*>(value->Value.bin.lpb), value->Value.bin.cb);
+  MAPIFreeBuffer(value);
+  return id;
+}
+
+// The entry identifier of the folder that receives incoming mail, or "".
+std::string InboxEntryId(IMsgStore* store) {
+  ULONG size = 0;
+  LPENTRYID id = nullptr;
+  if (FAILED(store->GetReceiveFolder(nullptr, 0, &size, &id, nullptr)) || id == nullptr) {
+    return std::string();
+  }
+  std::string bytes(reinterpret_cast<const char*>(id), size);
+  MAPIFreeBuffer(id);
+  return bytes;
+}
+
+// Whether the store takes the two identifiers for the same folder.
+bool SameFolder(IMsgStore* store, std::string a, std::string b) {
+  if (a.empty() || b.empty()) return false;
+  ULONG same = 0;
+  return SUCCEEDED(store->CompareEntryIDs(static_cast<ULONG>(a.size()),
+                                          reinterpret_cast<LPENTRYID>(a.data()),
+                                          static_cast<ULONG>(b.size()),
+                                          reinterpret_cast<LPENTRYID>(b.data()), 0, &same)) &&
+         same != 0;
+}
+
+// Leaves the unread messages out of an Inbox's contents table, which nobody has judged yet:
+// they may be spam not yet scanned. `*counted` gets the messages kept; the result is how many
+// were left out.
+ULONG KeepReadMessagesOnly(IMAPITable* table, ULONG* counted) {
+  SRestriction read{};
+  read.rt = RES_BITMASK;
+  read.res.resBitMask = SBitMaskRestriction{BMR_NEZ, PR_MESSAGE_FLAGS, MSGFLAG_READ};
+  ULONG all = *counted;
+  ULONG kept = 0;
+  if (FAILED(table->GetRowCount(0, &all)) || FAILED(table->Restrict(&read, 0)) ||
+      FAILED(table->GetRowCount(0, &kept))) {
+    return 0;  // the table as it is, counted as it was
+  }
+  *counted = kept;
+  return all > kept ? all - kept : 0;
+}
+
+// One nonspam folder as the counting pass found it.
+struct NonSpamTable {
+  std::string path;
+  ComPtr<IMAPITable> table;
+  ULONG leftOut = 0;  // unread messages of the Inbox left out
+};
+
 // The messages of one side: as the counting pass found them, and as many as could be read.
 struct SideCount {
   ULONG counted = 0;
   ULONG read = 0;
+  ULONG leftOut = 0;  // unread messages of the Inbox, not counted
 };
+
+// "12 unread messages in Mailbox/Inbox left out (nobody has judged them yet)".
+std::string LeftOutText(ULONG leftOut, const std::string& path) {
+  return std::to_string(leftOut) + (leftOut == 1 ? " unread message in " : " unread messages in ") +
+         path + " left out (nobody has judged them yet)";
+}
 
 // What keeps one side from training, or "" when nothing does: no message counted, or, once
 // the side has been read, none read. `where` names its folders.
 std::string SideFault(const SideCount& side, bool afterReading, const std::string& where,
                       bool plural) {
+  if (side.counted == 0 && side.leftOut > 0) {
+    return where + (plural ? " hold" : " holds") + " no read messages (its " +
+           std::to_string(side.leftOut) + " unread ones are left out until they are judged)";
+  }
   if (side.counted == 0) return where + (plural ? " hold" : " holds") + " no messages";
   if (afterReading && side.read == 0) {
     return "none of the " + std::to_string(side.counted) + " messages in " + where +
@@ -99,7 +166,9 @@ void VodivErezi::RunTraining() {
   // Counting pass: every nonspam folder's table, then the spam folder's.
   SideCount nonSpamCount;
   SideCount spamCount;
-  std::vector<ComPtr<IMAPITable>> nonSpamTables;
+  std::vector<NonSpamTable> nonSpamTables;
+  std::vector<std::string> nonSpamIds;
+  const std::string inboxId = InboxEntryId(m_pStore);
   for (const std::string& path : m_nonSpamFolders) {
     ComPtr<IMAPIFolder> folder;
     if (FAILED(storewick::OpenFolder(m_pStore, path, folder.Put()))) {
@@ -108,7 +177,16 @@ void VodivErezi::RunTraining() {
       SetCursor(previousCursor);
       return;
     }
-    nonSpamTables.push_back(OpenContents(folder.Get(), &nonSpamCount.counted));
+    nonSpamIds.push_back(FolderEntryId(folder.Get()));
+    NonSpamTable counted{path, nullptr, 0};
+    ULONG rows = 0;
+    counted.table = OpenContents(folder.Get(), &rows);
+    if (counted.table && SameFolder(m_pStore, nonSpamIds.back(), inboxId)) {
+      counted.leftOut = KeepReadMessagesOnly(counted.table.Get(), &rows);
+      nonSpamCount.leftOut += counted.leftOut;
+    }
+    nonSpamCount.counted += rows;
+    nonSpamTables.push_back(std::move(counted));
   }
   ComPtr<IMAPIFolder> spamFolder;
   if (FAILED(storewick::OpenFolder(m_pStore, m_strSpamFolder, spamFolder.Put()))) {
@@ -120,6 +198,17 @@ void VodivErezi::RunTraining() {
     return;
   }
   ComPtr<IMAPITable> spamTable = OpenContents(spamFolder.Get(), &spamCount.counted);
+  // Every spam would be trained as both: the filter would learn nothing from it.
+  const std::string spamId = FolderEntryId(spamFolder.Get());
+  for (const std::string& id : nonSpamIds) {
+    if (SameFolder(m_pStore, id, spamId)) {
+      refuse("Nothing was trained: the spam folder \"" + m_strSpamFolder +
+             "\" is also one of the nonspam folders. To train, remove it from the nonspam "
+             "folders in the options, then train again. The previous training is kept.");
+      SetCursor(previousCursor);
+      return;
+    }
+  }
   // Training with a side of no messages makes every token look like the other side's: the
   // next scan would move all mail, or none.
   if (const std::string why =
@@ -131,6 +220,14 @@ void VodivErezi::RunTraining() {
   }
   const ULONG total = nonSpamCount.counted + spamCount.counted;
   std::string refusal;
+  std::string leftOutStatus;  // for the progress dialog
+  for (const NonSpamTable& folder : nonSpamTables) {
+    if (folder.leftOut == 0) continue;
+    ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventUnreadLeftOut,
+                     LeftOutText(folder.leftOut, folder.path));
+    leftOutStatus = " (" + std::to_string(nonSpamCount.leftOut) + " unread in the Inbox left out: "
+                    "not judged yet)";
+  }
 
   {
     CProgressDlg progress("Training Filter", m_hExplorerWnd);
@@ -141,7 +238,8 @@ void VodivErezi::RunTraining() {
     // Reads one table in batches, training on every message; false once cancelled. The texts
     // are read ahead on threads of their own and trained on in the table's order.
     IMsgStore* store = m_pStore;
-    const auto readTable = [&](IMAPITable* table, bool nonSpam, bool testBeforeRead) {
+    const auto readTable = [&](IMAPITable* table, const std::string& path, bool nonSpam,
+                               bool testBeforeRead) {
       if (table == nullptr) return true;
       MessageTextPipeline texts(
           [store](const std::string& entryId) { return ReadMessageText(store, entryId); });
@@ -158,20 +256,27 @@ void VodivErezi::RunTraining() {
           }
         }
         for (ULONG i = 0; i < rows->cRows; ++i) {
-          std::optional<std::string> read;
+          MessageText read{MessageReading::kGone, "", ""};
           if (HasEntryId(rows->aRow[i])) read = texts.Take();
-          if (read) {
-            std::stringstream text(std::move(*read));
+          if (read.reading == MessageReading::kRead) {
+            std::stringstream text(std::move(read.text));
             ++(nonSpam ? nonSpamCount : spamCount).read;
             if (nonSpam) {
               m_filter.AddNonSpam(text);
             } else {
               m_filter.AddSpam(text);
             }
-          } else if (nonSpam) {
-            const std::string caption = m_strProductName + " Training - non spam";
-            MessageBox(nullptr, "Failed to open message entry", caption.c_str(),
-                       MB_OK | MB_ICONERROR);
+          } else {
+            if (read.reading == MessageReading::kUnreadable) {
+              ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventMessageUnreadable,
+                               "A message in " + path +
+                                   " could not be read, so it was not trained: " + read.failure);
+            }
+            if (nonSpam) {
+              const std::string caption = m_strProductName + " Training - non spam";
+              MessageBox(nullptr, "Failed to open message entry", caption.c_str(),
+                         MB_OK | MB_ICONERROR);
+            }
           }
           if (shown) {
             progress.StepIt();
@@ -184,14 +289,14 @@ void VodivErezi::RunTraining() {
 
     progress.SetStatus("Initializing...");
     m_filter.StartTraining();
-    progress.SetStatus("Processing Non Spam...");
+    progress.SetStatus("Processing Non Spam..." + leftOutStatus);
     bool cancelled = false;
-    for (ComPtr<IMAPITable>& table : nonSpamTables) {
-      if (!cancelled && !readTable(table.Get(), true, false)) cancelled = true;
-      table.Reset();  // released whether it was read or not
+    for (NonSpamTable& folder : nonSpamTables) {
+      if (!cancelled && !readTable(folder.table.Get(), folder.path, true, false)) cancelled = true;
+      folder.table.Reset();  // released whether it was read or not
     }
     progress.SetStatus("Processing spam...");
-    if (!cancelled && !readTable(spamTable.Get(), false, true)) cancelled = true;
+    if (!cancelled && !readTable(spamTable.Get(), m_strSpamFolder, false, true)) cancelled = true;
     spamFolder.Reset();
     spamTable.Reset();
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -12,8 +14,10 @@
 #include "corvane_events.h"
 #include "event_report.h"
 #include "platform/event_log.h"
+#include "platform/message_queue.h"
 #include "storewick_binding.h"
 #include "testing/mail_fixture.h"
+#include "testing/scoped_permission_checks.h"
 #include "vodiv_erezi.h"
 
 namespace {
@@ -256,11 +260,57 @@ TEST_F(InboxScanTest, MessagesReadOrDeletedBeforeTheirMoveAreLeft) {
   std::cout.rdbuf(quiet_.rdbuf());
   EXPECT_EQ(mail_.Files("", "cur"), (std::vector<std::string>{"1.a.host:2,S", "2.a.host:2,T"}));
   EXPECT_EQ(mail_.Files("Corvane", "new"), std::vector<std::string>{"3.a.host"});
-  ASSERT_EQ(events.records().size(), 2u);
+  // Two left, one moved: each told in a record of its own.
+  ASSERT_EQ(events.records().size(), 3u);
+  std::vector<DWORD> ids;
   for (const EventRecord& record : events.records()) {
     EXPECT_EQ(record.type, EVENTLOG_INFORMATION_TYPE);
-    EXPECT_EQ(record.eventId, static_cast<DWORD>(kEventMessageLeft));
+    ids.push_back(record.eventId);
   }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<DWORD>{kEventMessageLeft, kEventMessageLeft, kEventMessageMoved}));
+}
+
+// A message that cannot be read stays where it is, and is reported with its file and the
+// reason, once; the others are scanned as ever.
+TEST_F(InboxScanTest, AMessageThatCannotBeReadIsReportedAndLeft) {
+  mail_.Deliver("", "new", "1.a.host", Message("spammy"));
+  mail_.Deliver("", "new", "2.a.host", Message("spammy"));
+  const fs::path locked = mail_.FolderPath("") / "new" / "1.a.host";
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  addin_->m_fSpamThreshold = 0.9f;
+  ScopedEventLogCapture events;
+  {
+    const ScopedPermissionChecks asAnyUser;
+    addin_->ScanInbox();
+  }
+  EXPECT_EQ(mail_.Files("", "new"), std::vector<std::string>{"1.a.host"});
+  EXPECT_EQ(mail_.Files("Corvane", "new"), std::vector<std::string>{"2.a.host"});
+  std::vector<std::string> errors;
+  for (const EventRecord& record : events.records()) {
+    if (record.type == EVENTLOG_ERROR_TYPE) errors.push_back(record.text);
+  }
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "A message in the Inbox could not be read, so it was not scanned: " +
+                           locked.string() + ": Permission denied");
+}
+
+// A quit request (Ctrl-C) that comes during a scan stops it after the message in hand, and
+// stays in the queue for the host's loop.
+TEST_F(InboxScanTest, AQuitRequestStopsTheScanAfterTheMessageInHand) {
+  for (const char* name : {"1.a.host", "2.a.host", "3.a.host"}) {
+    mail_.Deliver("", "new", name, Message("spammy"));
+  }
+  addin_->m_fSpamThreshold = 0.9f;
+  OnFirstOutput quit([] { PostQuitMessage(0); });
+  std::cout.rdbuf(&quit);
+  addin_->ScanInbox();
+  std::cout.rdbuf(quiet_.rdbuf());
+  EXPECT_EQ(mail_.Files("Corvane", "new").size(), 1u);
+  EXPECT_EQ(mail_.Files("", "new").size(), 2u);
+  MSG message{};
+  EXPECT_TRUE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
 }
 
 TEST_F(InboxScanTest, AFailedMoveIsReportedWithItsReason) {

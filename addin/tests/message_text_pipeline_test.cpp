@@ -16,6 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+MessageText Read(std::string text) { return MessageText{MessageReading::kRead, std::move(text), ""}; }
+
 // Waits until `done` holds, for at most two seconds.
 template <typename Condition>
 bool Eventually(Condition done) {
@@ -24,10 +26,10 @@ bool Eventually(Condition done) {
 }
 
 // The text of the message with entry identifier "<n>" is "text <n>"; some take long to read.
-std::optional<std::string> SlowText(const std::string& entryId) {
+MessageText SlowText(const std::string& entryId) {
   const int n = std::stoi(entryId);
   std::this_thread::sleep_for(std::chrono::milliseconds(n % 3 == 0 ? 15 : n % 5));
-  return "text " + entryId;
+  return Read("text " + entryId);
 }
 
 // The texts come out in the order the messages went in, however long each one takes to read
@@ -41,7 +43,7 @@ TEST(MessageTextPipeline, HandsTextsOutInTheOrderAddedUnderASlowReader) {
       for (int i = 0; i < batch; ++i) texts.Add(std::to_string(next + i));
       for (int i = 0; i < batch; ++i) {
         if (i % 4 == 1) std::this_thread::sleep_for(10ms);  // a slow scorer now and then
-        EXPECT_EQ(texts.Take(), "text " + std::to_string(next + i)) << readers << " readers";
+        EXPECT_EQ(texts.Take().text, "text " + std::to_string(next + i)) << readers << " readers";
       }
       next += batch;
     }
@@ -64,7 +66,7 @@ TEST(MessageTextPipeline, ReadsAheadNoFurtherThanItsBounds) {
     MessageTextPipeline texts(
         [&](const std::string&) {
           ++started;
-          return std::optional<std::string>(std::string(c.textSize, 'x'));
+          return Read(std::string(c.textSize, 'x'));
         },
         c.readers, c.ahead, c.aheadBytes);
     for (int i = 0; i < 20; ++i) texts.Add(std::to_string(i));
@@ -72,7 +74,7 @@ TEST(MessageTextPipeline, ReadsAheadNoFurtherThanItsBounds) {
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(started, c.readsBeforeATake) << "ahead " << c.ahead << ", " << c.aheadBytes
                                            << " bytes";
-    EXPECT_EQ(texts.Take()->size(), c.textSize);
+    EXPECT_EQ(texts.Take().text.size(), c.textSize);
     EXPECT_TRUE(Eventually([&] { return started == c.readsBeforeATake + 1; }));
   }
 }
@@ -91,34 +93,39 @@ TEST(MessageTextPipeline, KeepsEveryReaderBusy) {
         ++arrived;
         arrival.notify_all();
         if (!arrival.wait_for(lock, 2s, [&] { return arrived >= together; })) ++lonely;
-        return std::optional<std::string>(std::string(10, 'x'));
+        return Read(std::string(10, 'x'));
       },
       3, 10, 1);  // three texts of ten bytes are over the byte bound: three more wait for room
   for (int i = 0; i < 6; ++i) texts.Add(std::to_string(i));
-  for (int i = 0; i < 6; ++i) EXPECT_TRUE(texts.Take());
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(texts.Take().text, std::string(10, 'x'));
   EXPECT_EQ(lonely, 0);
 }
 
-// A message that cannot be opened, or whose reading fails, takes its place in the order and
-// holds nothing up: the ones after it still come, in order.
-TEST(MessageTextPipeline, AMessageThatFailsToReadKeepsItsPlace) {
+// A message that is gone, cannot be read, or whose reading throws, takes its place in the
+// order, with its reason, and holds nothing up: the ones after it still come, in order.
+TEST(MessageTextPipeline, AMessageThatFailsToReadKeepsItsPlaceAndItsReason) {
   for (std::size_t readers : {std::size_t{1}, std::size_t{3}}) {
     MessageTextPipeline texts(
-        [](const std::string& entryId) -> std::optional<std::string> {
-          if (entryId == "gone") return std::nullopt;
+        [](const std::string& entryId) -> MessageText {
+          if (entryId == "gone") return MessageText{MessageReading::kGone, "", ""};
+          if (entryId == "locked") {
+            return MessageText{MessageReading::kUnreadable, "", "Permission denied"};
+          }
           if (entryId == "huge") throw std::bad_alloc();
-          return "text " + entryId;
+          return Read("text " + entryId);
         },
         readers, 1, 1 << 20);
-    for (const char* id : {"1", "gone", "2", "huge", "3", "gone", "gone", "4"}) texts.Add(id);
-    EXPECT_EQ(texts.Take(), "text 1");
-    EXPECT_EQ(texts.Take(), std::nullopt);
-    EXPECT_EQ(texts.Take(), "text 2");
+    for (const char* id : {"1", "gone", "2", "huge", "3", "locked", "gone", "4"}) texts.Add(id);
+    EXPECT_EQ(texts.Take().text, "text 1");
+    EXPECT_EQ(texts.Take().reading, MessageReading::kGone);
+    EXPECT_EQ(texts.Take().text, "text 2");
     EXPECT_THROW(texts.Take(), std::bad_alloc);
-    EXPECT_EQ(texts.Take(), "text 3");
-    EXPECT_EQ(texts.Take(), std::nullopt);
-    EXPECT_EQ(texts.Take(), std::nullopt);
-    EXPECT_EQ(texts.Take(), "text 4");
+    EXPECT_EQ(texts.Take().text, "text 3");
+    const MessageText locked = texts.Take();
+    EXPECT_EQ(locked.reading, MessageReading::kUnreadable);
+    EXPECT_EQ(locked.failure, "Permission denied");
+    EXPECT_EQ(texts.Take().reading, MessageReading::kGone);
+    EXPECT_EQ(texts.Take().text, "text 4");
   }
 }
 
@@ -130,11 +137,11 @@ TEST(MessageTextPipeline, StopsWithoutReadingWhatIsLeft) {
         [&](const std::string& entryId) {
           ++read;
           std::this_thread::sleep_for(5ms);
-          return std::optional<std::string>(entryId);
+          return Read(entryId);
         },
         2, 2, 1 << 20);
     for (int i = 0; i < 100; ++i) texts.Add(std::to_string(i));
-    EXPECT_EQ(texts.Take(), "0");
+    EXPECT_EQ(texts.Take().text, "0");
   }
   EXPECT_LE(read, 4);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "platform/toolkit.h"
 #include "storewick_binding.h"
 #include "testing/mail_fixture.h"
+#include "testing/scoped_permission_checks.h"
 #include "vodiv_erezi.h"
 
 namespace {
@@ -120,9 +122,82 @@ TEST_F(TrainingRunTest, TrainsEveryFolderThenSaves) {
 }
 
 TEST_F(TrainingRunTest, FolderListedTwiceIsTrainedTwice) {
-  addin_->m_nonSpamFolders = {"Mailbox/Ham", "Mailbox/Ham", "Mailbox/Spam"};
+  addin_->m_nonSpamFolders = {"Mailbox/Ham", "Mailbox/Ham"};
   addin_->RunTraining();
-  EXPECT_EQ(TrainedCounts(), "9 3");
+  EXPECT_EQ(TrainedCounts(), "6 3");
+}
+
+// The Inbox's unread mail may be spam that no scan has seen yet: it is not trained as
+// nonspam, and the run says how many it left out. Another folder's unread mail is trained.
+TEST_F(TrainingRunTest, UnreadMessagesOfTheInboxAreLeftOut) {
+  Add("", "read-1", "lunch meeting notes");
+  Add("", "read-2", "lunch meeting notes");
+  for (const char* name : {"unread-1", "unread-2", "unread-3"}) {
+    mail_.Deliver("", "new", name, "Subject: cheap pills\n\ncheap pills\n");
+  }
+  mail_.Deliver("Ham", "new", "unread-ham", "Subject: notes\n\nnotes\n");
+  addin_->m_nonSpamFolders = {"Mailbox/Inbox", "Mailbox/Ham"};
+  ScopedEventLogCapture events;
+  addin_->RunTraining();
+  EXPECT_EQ(TrainedCounts(), "6 3");  // 2 of the Inbox, all 4 of Ham
+  std::vector<std::string> leftOut;
+  for (const EventRecord& record : events.records()) {
+    if (record.eventId == kEventUnreadLeftOut) leftOut.push_back(record.text);
+  }
+  EXPECT_EQ(leftOut, std::vector<std::string>{
+                         "3 unread messages in Mailbox/Inbox left out (nobody has judged them yet)"});
+  const std::string shown = console_.Output();
+  EXPECT_NE(shown.find("Processing Non Spam... (3 unread in the Inbox left out: not judged yet)"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("Training Filter - 100%"), std::string::npos);  // of 9, not of 12
+  EXPECT_TRUE(fs::exists(addin_->m_strTrainingFile));
+}
+
+// Listing the spam folder among the nonspam folders would train each spam as both.
+TEST_F(TrainingRunTest, TheSpamFolderAmongTheNonSpamFoldersTrainsNothing) {
+  addin_->m_nonSpamFolders = {"Mailbox/Ham", "Mailbox/Spam"};
+  ScopedEventLogCapture events;
+  addin_->RunTraining();
+  EXPECT_FALSE(fs::exists(addin_->m_strTrainingFile));
+  const std::string why =
+      "Nothing was trained: the spam folder \"Mailbox/Spam\" is also one of the nonspam "
+      "folders. To train, remove it from the nonspam folders in the options, then train again. "
+      "The previous training is kept.";
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, why);
+  ASSERT_EQ(events.records().size(), 1u);
+  EXPECT_EQ(events.records()[0].eventId, static_cast<DWORD>(kEventTrainingRefused));
+  EXPECT_EQ(events.records()[0].text, why);
+}
+
+// A message that cannot be read is not trained, and is reported once with its file and why;
+// the nonspam pass still shows its box for it.
+TEST_F(TrainingRunTest, MessagesThatCannotBeReadAreReportedAndNotTrained) {
+  const fs::path lockedHam = mail_.FolderPath("Ham") / "cur" / "ham1:2,S";
+  const fs::path lockedSpam = mail_.FolderPath("Spam") / "cur" / "spam2:2,S";
+  ASSERT_EQ(::chmod(lockedHam.c_str(), 0), 0);
+  ASSERT_EQ(::chmod(lockedSpam.c_str(), 0), 0);
+  ScopedEventLogCapture events;
+  {
+    const ScopedPermissionChecks asAnyUser;
+    addin_->RunTraining();
+  }
+  EXPECT_EQ(TrainedCounts(), "4 2");
+  std::vector<std::string> unreadable;
+  for (const EventRecord& record : events.records()) {
+    if (record.eventId == kEventMessageUnreadable) unreadable.push_back(record.text);
+  }
+  EXPECT_EQ(unreadable,
+            (std::vector<std::string>{
+                "A message in Mailbox/Ham could not be read, so it was not trained: " +
+                    lockedHam.string() + ": Permission denied",
+                "A message in Mailbox/Spam could not be read, so it was not trained: " +
+                    lockedSpam.string() + ": Permission denied"}));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "Failed to open message entry");
+  EXPECT_EQ(addin_->m_training.nonSpamMessages, 4u);
+  EXPECT_EQ(addin_->m_training.spamMessages, 2u);
 }
 
 struct CancelCase {

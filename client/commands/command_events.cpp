@@ -5,6 +5,9 @@
 #include <ostream>
 #include <utility>
 
+#include "corvane_events.h"
+#include "unreadable_messages.h"
+
 namespace {
 
 // The text on one line: a record may hold line breaks, the console shows one line a record.
@@ -27,6 +30,12 @@ void CommandEvents::Receive(const EventRecord& record) {
   switch (record.type) {
     case EVENTLOG_ERROR_TYPE:
       errors_.push_back(record);
+      if (record.eventId == kEventMessageUnreadable && ++unreadable_ > kListedUnreadable) {
+        if (unreadable_ == kListedUnreadable + 1) {
+          lines_ << record.source << ": error: " << kMoreUnreadable << std::endl;
+        }
+        break;
+      }
       lines_ << record.source << ": error: " << TerminalText(OneLine(record.text)) << std::endl;
       break;
     case EVENTLOG_WARNING_TYPE:
@@ -34,7 +43,7 @@ void CommandEvents::Receive(const EventRecord& record) {
              << std::endl;
       break;
     default:
-      ++notes_[record.eventId];
+      notes_[record.eventId].push_back(record.text);
       break;
   }
 }
@@ -49,7 +58,14 @@ long CommandEvents::Errors(DWORD eventId) const {
 long CommandEvents::Notes(DWORD eventId) const {
   const std::lock_guard lock(mutex_);
   const auto found = notes_.find(eventId);
-  return found == notes_.end() ? 0 : found->second;
+  return found == notes_.end() ? 0 : static_cast<long>(found->second.size());
+}
+
+std::vector<std::string> CommandEvents::NoteTexts(DWORD eventId, long mark) const {
+  const std::lock_guard lock(mutex_);
+  const auto found = notes_.find(eventId);
+  if (found == notes_.end() || mark >= static_cast<long>(found->second.size())) return {};
+  return {found->second.begin() + mark, found->second.end()};
 }
 
 std::size_t CommandEvents::ErrorCount() const {

@@ -2,10 +2,12 @@
 //
 // While it lives it is the process's event log listener. An error or a warning record is
 // written at once as one line, "<source>: error: <text>" or "<source>: warning: <text>" (line
-// breaks in the text become spaces); an information record is only counted. Errors and
-// information records are counted per event identifier, and the error records are kept, so
-// that a command can say in its summary what its run came to and choose its exit status. The
-// listener that was there before is put back on destruction. Records may come from any thread.
+// breaks in the text become spaces); an information record is only counted. Of the records of
+// messages that could not be read (kEventMessageUnreadable) only the first few get a line
+// (unreadable_messages.h): the command's summary counts them all. Errors and information
+// records are counted per event identifier, and both are kept, so that a command can say in its
+// summary what its run came to and choose its exit status. The listener that was there before
+// is put back on destruction. Records may come from any thread.
 #ifndef CLIENT_COMMANDS_COMMAND_EVENTS_H
 #define CLIENT_COMMANDS_COMMAND_EVENTS_H
 
@@ -36,6 +38,9 @@ class CommandEvents {
   std::vector<EventRecord> ErrorsSince(std::size_t mark) const;
   // The texts of the error records with identifier `eventId`, in order.
   std::vector<std::string> ErrorTexts(DWORD eventId) const;
+  // The texts of the information records with identifier `eventId` after the first `mark` of
+  // them (a count from Notes), in order.
+  std::vector<std::string> NoteTexts(DWORD eventId, long mark = 0) const;
 
  private:
   void Receive(const EventRecord& record);
@@ -43,7 +48,8 @@ class CommandEvents {
   std::ostream& lines_;
   mutable std::mutex mutex_;
   std::vector<EventRecord> errors_;
-  std::map<DWORD, long> notes_;
+  std::map<DWORD, std::vector<std::string>> notes_;
+  std::size_t unreadable_ = 0;  // error records of unreadable messages so far
   EventLogListener previous_;
 };
 

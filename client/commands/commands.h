@@ -7,14 +7,20 @@
 #include "command_events.h"
 #include "command_line.h"
 
+// The exit status of a scan stopped by Ctrl-C, as a shell gives a command that SIGINT ended.
+inline constexpr int kExitInterrupted = 130;
+
 // Sends standard output where the command line says, turns termination and interruption
 // signals into quit requests for the commands that connect the add-ins, and runs the command
 // with the event log's records on standard error.
 int RunCommand(const CommandLine& line);
 
-// Connect the add-ins, click the button, disconnect, and say what happened. A scan fails when
-// it did not run (no spam folder, unusable training data or settings) or a move failed; a
-// training run when nothing was saved or the add-in refused it.
+// Connect the add-ins, click the button, disconnect, and say what happened. Each holds the
+// profile's run lock around its click (run_lock.h), waiting for another process's scan or
+// training. A scan fails when it did not run (no spam folder, unusable training data or
+// settings), a move failed or a message could not be read; stopped by Ctrl-C it ends after the
+// message in hand with kExitInterrupted. A training run fails when nothing was saved, the
+// add-in refused it, or a message could not be read (the others are saved).
 int RunScan(const CommandEvents& events);
 int RunTrain(const CommandEvents& events);
 // Stays connected and fires NewMail when mail arrives in the Inbox, until a quit request. A

@@ -3,6 +3,7 @@
 #include "console.h"
 #include "corvane_events.h"
 #include "first_run.h"
+#include "platform/mapi_profiles.h"
 #include "platform/message_queue.h"
 
 std::unique_ptr<MailClient> ConnectMailClient(const CommandEvents& events, HWND explorerWindow,
@@ -44,6 +45,18 @@ std::optional<AddinSettings> SettingsAfterConnection(MailClient& client) {
     Report(error);
   }
   return settings;
+}
+
+RunGuard::RunGuard() {
+  const std::optional<std::string> profile = GetDefaultProfile();
+  if (!profile) return;  // no profile, no mail to run on: the run says so itself
+  std::string error;
+  bool heldHere = false;
+  lock_ = ProfileLock::ForRun(*profile, Report, &error, &heldHere);
+  if (!lock_) {
+    mayRun_ = !heldHere;
+    Report(heldHere ? error : "warning: " + error + "; running without the lock");
+  }
 }
 
 bool TakeQuitRequest() {

@@ -11,6 +11,7 @@
 #include "command_events.h"
 #include "mail_client.h"
 #include "platform/com_ptr.h"
+#include "run_lock.h"
 
 // The name of the Corvane add-in's command bar, and its buttons' captions.
 inline constexpr const char* kCorvaneBar = "CorvaneAddin";
@@ -40,6 +41,20 @@ ComPtr<CommandBarButtonObject> FindCorvaneButton(const MailClient& client,
 // The add-in's settings as its connection left them (it writes its defaults). Nothing when they
 // cannot be read: the client is stopped and the reason reported.
 std::optional<AddinSettings> SettingsAfterConnection(MailClient& client);
+
+// The default profile's run lock (run_lock.h) for one scan or training run of this process,
+// held while this lives; a wait for another process is told through Report, once. A run asked
+// for while this process runs one already (inside a training's pumps) may not run; a lock file
+// that cannot be made is told and the run goes on without it.
+class RunGuard {
+ public:
+  RunGuard();
+  bool MayRun() const { return mayRun_; }
+
+ private:
+  std::unique_ptr<ProfileLock> lock_;
+  bool mayRun_ = true;
+};
 
 // Dispatches the messages waiting in the thread's queue. True when a quit request was among
 // them (it is taken out of the queue).

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "connected_run.h"
 #include "console.h"
+#include "unreadable_messages.h"
 #include "cross_validation.h"
 #include "filter_settings.h"
 #include "mail_texts.h"
@@ -77,7 +78,8 @@ const SettingErrors* Find(const std::vector<SettingErrors>& table, float thresho
 // Reads the messages of `paths` into `texts`; false when a folder cannot be read or the user
 // cancelled (told).
 bool ReadFolders(IMsgStore* store, const std::vector<std::string>& paths,
-                 std::vector<std::string>* texts, long* skipped, ProgressLine* progress) {
+                 std::vector<std::string>* texts, long* skipped, UnreadableList* unreadable,
+                 ProgressLine* progress) {
   for (const std::string& path : paths) {
     std::string error;
     std::size_t read = 0;
@@ -103,6 +105,8 @@ bool ReadFolders(IMsgStore* store, const std::vector<std::string>& paths,
       return false;
     }
     *skipped += folder->skipped;
+    if (!folder->unreadable.empty()) progress->Clear();
+    for (const std::string& text : folder->unreadable) unreadable->Add(text, Report);
   }
   return true;
 }
@@ -133,8 +137,11 @@ int RunEvaluate(const CommandLine& line) {
   std::vector<std::string> spam;
   std::vector<std::string> nonSpam;
   long skipped = 0;
-  if (!ReadFolders(session->Store(), addin->nonSpamFolders, &nonSpam, &skipped, &progress) ||
-      !ReadFolders(session->Store(), {*addin->spamFolder}, &spam, &skipped, &progress)) {
+  UnreadableList unreadable;
+  if (!ReadFolders(session->Store(), addin->nonSpamFolders, &nonSpam, &skipped, &unreadable,
+                   &progress) ||
+      !ReadFolders(session->Store(), {*addin->spamFolder}, &spam, &skipped, &unreadable,
+                   &progress)) {
     return 1;
   }
   if (spam.size() < line.folds || nonSpam.size() < line.folds) {
@@ -171,7 +178,8 @@ int RunEvaluate(const CommandLine& line) {
   out << "evaluate: " << line.folds << "-fold cross-validation of " << spam.size()
       << " spam messages (" << TerminalText(*addin->spamFolder) << ") and " << nonSpam.size()
       << " nonspam messages (" << TerminalText(Joined(addin->nonSpamFolders)) << ")";
-  if (skipped > 0) out << "; " << skipped << " messages could not be read";
+  if (skipped > 0) out << "; " << skipped << " messages were gone before they could be read";
+  if (!unreadable.Texts().empty()) out << "; " << UnreadableSummary(unreadable.Texts());
   out << ".\nEach message is scored by a filter trained on the other folds; it is flagged when "
          "its score is above the threshold.\n\n";
 

@@ -8,6 +8,7 @@
 #include "addin_settings.h"
 #include "commands.h"
 #include "console.h"
+#include "unreadable_messages.h"
 #include "filter_settings.h"
 #include "mail_texts.h"
 #include "quastor.h"
@@ -159,6 +160,13 @@ int RunExplain(const CommandLine& line) {
     if (!folder) {
       out.flush();
       Report(error);
+      return 1;
+    }
+    if (!folder->unreadable.empty()) {
+      out.flush();
+      UnreadableList unreadable;
+      for (const std::string& text : folder->unreadable) unreadable.Add(text, Report);
+      Report("explain: " + UnreadableSummary(unreadable.Texts()));
       return 1;
     }
   } else {

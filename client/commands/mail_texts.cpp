@@ -22,9 +22,11 @@ std::string SubjectOf(IMAPIProp* message) {
   return subject && subject->Value.lpszA != nullptr ? subject->Value.lpszA : "";
 }
 
-FolderMessage TextOf(IMAPIProp* message) {
+// The message's text; nothing when it is gone or cannot be read (`*failure` then says why,
+// or is empty for a message gone).
+std::optional<FolderMessage> TextOf(IMAPIProp* message, std::string* failure) {
   std::stringstream stream;
-  WriteMessageText(message, stream);
+  if (WriteMessageText(message, stream, failure) != MessageReading::kRead) return std::nullopt;
   return FolderMessage{SubjectOf(message), std::move(stream).str()};
 }
 
@@ -119,16 +121,33 @@ std::optional<FolderReading> ForEachFolderMessage(
       ComPtr<IUnknown> opened;
       ULONG type = 0;
       ComPtr<IMAPIProp> message;
-      if (!(row.cValues > 0 && row.lpProps[0].ulPropTag == PR_ENTRYID &&
-          SUCCEEDED(store->OpenEntry(row.lpProps[0].Value.bin.cb,
-                                     reinterpret_cast<LPENTRYID>(row.lpProps[0].Value.bin.lpb),
-                                     nullptr, 0, &type, opened.Put())) &&
-          type == MAPI_MESSAGE && SUCCEEDED(opened.As(&message)))) {
+      const HRESULT open =
+          row.cValues > 0 && row.lpProps[0].ulPropTag == PR_ENTRYID
+              ? store->OpenEntry(row.lpProps[0].Value.bin.cb,
+                                 reinterpret_cast<LPENTRYID>(row.lpProps[0].Value.bin.lpb),
+                                 nullptr, 0, &type, opened.Put())
+              : MAPI_E_NOT_FOUND;
+      const std::string unreadable = "A message in " + path + " could not be read: ";
+      if (FAILED(open) && open != MAPI_E_NOT_FOUND) {
+        reading.unreadable.push_back(unreadable + FailureText(store, open));
+        continue;
+      }
+      if (FAILED(open) || type != MAPI_MESSAGE || FAILED(opened.As(&message))) {
         ++reading.skipped;
         continue;
       }
+      std::string failure;
+      std::optional<FolderMessage> text = TextOf(message.Get(), &failure);
+      if (!text) {
+        if (failure.empty()) {
+          ++reading.skipped;
+        } else {
+          reading.unreadable.push_back(unreadable + failure);
+        }
+        continue;
+      }
       ++reading.read;
-      if (!onMessage(TextOf(message.Get()))) {
+      if (!onMessage(std::move(*text))) {
         reading.stopped = true;
         return reading;
       }
@@ -153,5 +172,8 @@ std::optional<FolderMessage> ReadMessageFileText(const std::string& path, std::s
     *error = "cannot read " + path + ": it is not a regular file";
     return std::nullopt;
   }
-  return TextOf(message.Get());
+  std::string failure;
+  std::optional<FolderMessage> text = TextOf(message.Get(), &failure);
+  if (!text) *error = "cannot read " + (standardInput ? std::string("standard input") : path) + ": " + failure;
+  return text;
 }

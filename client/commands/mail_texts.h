@@ -41,7 +41,10 @@ struct FolderMessage {
 
 struct FolderReading {
   std::size_t read = 0;  // messages handed on
-  long skipped = 0;      // rows whose message could not be opened (gone meanwhile)
+  long skipped = 0;      // rows whose message was gone meanwhile
+  // Messages there that could not be opened or read, each "A message in <path> could not be
+  // read: <file>: <reason>"; they are not handed on.
+  std::vector<std::string> unreadable;
   bool stopped = false;  // `onMessage` said no before the end
 };
 
@@ -54,7 +57,7 @@ std::optional<FolderReading> ForEachFolderMessage(
     const std::function<bool(FolderMessage&&)>& onMessage, std::string* error);
 
 // The text of the message file at `path`, or of standard input for "-" (held whole, in memory,
-// while it is read). Nothing, with `*error` a sentence, when it cannot be read.
+// while it is read). Nothing, with `*error` a sentence saying why, when it cannot be read.
 std::optional<FolderMessage> ReadMessageFileText(const std::string& path, std::string* error);
 
 #endif  // CLIENT_COMMANDS_MAIL_TEXTS_H

@@ -27,6 +27,12 @@ int RunScan(const CommandEvents& events) {
   const AddinSettings& settings = *read;
   ScanOutcome outcome;
   outcome.spamPath = settings.spamFolder;
+  // Held until the scan is in the history too, so that two scans' records never race.
+  const RunGuard guard;
+  if (!guard.MayRun()) {
+    client->Stop();
+    return 1;
+  }
   {
     const FolderCounter counter(client->Session());
     outcome.inboxBefore = counter.Inbox();
@@ -35,18 +41,17 @@ int RunScan(const CommandEvents& events) {
     if (outcome.spamPath) outcome.spamAfter = counter.Folder(*outcome.spamPath);
   }
   // Every error of the command counts, also those of the add-in's connection (training data
-  // it could not load, say).
-  for (const EventRecord& record : events.ErrorsSince(0)) {
-    (record.eventId == kEventMoveFailed ? outcome.failedMoves : outcome.notRun)
-        .push_back(record.text);
-  }
-  outcome.leftInPlace = events.Notes(kEventMessageLeft);
+  // it could not load, say); the moves are those the add-in reported, this process's own.
+  CollectScanEvents(events, ScanMarks{}, &outcome);
   const bool quit = TakeQuitRequest();
   client->Stop();
 
   std::cout.flush();
   std::cerr << TerminalText(ScanSummary(outcome)) << std::endl;
   RememberScan(outcome, Report);
-  if (quit) Report("asked to quit during the scan; stopped after it");
+  if (quit) {
+    Report("asked to quit during the scan; stopped after the message in hand");
+    return kExitInterrupted;
+  }
   return ScanSucceeded(outcome) ? 0 : 1;
 }

@@ -12,27 +12,18 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+#include "state_directory.h"
 
-// Makes `path` and its missing parents, each with mode 0700.
-bool MakeDirectories(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = path.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
-  }
-}
+namespace {
 
 std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 }  // namespace
 
 std::optional<std::string> ScanHistoryPath() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && state[0] == '/') return std::string(state) + "/corvane/scans";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/corvane/scans";
-  return std::nullopt;
+  const std::optional<std::string> directory = StateDirectory();
+  if (!directory) return std::nullopt;
+  return *directory + "/scans";
 }
 
 std::vector<ScanRecord> ReadScanHistory() {
@@ -101,11 +92,10 @@ void RememberScan(const ScanOutcome& outcome,
   ScanRecord record;
   record.time = static_cast<std::int64_t>(std::time(nullptr));
   record.unread = outcome.inboxBefore ? outcome.inboxBefore->unread : 0;
-  if (outcome.spamBefore && outcome.spamAfter) {
-    record.moved = std::max(0L, outcome.spamAfter->messages - outcome.spamBefore->messages);
-  }
+  record.moved = outcome.moved;
   record.failed = static_cast<long>(outcome.failedMoves.size());
-  record.ran = ScanSucceeded(outcome) || !outcome.failedMoves.empty();
+  record.ran =
+      ScanSucceeded(outcome) || !outcome.failedMoves.empty() || !outcome.unreadable.empty();
   std::string error;
   if (!AppendScanRecord(record, &error)) report(error);
 }

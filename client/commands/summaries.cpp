@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "command_events.h"
+#include "corvane_events.h"
+#include "unreadable_messages.h"
+
 namespace {
 
 std::string Messages(long count, const char* kind = "") {
@@ -27,6 +31,22 @@ std::string MoveFailureReason(const std::string& text) {
   return colon == std::string::npos ? text : text.substr(colon + 2);
 }
 
+ScanMarks MarkScan(const CommandEvents& events) {
+  return ScanMarks{events.ErrorCount(), events.Notes(kEventMessageMoved),
+                   events.Notes(kEventMessageLeft)};
+}
+
+void CollectScanEvents(const CommandEvents& events, const ScanMarks& marks, ScanOutcome* outcome) {
+  for (const EventRecord& record : events.ErrorsSince(marks.errors)) {
+    std::vector<std::string>& list = record.eventId == kEventMoveFailed        ? outcome->failedMoves
+                                     : record.eventId == kEventMessageUnreadable ? outcome->unreadable
+                                                                                 : outcome->notRun;
+    list.push_back(record.text);
+  }
+  outcome->moved = events.Notes(kEventMessageMoved) - marks.moved;
+  outcome->leftInPlace = events.Notes(kEventMessageLeft) - marks.left;
+}
+
 std::string ScanSummary(const ScanOutcome& outcome) {
   std::string line = "scan: ";
   line += outcome.inboxBefore
@@ -38,8 +58,7 @@ std::string ScanSummary(const ScanOutcome& outcome) {
   }
   // Why is on the lines above, as the event log listener wrote the add-in's errors.
   if (!outcome.notRun.empty()) return line + "; the scan did not run";
-  const long moved = std::max(0L, outcome.spamAfter->messages - outcome.spamBefore->messages);
-  line += ", " + std::to_string(moved) + " moved to " + *outcome.spamPath;
+  line += ", " + std::to_string(outcome.moved) + " moved to " + *outcome.spamPath;
   if (!outcome.failedMoves.empty()) {
     std::vector<std::string> reasons;
     for (const std::string& text : outcome.failedMoves) {
@@ -52,6 +71,7 @@ std::string ScanSummary(const ScanOutcome& outcome) {
     for (std::size_t i = 0; i < reasons.size(); ++i) line += (i > 0 ? "; " : "") + reasons[i];
     line += ")";
   }
+  if (!outcome.unreadable.empty()) line += ", " + UnreadableSummary(outcome.unreadable);
   if (outcome.leftInPlace > 0) {
     line +=
         ", " + std::to_string(outcome.leftInPlace) + " left in place (read or deleted meanwhile)";
@@ -61,7 +81,7 @@ std::string ScanSummary(const ScanOutcome& outcome) {
 
 bool ScanSucceeded(const ScanOutcome& outcome) {
   return outcome.inboxBefore && outcome.spamPath && outcome.spamBefore && outcome.spamAfter &&
-         outcome.notRun.empty() && outcome.failedMoves.empty();
+         outcome.notRun.empty() && outcome.failedMoves.empty() && outcome.unreadable.empty();
 }
 
 std::string TrainSummary(const TrainingOutcome& outcome) {
@@ -69,7 +89,9 @@ std::string TrainSummary(const TrainingOutcome& outcome) {
   if (!outcome.saved) {
     // The add-in's reasons are on the lines above, as the event log listener wrote them.
     if (!outcome.errors.empty()) {
-      return "train: nothing trained; the training data file " + file + " is unchanged";
+      const std::string unreadable = UnreadableSummary(outcome.unreadable);
+      return "train: nothing trained" + (unreadable.empty() ? "" : ", " + unreadable) +
+             "; the training data file " + file + " is unchanged";
     }
     if (!outcome.missingFolders.empty()) {
       return "train: nothing trained: " +
@@ -91,10 +113,16 @@ std::string TrainSummary(const TrainingOutcome& outcome) {
                           ? folder.path
                           : folder.path + " (" + std::to_string(folder.messages) + ")");
   }
-  std::string line = "train: " + Messages(nonSpam, "nonspam");
+  // What the file holds is what was trained; the folders' counts include what was not.
+  std::string line = "train: " + Messages(outcome.trainedNonSpam.value_or(nonSpam), "nonspam");
   if (!sources.empty()) line += " from " + Enumeration(sources);
   if (outcome.spam) {
-    line += " and " + Messages(outcome.spam->messages, "spam") + " from " + outcome.spam->path;
+    line += " and " +
+            Messages(outcome.trainedSpam.value_or(outcome.spam->messages), "spam") + " from " +
+            outcome.spam->path;
   }
-  return line + " trained; training data saved to " + file;
+  line += " trained";
+  for (const std::string& note : outcome.leftOut) line += "; " + note;
+  if (!outcome.unreadable.empty()) line += "; " + UnreadableSummary(outcome.unreadable);
+  return line + "; training data saved to " + file;
 }

@@ -13,18 +13,33 @@ struct ScanOutcome {
   std::optional<std::string> spamPath;     // the spam folder set, if any
   std::optional<FolderCount> spamBefore;   // the spam folder before and after the scan;
   std::optional<FolderCount> spamAfter;    // nothing when it could not be counted
-  std::vector<std::string> notRun;         // the add-in's errors other than failed moves
+  long moved = 0;                          // the moves the add-in reported, this scan's own
+  std::vector<std::string> notRun;         // the add-in's errors other than those below
   std::vector<std::string> failedMoves;    // the add-in's failed moves, each ending in ": why"
+  std::vector<std::string> unreadable;     // messages that could not be read, each ": why"
   long leftInPlace = 0;                    // messages read or deleted before their move
 };
 
+// The parts of a scan's or a watch's outcome, from the add-in's records in `events`: the
+// errors after the first `errorMark` and the moves and messages left after the first
+// `movedMark` and `leftMark` of them (ScanMarks).
+class CommandEvents;
+struct ScanMarks {
+  std::size_t errors = 0;
+  long moved = 0;
+  long left = 0;
+};
+ScanMarks MarkScan(const CommandEvents& events);
+void CollectScanEvents(const CommandEvents& events, const ScanMarks& marks, ScanOutcome* outcome);
+
 // "scan: 120 unread messages in Mailbox/Inbox, 17 moved to Mailbox/Corvane", followed by
-// ", 2 could not be moved (No space left on device)" and ", 1 left in place (read or deleted
-// meanwhile)" when there were such; or why nothing was scanned.
+// ", 2 could not be moved (No space left on device)", ", 1 could not be read (Permission
+// denied)" and ", 1 left in place (read or deleted meanwhile)" when there were such; or why
+// nothing was scanned.
 std::string ScanSummary(const ScanOutcome& outcome);
 
-// Whether the scan ran and moved every message it meant to: the Inbox and the spam folder
-// were there, the add-in reported no error.
+// Whether the scan ran, read every message and moved every message it meant to: the Inbox and
+// the spam folder were there, the add-in reported no error.
 bool ScanSucceeded(const ScanOutcome& outcome);
 
 // The reason at the end of a failed move's text ("...: No space left on device"), or the whole
@@ -39,12 +54,19 @@ struct TrainingOutcome {
   bool saved = false;                       // whether the training data file was written
   bool writable = true;                     // whether its directory takes a new file
   std::vector<std::string> errors;          // the add-in's error records (why it refused)
+  // What the saved file holds, when it could be read back: the messages actually trained.
+  std::optional<long> trainedNonSpam;
+  std::optional<long> trainedSpam;
+  std::vector<std::string> leftOut;     // the add-in's notes of unread Inbox mail left out
+  std::vector<std::string> unreadable;  // messages that could not be read, each ": why"
 };
 
 // "train: 1500 nonspam messages from Mailbox/Ham and 1000 spam messages from Mailbox/Spam
-// trained; training data saved to ...", or why nothing was trained: the add-in's own reason
-// first, then folders that cannot be opened, a training file that cannot be written, or
-// "training cancelled".
+// trained; training data saved to ...", with "; 12 unread messages in Mailbox/Inbox left out
+// (nobody has judged them yet)" and "; 2 could not be read (Too many open files)" before the
+// file when there were such; or why nothing was trained: the add-in's own reason first, then
+// folders that cannot be opened, a training file that cannot be written, or "training
+// cancelled".
 std::string TrainSummary(const TrainingOutcome& outcome);
 
 #endif  // CLIENT_COMMANDS_SUMMARIES_H

@@ -9,8 +9,11 @@
 #include "commands.h"
 #include "connected_run.h"
 #include "console.h"
+#include "corvane_events.h"
 #include "first_run.h"
 #include "folder_counts.h"
+#include "quastor.h"
+#include "quastor_training_check.h"
 #include "summaries.h"
 #include "platform/terminal_text.h"
 
@@ -62,6 +65,11 @@ int RunTrain(const CommandEvents& events) {
   const AddinSettings& settings = *read;
   TrainingOutcome outcome;
   outcome.trainingFile = settings.trainingFile;
+  const RunGuard guard;
+  if (!guard.MayRun()) {
+    client->Stop();
+    return 1;
+  }
   {
     const FolderCounter counter(client->Session());
     for (const std::string& path : settings.nonSpamFolders) {
@@ -81,16 +89,27 @@ int RunTrain(const CommandEvents& events) {
   button->Click();
   const FileIdentity after = IdentityOf(settings.trainingFile);
   for (const EventRecord& record : events.ErrorsSince(errorsBefore)) {
-    outcome.errors.push_back(record.text);
+    (record.eventId == kEventMessageUnreadable ? outcome.unreadable : outcome.errors)
+        .push_back(record.text);
   }
+  outcome.leftOut = events.NoteTexts(kEventUnreadLeftOut);
   // A refused run keeps the previous file; whatever changed it was not this run.
   outcome.saved = after.exists && !(after == before) && outcome.errors.empty();
   outcome.writable = DirectoryTakesFiles(settings.trainingFile);
+  if (outcome.saved) {
+    // What the file holds is what was trained: messages left out or unread are not in it.
+    Quastor saved;
+    const TrainingDataCheck check = LoadCheckedTrainingData(saved, *settings.trainingFile);
+    if (check.state == TrainingDataCheck::State::kWhole) {
+      outcome.trainedNonSpam = static_cast<long>(check.nonSpamMessages);
+      outcome.trainedSpam = static_cast<long>(check.spamMessages);
+    }
+  }
   const bool quit = TakeQuitRequest();
   client->Stop();
 
   std::cout.flush();
   std::cerr << TerminalText(TrainSummary(outcome)) << std::endl;
   if (quit) Report("asked to quit during training; stopped after it");
-  return outcome.saved ? 0 : 1;
+  return outcome.saved && outcome.unreadable.empty() ? 0 : 1;
 }

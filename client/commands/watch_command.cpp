@@ -14,24 +14,25 @@
 #include "platform/mapi_profiles.h"
 #include "platform/message_queue.h"
 #include "scan_history.h"
+#include "run_lock.h"
 #include "summaries.h"
+#include "unreadable_messages.h"
 
 namespace {
 
-// Tells on standard error what kept the scan after a NewMail from running, or moving every
-// message it meant to: the add-in's errors since `mark`, or else a spam folder that is gone.
-void WarnAboutScan(const CommandEvents& events, std::size_t mark, const MailClient& client) {
-  std::vector<std::string> notRun;
-  std::vector<std::string> failedMoves;
-  for (const EventRecord& record : events.ErrorsSince(mark)) {
-    (record.eventId == kEventMoveFailed ? failedMoves : notRun).push_back(record.text);
-  }
+// Tells on standard error what kept the scan after a NewMail from running, or moving or reading
+// every message it meant to: the add-in's errors, or else a spam folder that is gone.
+void WarnAboutScan(const ScanOutcome& outcome, const MailClient& client) {
+  const std::vector<std::string>& notRun = outcome.notRun;
+  const std::vector<std::string>& failedMoves = outcome.failedMoves;
   if (!notRun.empty()) {
     Report("warning: a scan could not run: " + notRun.front() + "; still watching");
   } else if (!failedMoves.empty()) {
     Report("warning: " + std::to_string(failedMoves.size()) +
            (failedMoves.size() == 1 ? " message" : " messages") + " could not be moved (" +
            MoveFailureReason(failedMoves.front()) + "); still watching");
+  } else if (!outcome.unreadable.empty()) {
+    Report("warning: " + UnreadableSummary(outcome.unreadable) + "; still watching");
   } else {
     std::string error;
     const std::optional<AddinSettings> settings = ReadAddinSettings(&error);
@@ -61,11 +62,27 @@ int RunWatch(const CommandEvents& events) {
     Report(WithDatabaseError("cannot read the default mail profile"));
     return 1;
   }
+  // Two watches would scan each new mail twice and each tell of the other's moves.
+  std::string lockError;
+  bool watchedElsewhere = false;
+  const std::unique_ptr<ProfileLock> watchLock =
+      ProfileLock::ForWatch(*profileName, &lockError, &watchedElsewhere);
+  if (!watchLock) {
+    if (watchedElsewhere) {
+      client->Stop();
+      Report(lockError);
+      return 1;
+    }
+    Report("warning: " + lockError + "; watching without the lock");
+  }
 
   long newMailEvents = 0;
   const auto fireNewMail = [&] {
     ++newMailEvents;
-    const std::size_t mark = events.ErrorCount();
+    // Only for the scan: waiting for mail holds no lock.
+    const RunGuard guard;
+    if (!guard.MayRun()) return;
+    const ScanMarks marks = MarkScan(events);
     // The counts kept for `corvane stats`, as a scan's.
     ScanOutcome outcome;
     std::string ignored;
@@ -76,12 +93,9 @@ int RunWatch(const CommandEvents& events) {
     if (outcome.spamPath) outcome.spamBefore = counter.Folder(*outcome.spamPath);
     client->Application().FireNewMail();
     if (outcome.spamPath) outcome.spamAfter = counter.Folder(*outcome.spamPath);
-    for (const EventRecord& record : events.ErrorsSince(mark)) {
-      (record.eventId == kEventMoveFailed ? outcome.failedMoves : outcome.notRun)
-          .push_back(record.text);
-    }
+    CollectScanEvents(events, marks, &outcome);
     RememberScan(outcome, [](const std::string& why) { Report("warning: " + why); });
-    WarnAboutScan(events, mark, *client);
+    WarnAboutScan(outcome, *client);
   };
   InboxWatcher watcher(profile->maildir, kNewMailQuietPeriod, kNewMailLongestDelay, fireNewMail,
                        [](const std::string& why) {

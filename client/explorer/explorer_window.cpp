@@ -271,6 +271,15 @@ void ExplorerWindow::ClickButton(CommandBarButtonObject* button) {
   // The button may go away during its own click (an add-in removing its bar): hold it.
   const ComPtr<CommandBarButtonObject> held(button);
   const std::string caption = held->Caption();
+  // A scan or a training holds the profile's run lock for its click; the options do not.
+  std::optional<RunGuard> guard;
+  if (caption == kScanButton || caption == kTrainButton) {
+    guard.emplace();
+    if (!guard->MayRun()) {
+      lastAction_->setText(tr("A scan or training is running already"));
+      return;
+    }
+  }
   const long spamBefore = SpamCount();
   held->Click();
   if (shutDown_) return;
@@ -280,17 +289,27 @@ void ExplorerWindow::ClickButton(CommandBarButtonObject* button) {
   } else if (caption == kTrainButton) {
     lastAction_->setText(tr("Training ran at %1").arg(time));
   }
+  guard.reset();
   SyncCommandBars();
   Refresh();
+  if (std::exchange(newMailWaiting_, false)) FireNewMail();
 }
 
 void ExplorerWindow::FireNewMail() {
   if (shutDown_) return;
   ++newMailEvents_;
+  std::optional<RunGuard> guard(std::in_place);
+  if (!guard->MayRun()) {
+    // Inside a training's pumps: the mail is scanned once the training is done.
+    newMailWaiting_ = true;
+    lastAction_->setText(tr("New mail: it is scanned after the training"));
+    return;
+  }
   const long spamBefore = SpamCount();
   client_.Application().FireNewMail();
   if (shutDown_) return;
   const long moved = SpamCount() - spamBefore;
+  guard.reset();
   lastAction_->setText(tr("New mail at %1: %2 moved to spam")
                            .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm")))
                            .arg(moved));

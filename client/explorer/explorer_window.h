@@ -129,6 +129,7 @@ class ExplorerWindow final : public QMainWindow {
   std::string shownMessage_;
   QAction* showRaw_ = nullptr;  // checked: the preview shows the message as it is stored
   long newMailEvents_ = 0;
+  bool newMailWaiting_ = false;  // NewMail came during a training, to fire after it
   bool shutDown_ = false;
   bool quitOnClose_ = false;
   HWND toolkitWindow_ = nullptr;

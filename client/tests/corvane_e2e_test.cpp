@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +34,9 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 constexpr auto kGenerousTimeout = 120s;
+
+// Few enough open files for corvane that some messages of a scan cannot be opened.
+constexpr rlim_t kDescriptorLimit = 12;
 
 // Waits until `done` holds, checking now and then; false when the timeout passed first.
 bool WaitUntil(const std::function<bool()>& done) {
@@ -125,6 +132,21 @@ class CorvaneEndToEndTest : public ::testing::Test {
       WriteTextFile(inputFile, input);
     }
     const pid_t pid = Start(arguments, errors, inputFile);
+    if (pid < 0) return {};
+    const int status = Wait(pid);
+    return {status, ReadTextFile(errors)};
+  }
+
+  // Runs corvane with at most `descriptors` open files, as `ulimit -n` would have it.
+  Outcome RunWithDescriptorLimit(rlim_t descriptors, const std::vector<std::string>& arguments) {
+    rlimit saved{};
+    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = descriptors;
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const fs::path errors = dir_.path() / "stderr.txt";
+    const pid_t pid = Start(arguments, errors);  // the child keeps the limit it was born with
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     if (pid < 0) return {};
     const int status = Wait(pid);
     return {status, ReadTextFile(errors)};
@@ -672,6 +694,161 @@ TEST_F(CorvaneEndToEndTest, RunningOutOfMemorySaysSoAndLeavesTheTrainingAndSetti
     EXPECT_EQ(settings(), settingsBefore);
   }
   EXPECT_GT(outOfMemoryWhileTraining, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The number before `what` in `text` ("17 moved"), or -1.
+long CountBefore(const std::string& text, const std::string& what) {
+  std::smatch match;
+  if (!std::regex_search(text, match, std::regex("(\\d+) " + what))) return -1;
+  return std::stol(match[1]);
+}
+
+// Out of file descriptors, messages cannot be read: each is reported, none is taken for an
+// empty message, the counts are of what was done, and the command fails.
+TEST_F(CorvaneEndToEndTest, ScanAndTrainUnderADescriptorLimitTellWhatTheyCouldNotRead) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' own checks open a pipe to test memory, and report false faults without one.
+  GTEST_SKIP() << "not under the sanitizers: they need file descriptors of their own";
+#endif
+  SetUpTrained();
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    Put("", "new", "500" + n + ".inbox-spam" + n + ".host", CorpusMessage("Claim", kSpamWords, i));
+  }
+  Outcome scan = RunWithDescriptorLimit(kDescriptorLimit, {"scan"});
+  EXPECT_EQ(scan.status, 1) << scan.err;
+  EXPECT_THAT(scan.err, HasSubstr("could not be read (Too many open files)"));
+  const long moved = CountBefore(scan.err, "moved to Mailbox/Spam");
+  const long unreadable = CountBefore(scan.err, "could not be read");
+  ASSERT_GT(unreadable, 0) << scan.err;
+  long stillInInbox = 0;
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    const std::vector<std::string> places = Places("500" + n + ".inbox-spam" + n + ".host");
+    ASSERT_EQ(places.size(), 1u);
+    if (places[0] == "Inbox/new") ++stillInInbox;
+  }
+  // Every spam that stayed is told of: unread, or not moved (the move needs descriptors too).
+  const long notMoved = std::max(0L, CountBefore(scan.err, "could not be moved"));
+  EXPECT_EQ(moved, 40 - stillInInbox) << scan.err;
+  EXPECT_EQ(unreadable + notMoved, stillInInbox) << scan.err;
+  // A line for each of the first ten, then a count.
+  long lines = 0;
+  for (std::size_t at = 0;
+       (at = scan.err.find("error: A message in the Inbox could not be read", at)) !=
+       std::string::npos;
+       ++at) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, std::min(unreadable, 10L)) << scan.err;
+  EXPECT_EQ(scan.err.find("more messages could not be read") != std::string::npos,
+            unreadable > 10)
+      << scan.err;
+
+  // Training: what could not be read is not counted as trained, and the counts told are the
+  // file's ("T M" heads each corpus, M its messages); or, when nothing at all could be read,
+  // nothing is trained and the file stays.
+  const fs::path training = dir_.path() / "training.dat";
+  const std::string before = ReadTextFile(training);
+  const Outcome train = RunWithDescriptorLimit(kDescriptorLimit, {"train"});
+  EXPECT_EQ(train.status, 1) << train.err;
+  EXPECT_THAT(train.err, HasSubstr("could not be read (Too many open files)"));
+  const long notRead = CountBefore(train.err, "could not be read \\(");
+  ASSERT_GT(notRead, 0) << train.err;
+  const std::string after = ReadTextFile(training);
+  if (train.err.find("train: nothing trained") != std::string::npos) {
+    EXPECT_EQ(after, before);
+  } else {
+    const long nonSpam = CountBefore(train.err, "nonspam messages");
+    const long spam = CountBefore(train.err, "spam messages from");
+    EXPECT_EQ(nonSpam, std::stol(after.substr(after.find(' ') + 1))) << train.err;
+    EXPECT_EQ(nonSpam + spam + notRead, 30 + 30 + moved) << train.err;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A second scan waits for the run that holds the profile, says so once, and then does its
+// own scan in full.
+TEST_F(CorvaneEndToEndTest, AScanWaitsForTheRunThatHoldsTheProfile) {
+  SetUpTrained();
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = std::to_string(i);
+    Put("", "new", "700" + n + ".inbox-spam" + n + ".host", CorpusMessage("Claim", kSpamWords, i));
+  }
+  // This test holds the run lock as another corvane would.
+  const fs::path lockFile = dir_.path() / "home/.local/state/corvane/Test.run";
+  ASSERT_TRUE(fs::exists(lockFile.parent_path()));
+  const int held = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const std::string pid = std::to_string(::getpid());
+  ASSERT_EQ(::ftruncate(held, 0), 0);
+  ASSERT_EQ(::write(held, pid.data(), pid.size()), static_cast<ssize_t>(pid.size()));
+
+  const fs::path errors = dir_.path() / "scan.txt";
+  const pid_t scan = Start({"scan"}, errors);
+  ASSERT_GT(scan, 0);
+  const std::string waiting = "waiting for the scan or training of process " + pid +
+                              " on the profile Test to finish";
+  EXPECT_TRUE(WaitUntil([&] { return ReadTextFile(errors).find(waiting) != std::string::npos; }))
+      << ReadTextFile(errors);
+  EXPECT_EQ(::waitpid(scan, nullptr, WNOHANG), 0);  // still waiting
+  EXPECT_EQ(Places("7000.inbox-spam0.host"), std::vector<std::string>{"Inbox/new"});
+  ::close(held);
+
+  EXPECT_EQ(Wait(scan), 0) << ReadTextFile(errors);
+  const std::string err = ReadTextFile(errors);
+  EXPECT_EQ(err.find(waiting), err.rfind(waiting)) << err;  // said once
+  EXPECT_THAT(err, HasSubstr("3 moved to Mailbox/Spam"));
+}
+
+// A second watch on the profile refuses to start and names the running one.
+TEST_F(CorvaneEndToEndTest, ASecondWatchOnTheProfileRefusesToStart) {
+  SetUpTrained();
+  const fs::path errors = dir_.path() / "watch.txt";
+  const pid_t first = StartWatching(errors);
+  ASSERT_GT(first, 0);
+  const Outcome second = Run({"watch"});
+  EXPECT_EQ(second.status, 1) << second.err;
+  EXPECT_THAT(second.err, HasSubstr("another corvane watch (process " + std::to_string(first) +
+                                    ") is watching the profile Test; stop it first"));
+  EXPECT_THAT(second.err, Not(HasSubstr("watching " + maildir_.string())));
+  StopWatching(first, errors);
+}
+
+// Ctrl-C during a scan stops it after the message in hand: the summary tells what was moved,
+// that is what was moved, and the exit status is a shell's for SIGINT.
+TEST_F(CorvaneEndToEndTest, CtrlCStopsAScanAfterTheMessageInHand) {
+  SetUpTrained();
+  constexpr int kSpam = 2000;  // many more than move in the moments a signal takes
+  for (int i = 0; i < kSpam; ++i) {
+    const std::string n = std::to_string(i);
+    Put("", "new", "800" + n + ".inbox-spam" + n + ".host", CorpusMessage("Claim", kSpamWords, i));
+  }
+  const fs::path errors = dir_.path() / "scan.txt";
+  const pid_t scan = Start({"scan"}, errors);
+  ASSERT_GT(scan, 0);
+  const auto movedSoFar = [&] {
+    std::error_code error;
+    return std::distance(fs::directory_iterator(maildir_ / ".Spam" / "new", error),
+                         fs::directory_iterator());
+  };
+  ASSERT_TRUE(WaitUntil([&] { return movedSoFar() > 0; }));
+  ASSERT_EQ(::kill(scan, SIGINT), 0);
+  EXPECT_EQ(Wait(scan), 130) << ReadTextFile(errors);
+  const std::string err = ReadTextFile(errors);
+  EXPECT_THAT(err, HasSubstr("asked to quit during the scan; stopped after the message in hand"));
+  const long moved = CountBefore(err, "moved to Mailbox/Spam");
+  EXPECT_EQ(moved, static_cast<long>(movedSoFar())) << err;
+  EXPECT_LT(moved, kSpam) << err;
+  for (const std::string& name : expected_) ASSERT_EQ(Places(name).size(), 1u) << name;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 
 
@@ -98,7 +99,8 @@ std::string MessagePath(std::string_view folderDirectory, const MessageFile& fil
 }
 
 std::optional<MessageFile> LocateMessage(std::string_view folderDirectory, std::string_view unique,
-                                         const std::optional<MessageFile>& hint) {
+                                         const std::optional<MessageFile>& hint,
+                                         int* listingError) {
   if (!IsValidUniqueName(unique)) return std::nullopt;
   if (hint && UniqueNameOf(hint->name) == unique && IsValidMessageFileName(hint->name) &&
       IsRegularFile(MessagePath(folderDirectory, *hint))) {
@@ -108,7 +110,10 @@ std::optional<MessageFile> LocateMessage(std::string_view folderDirectory, std::
   for (MessageDirectory directory : {MessageDirectory::kNew, MessageDirectory::kCur}) {
     const std::string path = std::string(folderDirectory) + "/" + DirectoryName(directory);
     DIR* listing = ::opendir(path.c_str());
-    if (listing == nullptr) continue;
+    if (listing == nullptr) {
+      if (errno != ENOENT && listingError != nullptr) *listingError = errno;
+      continue;
+    }
     while (const dirent* entry = ::readdir(listing)) {
       const std::string_view name(entry->d_name);
       if (UniqueNameOf(name) != unique || !IsValidMessageFileName(name)) continue;

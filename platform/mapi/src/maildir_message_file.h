@@ -53,9 +53,13 @@ MessageFile WithReadFlag(const MessageFile& file, bool read);
 std::string MessagePath(std::string_view folderDirectory, const MessageFile& file);
 
 // The file of the message `unique`, found where `hint` says when it is still there, else by
-// looking through new/ and cur/; nothing when the message is gone.
+// looking through new/ and cur/; nothing when the message is gone. `*listingError` (when
+// given) gets the errno of a listing of new/ or cur/ that failed for another reason than the
+// directory being missing (too many open files, say): a message not found then may still be
+// there. It is left alone otherwise.
 std::optional<MessageFile> LocateMessage(std::string_view folderDirectory, std::string_view unique,
-                                         const std::optional<MessageFile>& hint = std::nullopt);
+                                         const std::optional<MessageFile>& hint = std::nullopt,
+                                         int* listingError = nullptr);
 
 // A new unique name, "<seconds>.M<microseconds>P<process>Q<count>.<host>", different from every
 // other this process makes.

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,6 +66,8 @@ class MessagePropertySource final : public PropertySource {
     if (content_) content_->Forget();
   }
 
+  int ReadError() const override { return readError_; }
+
  private:
   MessageContent& Content() {
     std::lock_guard lock(contentMutex_);
@@ -75,9 +79,13 @@ class MessagePropertySource final : public PropertySource {
     return *content_;
   }
 
-  static Property Text(ULONG tag, std::optional<std::string> text) {
-    if (!text) return Property::Error(tag, MAPI_E_NOT_FOUND);
-    return {tag, std::move(*text)};
+  Property Text(ULONG tag, ContentText read) {
+    if (read.error != 0) {
+      readError_ = read.error;
+      return UnreadableText(tag, read.error);
+    }
+    if (!read.text) return Property::Error(tag, MAPI_E_NOT_FOUND);
+    return {tag, std::move(*read.text)};
   }
 
   // The size of the file, found again when it has been renamed since the row was made.
@@ -100,6 +108,7 @@ class MessagePropertySource final : public PropertySource {
   const MessageFile file_;
   std::mutex contentMutex_;  // guards making content_; the reader guards itself
   std::unique_ptr<MessageContent> content_;
+  std::atomic<int> readError_{0};
 };
 
 class MessageTableRows final : public TableRows {
@@ -136,6 +145,21 @@ HRESULT Message::QueryInterface(REFIID riid, void** object) {
 HRESULT Message::GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) {
   std::lock_guard lock(mutex_);
   return GetPropsOf(*properties_, tags, flags, store_->settings()->maxPropertySize, count, values);
+}
+
+HRESULT Message::GetLastError(HRESULT result, ULONG flags, LPMAPIERROR* error) {
+  if (error == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *error = nullptr;
+  if ((flags & MAPI_UNICODE) != 0) return MAPI_E_BAD_CHARWIDTH;
+  std::lock_guard lock(mutex_);
+  const int readError = properties_->ReadError();
+  if (!FAILED(result) || result == MAPI_E_NOT_FOUND || readError == 0) return S_OK;
+  // The file's name, for the user to find it, then the reason.
+  const std::string path =
+      MessagePath(FolderDirectory(store_->settings()->maildir, folder_), file_);
+  char buffer[256];
+  return NewMapiError(path + ": " + ::strerror_r(readError, buffer, sizeof buffer),
+                      "Maildir store", readError, error);
 }
 
 HRESULT Message::SetReadFlag(ULONG flags) {

@@ -5,7 +5,10 @@
 // with 'T' in its flags), and from the file's text (read once,
 // when first asked for): PR_TRANSPORT_MESSAGE_HEADERS (the header block as stored, ending with
 // the last header line's line end), PR_SUBJECT (decoded) and PR_BODY (see mime_text.h),
-// absent when the message has none; PR_MESSAGE_SIZE, the file's size in bytes.
+// absent when the message has none; PR_MESSAGE_SIZE, the file's size in bytes. A text that the
+// file keeps from being read (no permission, too many open files, an I/O error) is a PT_ERROR
+// value with that error's result code, MAPI_E_OBJECT_DELETED when the file has vanished, and
+// GetLastError then says why ("<file>: <reason>").
 #ifndef PLATFORM_MAPI_MESSAGE_H
 #define PLATFORM_MAPI_MESSAGE_H
 
@@ -31,6 +34,8 @@ class Message final : public RefCounted<IMessage> {
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
   HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) override;
+  // After a text property that the file kept from being read: why, as strerror says it.
+  HRESULT GetLastError(HRESULT result, ULONG flags, LPMAPIERROR* error) override;
   HRESULT SetReadFlag(ULONG flags) override;
 
  private:

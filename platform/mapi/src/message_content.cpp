@@ -16,6 +16,11 @@ bool IsRegular(int fd) {
   return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// What keeps the message from being read after Open failed with `error`: nothing for a file
+// that is not to be read at all (a link out of the Maildir, something other than a regular
+// file), whose texts are absent.
+int OpenFailure(int error) { return error == EXDEV || error == EINVAL ? 0 : error; }
+
 }  // namespace
 
 MessageContent::MessageContent(std::string maildir, std::string folderDirectory,
@@ -46,8 +51,12 @@ int MessageContent::OpenFile(const std::string& path) const {
 int MessageContent::Open() {
   int fd = OpenFile(MessagePath(folderDirectory_, file_));
   if (fd >= 0 || errno != ENOENT) return fd;
-  std::optional<MessageFile> moved = LocateMessage(folderDirectory_, UniqueNameOf(file_.name));
-  return moved ? OpenFile(MessagePath(folderDirectory_, *moved)) : -1;
+  int listingError = 0;
+  std::optional<MessageFile> moved =
+      LocateMessage(folderDirectory_, UniqueNameOf(file_.name), std::nullopt, &listingError);
+  if (moved) return OpenFile(MessagePath(folderDirectory_, *moved));
+  errno = listingError != 0 ? listingError : ENOENT;
+  return -1;
 }
 
 MessageContent::~MessageContent() { CloseLocked(); }
@@ -62,23 +71,31 @@ void MessageContent::CloseLocked() {
   fd_ = -1;
 }
 
-std::optional<std::string> MessageContent::Headers() {
+ContentText MessageContent::Headers() {
   std::lock_guard lock(mutex_);
   if (!headers_) {
+    ContentText read;
     const int fd = KeptOpenLocked();  // pread: the parse reads the same file from its start
-    headers_.emplace(fd < 0 ? std::nullopt : ReadHeaderBlock(fd, sizeLimit_));
+    if (fd < 0) {
+      read.error = OpenFailure(errno);
+    } else {
+      read.text = ReadHeaderBlock(fd, sizeLimit_, &read.error);
+    }
+    headers_ = std::move(read);
   }
   return *headers_;
 }
 
-std::optional<std::string> MessageContent::Subject() {
+ContentText MessageContent::Subject() {
   std::lock_guard lock(mutex_);
-  return ParsedLocked().subject;
+  const MimeText& parsed = ParsedLocked();
+  return ContentText{parsed.subject, parsed.error};
 }
 
-std::optional<std::string> MessageContent::Body() {
+ContentText MessageContent::Body() {
   std::lock_guard lock(mutex_);
-  std::optional<std::string> body = std::move(ParsedLocked().body);
+  MimeText& parsed = ParsedLocked();
+  ContentText body{std::move(parsed.body), parsed.error};
   mime_.reset();
   return body;
 }
@@ -111,7 +128,12 @@ void MessageContent::Forget() {
 MimeText& MessageContent::ParsedLocked() {
   if (!mime_) {
     const int fd = KeptOpenLocked();
-    mime_ = fd < 0 ? MimeText{} : ReadMimeText(fd, sizeLimit_);
+    if (fd < 0) {
+      mime_ = MimeText{};
+      mime_->error = OpenFailure(errno);
+    } else {
+      mime_ = ReadMimeText(fd, sizeLimit_);
+    }
     CloseLocked();
   }
   return *mime_;

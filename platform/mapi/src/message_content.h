@@ -6,8 +6,11 @@
 // its unique name. The file opened for the header block is kept open for the parse that
 // usually follows, so that a message is opened once; the parse, Forget and the destructor
 // close it. The file is opened only where it leads inside the Maildir
-// (OpenInsideMaildir); one that leads out is warned about and read as absent. Absent text, a
-// vanished file and a file that cannot be read all give nothing.
+// (OpenInsideMaildir); one that leads out is warned about and read as absent. A text that the
+// message does not have gives nothing; a file that has vanished, or that cannot be opened or
+// read (no permission, too many open files, an I/O error), gives nothing with the errno that
+// says why (ENOENT for a vanished one), so that a caller never takes a file it could not read
+// for a message without text.
 #ifndef PLATFORM_MAPI_MESSAGE_CONTENT_H
 #define PLATFORM_MAPI_MESSAGE_CONTENT_H
 
@@ -20,6 +23,13 @@
 
 namespace mapi {
 
+// One text of the message: the text, nothing when the message has none, or the errno that
+// kept it from being read.
+struct ContentText {
+  std::optional<std::string> text;
+  int error = 0;
+};
+
 class MessageContent {
  public:
   // The message `file` of the folder at `folderDirectory` in the Maildir `maildir`; header
@@ -31,11 +41,11 @@ class MessageContent {
   MessageContent(const MessageContent&) = delete;
   MessageContent& operator=(const MessageContent&) = delete;
 
-  std::optional<std::string> Headers();
-  std::optional<std::string> Subject();
+  ContentText Headers();
+  ContentText Subject();
   // The body is handed over rather than copied, since it may be as large as the size limit:
   // asking again reads the file again.
-  std::optional<std::string> Body();
+  ContentText Body();
 
   // The file's bytes as they are, at most `sizeLimit` + 1 of them (so that a caller can tell a
   // file over the limit); read anew at each call, and not kept.
@@ -45,7 +55,7 @@ class MessageContent {
   void Forget();
 
  private:
-  // The message file opened for reading, or -1.
+  // The message file opened for reading, or -1 with errno set (ENOENT: it has vanished).
   int Open();
   // The file kept open since the header block was read, else newly opened and kept; -1 when
   // it cannot be opened. mutex_ is held.
@@ -63,7 +73,7 @@ class MessageContent {
   const MessageFile file_;
   const std::size_t sizeLimit_;
   std::mutex mutex_;
-  std::optional<std::optional<std::string>> headers_;
+  std::optional<ContentText> headers_;
   std::optional<MimeText> mime_;
   int fd_ = -1;
 };

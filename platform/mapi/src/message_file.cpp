@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,14 +34,15 @@ class FileMessageProperties final : public PropertySource {
       case PR_OBJECT_TYPE:
         return {tag, static_cast<LONG>(MAPI_MESSAGE)};
       case PR_SUBJECT:
-        return Text(tag, Parsed().subject);
+        return Text(tag, Parsed().subject, Parsed().error);
       case PR_TRANSPORT_MESSAGE_HEADERS:
-        if (!headers_) headers_.emplace(ReadHeaderBlock(fd_, sizeLimit_));
-        return Text(tag, *headers_);
+        if (!headers_) headers_.emplace(ReadHeaderBlock(fd_, sizeLimit_, &headersError_));
+        return Text(tag, *headers_, headersError_);
       case PR_BODY: {
+        const int error = Parsed().error;
         std::optional<std::string> body = std::move(Parsed().body);
         mime_.reset();
-        return Text(tag, std::move(body));
+        return Text(tag, std::move(body), error);
       }
       default:
         return Property::Error(tag, MAPI_E_NOT_FOUND);
@@ -49,11 +51,18 @@ class FileMessageProperties final : public PropertySource {
 
   void ReleaseCachedValues() override {
     headers_.reset();
+    headersError_ = 0;
     mime_.reset();
   }
 
+  int ReadError() const override { return readError_; }
+
  private:
-  static Property Text(ULONG tag, std::optional<std::string> text) {
+  Property Text(ULONG tag, std::optional<std::string> text, int error) {
+    if (error != 0) {
+      readError_ = error;
+      return UnreadableText(tag, error);
+    }
     if (!text) return Property::Error(tag, MAPI_E_NOT_FOUND);
     return {tag, std::move(*text)};
   }
@@ -66,7 +75,9 @@ class FileMessageProperties final : public PropertySource {
   const int fd_;
   const ULONG sizeLimit_;
   std::optional<std::optional<std::string>> headers_;
+  int headersError_ = 0;
   std::optional<MimeText> mime_;
+  int readError_ = 0;
 };
 
 class FileMessage final : public RefCounted<IMessage> {
@@ -79,6 +90,16 @@ class FileMessage final : public RefCounted<IMessage> {
   HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
                    LPSPropValue* values) override {
     return GetPropsOf(properties_, tags, flags, sizeLimit_, count, values);
+  }
+  HRESULT GetLastError(HRESULT result, ULONG flags, LPMAPIERROR* error) override {
+    if (error == nullptr) return MAPI_E_INVALID_PARAMETER;
+    *error = nullptr;
+    if ((flags & MAPI_UNICODE) != 0) return MAPI_E_BAD_CHARWIDTH;
+    const int readError = properties_.ReadError();
+    if (!FAILED(result) || result == MAPI_E_NOT_FOUND || readError == 0) return S_OK;
+    char buffer[256];
+    return NewMapiError(::strerror_r(readError, buffer, sizeof buffer), "message file",
+                        readError, error);
   }
   // A file outside the store has no read flag to keep.
   HRESULT SetReadFlag(ULONG /*flags*/) override { return MAPI_E_NO_SUPPORT; }

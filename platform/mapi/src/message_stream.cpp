@@ -1,6 +1,7 @@
 #include "message_stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -12,9 +13,21 @@ using ReadFunction = ssize_t (*)(GMimeStream*, char*, size_t);
 
 ReadFunction fileRead = nullptr;  // GMimeStreamFs's own read
 
+// The instance: a GMimeStreamFs that remembers why a read failed, which GMime's parser takes
+// for the end of the file.
+struct MessageStream {
+  GMimeStreamFs file;
+  int readError;
+};
+
 ssize_t ReadWithBlanks(GMimeStream* stream, char* buffer, size_t length) {
+  // At the stream's bound a read fails too, which is only the end of what is read.
+  const bool atBound = stream->bound_end != -1 && stream->position >= stream->bound_end;
   const ssize_t got = fileRead(stream, buffer, length);
   if (got > 0) BlankZeroBytes(buffer, static_cast<std::size_t>(got));
+  if (got < 0 && !atBound && errno != EINTR && errno != EAGAIN) {
+    reinterpret_cast<MessageStream*>(stream)->readError = errno;
+  }
   return got;
 }
 
@@ -31,7 +44,7 @@ GType MessageStreamType() {
   std::call_once(once, [] {
     type = g_type_register_static_simple(
         g_mime_stream_fs_get_type(), "CorvaneMessageStream", sizeof(GMimeStreamFsClass),
-        InitializeClass, sizeof(GMimeStreamFs), nullptr, static_cast<GTypeFlags>(0));
+        InitializeClass, sizeof(MessageStream), nullptr, static_cast<GTypeFlags>(0));
   });
   return type;
 }
@@ -49,7 +62,9 @@ void BlankZeroBytes(char* data, std::size_t size) {
 }
 
 GMimeStream* NewMessageStream(int fd, std::size_t limit) {
-  auto* file = static_cast<GMimeStreamFs*>(g_object_new(MessageStreamType(), nullptr));
+  auto* own = static_cast<MessageStream*>(g_object_new(MessageStreamType(), nullptr));
+  own->readError = 0;
+  GMimeStreamFs* file = &own->file;
   file->owner = TRUE;
   file->eos = FALSE;
   file->fd = fd;
@@ -58,6 +73,10 @@ GMimeStream* NewMessageStream(int fd, std::size_t limit) {
       std::min<std::size_t>(limit, static_cast<std::size_t>(std::numeric_limits<gint64>::max()));
   g_mime_stream_construct(stream, 0, static_cast<gint64>(end));
   return stream;
+}
+
+int MessageStreamReadError(GMimeStream* stream) {
+  return reinterpret_cast<MessageStream*>(stream)->readError;
 }
 
 }  // namespace mapi

@@ -18,6 +18,10 @@ namespace mapi {
 // caller decodes before it looks for zero bytes) read the file as it is.
 GMimeStream* NewMessageStream(int fd, std::size_t limit);
 
+// The errno of the first read of the file that failed, on a stream from NewMessageStream (its
+// substreams not included); 0 when none did.
+int MessageStreamReadError(GMimeStream* stream);
+
 // Turns every zero byte of the `size` bytes at `data` into a blank.
 void BlankZeroBytes(char* data, std::size_t size);
 

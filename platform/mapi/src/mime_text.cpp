@@ -133,14 +133,18 @@ std::optional<std::string> CutToLimit(std::string block, std::size_t limit) {
 
 }  // namespace
 
-std::optional<std::string> ReadHeaderBlock(int fd, std::size_t limit) {
+std::optional<std::string> ReadHeaderBlock(int fd, std::size_t limit, int* error) {
   std::string block;
   std::size_t lineStart = 0;
   char buffer[16384];
   while (true) {
     const ssize_t got = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(block.size()));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got < 0) {
+      if (error != nullptr) *error = errno;
+      return std::nullopt;
+    }
+    if (got == 0) break;
     block.append(buffer, static_cast<std::size_t>(got));
     for (std::size_t end; (end = block.find('\n', lineStart)) != std::string::npos;
          lineStart = end + 1) {
@@ -159,18 +163,28 @@ MimeText ReadMimeText(int fd, std::size_t limit) {
   InitializeGMime();
   MimeText text;
   const int own = ::dup(fd);
-  if (own < 0) return text;
+  if (own < 0) {
+    text.error = errno;
+    return text;
+  }
   if (::lseek(own, 0, SEEK_SET) != 0) {
+    text.error = errno;
     ::close(own);
     return text;
   }
   GMimeStream* stream = NewMessageStream(own, limit);  // closes `own` when done
   GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-  g_object_unref(stream);
   g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
   GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
   g_object_unref(parser);
-  if (message == nullptr) return text;
+  // A read that failed looks like the end of the file to the parser: what it made of the
+  // bytes before is no message's text.
+  text.error = MessageStreamReadError(stream);
+  g_object_unref(stream);
+  if (message == nullptr || text.error != 0) {
+    if (message != nullptr) g_object_unref(message);
+    return text;
+  }
 
   if (const char* subject = g_mime_message_get_subject(message)) text.subject = ValidUtf8(subject);
   if (GMimeObject* root = g_mime_message_get_mime_part(message)) text.body = BodyText(root);

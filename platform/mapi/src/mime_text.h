@@ -16,11 +16,13 @@ namespace mapi {
 // line end of the last header line but not the empty line; the whole file when no empty line
 // comes. Nothing when the block is empty. A block longer than `limit` bytes comes back as its
 // first `limit` + 1 bytes, so that the caller can tell it is too long without reading it all.
-std::optional<std::string> ReadHeaderBlock(int fd, std::size_t limit);
+// A file that cannot be read gives nothing, and its errno in `*error` when that is given.
+std::optional<std::string> ReadHeaderBlock(int fd, std::size_t limit, int* error = nullptr);
 
 struct MimeText {
   std::optional<std::string> subject;  // the Subject header, encoded words decoded
   std::optional<std::string> body;     // see ReadMimeText
+  int error = 0;  // the errno when the file could not be read; subject and body are then absent
 };
 
 // Parses the first `limit` bytes of the message file open as `fd` (from its start) with GMime,

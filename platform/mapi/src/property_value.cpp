@@ -1,7 +1,10 @@
 #include "property_value.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include "errno_result.h"
 
 namespace mapi {
 namespace {
@@ -57,6 +60,34 @@ ULONG NativeTag(PropertySource& source, ULONG requested) {
 }
 
 }  // namespace
+
+Property UnreadableText(ULONG tag, int error) {
+  return Property::Error(tag, error == ENOENT ? MAPI_E_OBJECT_DELETED : ResultFromErrno(error));
+}
+
+HRESULT NewMapiError(const std::string& reason, const char* component, int lowLevelError,
+                     LPMAPIERROR* error) {
+  *error = nullptr;
+  void* buffer = nullptr;
+  if (HRESULT hr = MAPIAllocateBuffer(sizeof(MAPIERROR), &buffer); FAILED(hr)) return hr;
+  const auto copy = [buffer](const std::string& text) -> LPSTR {
+    void* room = nullptr;
+    if (FAILED(MAPIAllocateMore(static_cast<ULONG>(text.size() + 1), buffer, &room))) {
+      return nullptr;
+    }
+    std::memcpy(room, text.c_str(), text.size() + 1);
+    return static_cast<LPSTR>(room);
+  };
+  auto* details = static_cast<LPMAPIERROR>(buffer);
+  *details = MAPIERROR{MAPI_ERROR_VERSION, copy(reason), copy(component),
+                       static_cast<ULONG>(lowLevelError), 0};
+  if (details->lpszError == nullptr || details->lpszComponent == nullptr) {
+    MAPIFreeBuffer(buffer);
+    return MAPI_E_NOT_ENOUGH_MEMORY;
+  }
+  *error = details;
+  return S_OK;
+}
 
 Property FetchProperty(PropertySource& source, ULONG requested) {
   const ULONG native = NativeTag(source, requested);

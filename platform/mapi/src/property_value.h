@@ -48,7 +48,19 @@ class PropertySource {
   virtual Property Get(ULONG tag) = 0;
   // Lets go of values kept for later calls (a table calls it once a row has been read).
   virtual void ReleaseCachedValues() {}
+  // The errno of the last value that the object's file kept from being read (Get gave an
+  // error other than MAPI_E_NOT_FOUND for it); 0 when there was none.
+  virtual int ReadError() const { return 0; }
 };
+
+// The error value for a text that the file kept from being read with `error`: the message
+// vanished (ENOENT) gives MAPI_E_OBJECT_DELETED, any other error its own result code.
+Property UnreadableText(ULONG tag, int error);
+
+// A MAPIERROR for IMAPIProp::GetLastError saying `reason`, given by `component`; null in
+// `*error` and MAPI_E_NOT_ENOUGH_MEMORY when there is no memory for it.
+HRESULT NewMapiError(const std::string& reason, const char* component, int lowLevelError,
+                     LPMAPIERROR* error);
 
 // The value of `requested` from `source`: the property of that identifier when the type
 // matches (or is PT_UNSPECIFIED), else a MAPI_E_NOT_FOUND error value.

@@ -1,7 +1,9 @@
 #include "store.h"
 
 #include <cstring>
+#include <string>
 
+#include "errno_result.h"
 #include "folder.h"
 #include "maildir_folders.h"
 #include "maildir_links.h"
@@ -9,6 +11,18 @@
 #include "message.h"
 
 namespace mapi {
+namespace {
+
+// The last failure of Open on this thread that the store can say more about.
+struct OpenFailure {
+  const Store* store = nullptr;
+  HRESULT result = S_OK;
+  int error = 0;
+  std::string directory;  // the folder that could not be looked through
+};
+thread_local OpenFailure last_open_failure;
+
+}  // namespace
 
 Store::Store(SharedSettings settings) : settings_(std::move(settings)) {}
 
@@ -33,7 +47,14 @@ HRESULT Store::Open(const EntryId& id, LPCIID iface, ULONG* objectType, IUnknown
       break;
     case EntryKind::kMessage: {
       const std::string directory = FolderDirectory(settings_->maildir, id.folder);
-      std::optional<MessageFile> file = LocateMessage(directory, id.unique, id.file);
+      int listingError = 0;
+      std::optional<MessageFile> file =
+          LocateMessage(directory, id.unique, id.file, &listingError);
+      if (!file && listingError != 0) {
+        const HRESULT result = ResultFromErrno(listingError);
+        last_open_failure = OpenFailure{this, result, listingError, directory};
+        return result;
+      }
       if (!file || !CheckInside(settings_->maildir, MessagePath(directory, *file))) {
         return MAPI_E_NOT_FOUND;
       }
@@ -51,6 +72,17 @@ HRESULT Store::Open(const EntryId& id, LPCIID iface, ULONG* objectType, IUnknown
   }
   if (objectType != nullptr) *objectType = type;
   return S_OK;
+}
+
+HRESULT Store::GetLastError(HRESULT result, ULONG flags, LPMAPIERROR* error) {
+  if (error == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *error = nullptr;
+  if ((flags & MAPI_UNICODE) != 0) return MAPI_E_BAD_CHARWIDTH;
+  const OpenFailure& last = last_open_failure;
+  if (last.store != this || !FAILED(result) || last.result != result) return S_OK;
+  char buffer[256];
+  return NewMapiError(last.directory + ": " + ::strerror_r(last.error, buffer, sizeof buffer),
+                      "Maildir store", last.error, error);
 }
 
 HRESULT Store::QueryInterface(REFIID riid, void** object) {

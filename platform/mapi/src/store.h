@@ -24,7 +24,9 @@ class Store final : public RefCounted<IMsgStore> {
 
   // Opens what `id` names as `iface` (null: the object's own interface). A folder or message
   // that does not exist gives MAPI_E_NOT_FOUND, and so does one that leads outside the Maildir
-  // through a symbolic link (maildir_links.h).
+  // through a symbolic link (maildir_links.h). A message whose folder could not be looked
+  // through (too many open files, say) gives that error's result code, and GetLastError on
+  // the same thread says why ("<folder directory>: <reason>").
   HRESULT Open(const EntryId& id, LPCIID iface, ULONG* objectType, IUnknown** object);
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
@@ -40,6 +42,9 @@ class Store final : public RefCounted<IMsgStore> {
   // `explicitClass`, when given, receives an empty string (free it with MAPIFreeBuffer).
   HRESULT GetReceiveFolder(LPSTR messageClass, ULONG flags, ULONG* entryIdSize,
                            LPENTRYID* entryId, LPSTR* explicitClass) override;
+  // Why the calling thread's last OpenEntry failed with `result`, when the store knows more
+  // than the code: readers on several threads share one store, so each thread has its own.
+  HRESULT GetLastError(HRESULT result, ULONG flags, LPMAPIERROR* error) override;
 
  private:
   ~Store() override = default;

@@ -1,10 +1,14 @@
 // Messages opened from the store: identity across renames and their properties.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 
 #include "entry_id.h"
 #include "store_fixture.h"
+#include "testing/scoped_permission_checks.h"
 
 namespace mapi {
 namespace {
@@ -269,6 +273,68 @@ TEST_F(MessageTest, NonRegularFilesAreNotMessages) {
   HRESULT result = S_OK;
   EXPECT_FALSE(OpenMessage(MessageId("", MessageDirectory::kNew, "100.fifo"), &result));
   EXPECT_EQ(result, MAPI_E_NOT_FOUND);
+}
+
+// The text of a message whose file cannot be read is an error, not an absent value, and the
+// message says why; a message with no such text, and one whose file has vanished, are told
+// apart from it.
+TEST_F(MessageTest, ATextTheFileKeepsFromBeingReadIsAnErrorThatSaysWhy) {
+  ComPtr<IMessage> locked = DeliverAndOpen("Subject: s\n\nbody\n");
+  ASSERT_TRUE(locked);
+  const fs::path file = maildir_.path() / "new" / "100.message";
+  ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+  PropValue value;
+  {
+    const ScopedPermissionChecks asAnyUser;
+    for (ULONG tag : {PR_TRANSPORT_MESSAGE_HEADERS, PR_SUBJECT, PR_BODY}) {
+      EXPECT_EQ(HrGetOneProp(locked.Get(), tag, value.Put()), MAPI_E_NO_ACCESS) << tag;
+    }
+  }
+  LPMAPIERROR error = nullptr;
+  ASSERT_EQ(locked->GetLastError(MAPI_E_NO_ACCESS, 0, &error), S_OK);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(std::string(error->lpszError), file.string() + ": Permission denied");
+  MAPIFreeBuffer(error);
+  // A property the message lacks is still only absent, and has no more to say.
+  EXPECT_EQ(HrGetOneProp(locked.Get(), PR_DISPLAY_NAME, value.Put()), MAPI_E_NOT_FOUND);
+  ASSERT_EQ(locked->GetLastError(MAPI_E_NOT_FOUND, 0, &error), S_OK);
+  EXPECT_EQ(error, nullptr);
+
+  ComPtr<IMessage> vanished = OpenMessage(MessageIds(FolderAt("Mailbox/Inbox").Get()).at(0));
+  ASSERT_TRUE(vanished);
+  fs::remove(file);
+  EXPECT_EQ(HrGetOneProp(vanished.Get(), PR_SUBJECT, value.Put()), MAPI_E_OBJECT_DELETED);
+}
+
+// Out of file descriptors, the text cannot be read: an error with that reason, where it was
+// taken before for a message without text.
+TEST_F(MessageTest, TooManyOpenFilesIsAnErrorNotAnEmptyMessage) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' own checks open a pipe to test memory, and report false faults without one.
+  GTEST_SKIP() << "not under the sanitizers: they need file descriptors of their own";
+#endif
+  ComPtr<IMessage> message = DeliverAndOpen("Subject: s\n\nbody\n");
+  ASSERT_TRUE(message);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  std::vector<int> filled;
+  rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  for (int fd; (fd = ::dup(0)) >= 0;) filled.push_back(fd);
+  PropValue value;
+  const HRESULT result = HrGetOneProp(message.Get(), PR_SUBJECT, value.Put());
+  LPMAPIERROR error = nullptr;
+  const HRESULT described = message->GetLastError(result, 0, &error);
+  for (int fd : filled) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_TRUE(FAILED(result));
+  EXPECT_NE(result, MAPI_E_NOT_FOUND);
+  ASSERT_EQ(described, S_OK);
+  ASSERT_NE(error, nullptr);
+  EXPECT_NE(std::string(error->lpszError).find("Too many open files"), std::string::npos)
+      << error->lpszError;
+  MAPIFreeBuffer(error);
 }
 
 class SmallPropertyLimitTest : public MessageTest {
