@@ -34,6 +34,9 @@ enum CorvaneEvent : DWORD {
   kEventUnreadLeftOut = 9,
   // Information: the options sheet wrote the settings (OK or Apply).
   kEventSettingsSaved = 10,
+  // Information: a training run saved the training data; one record per run, the text saying
+  // what it trained, in this form: "1150 nonspam and 400 spam messages trained".
+  kEventTrainingSaved = 11,
 };
 
 #endif  // ADDIN_CORVANE_EVENTS_H

@@ -320,6 +320,9 @@ void VodivErezi::RunTraining() {
       m_training.nonSpamMessages = nonSpamCount.read;
       m_training.spamMessages = spamCount.read;
       m_bTrainingCancelled = false;
+      ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventTrainingSaved,
+                       std::to_string(nonSpamCount.read) + " nonspam and " +
+                           std::to_string(spamCount.read) + " spam messages trained");
     }
     SetCursor(previousCursor);
   }  // the dialog goes, re-enabling the main window

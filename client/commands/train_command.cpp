@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -12,8 +13,6 @@
 #include "corvane_events.h"
 #include "first_run.h"
 #include "folder_counts.h"
-#include "quastor.h"
-#include "quastor_training_check.h"
 #include "summaries.h"
 #include "platform/terminal_text.h"
 
@@ -96,13 +95,13 @@ int RunTrain(const CommandEvents& events) {
   // A refused run keeps the previous file; whatever changed it was not this run.
   outcome.saved = after.exists && !(after == before) && outcome.errors.empty();
   outcome.writable = DirectoryTakesFiles(settings.trainingFile);
-  if (outcome.saved) {
-    // What the file holds is what was trained: messages left out or unread are not in it.
-    Quastor saved;
-    const TrainingDataCheck check = LoadCheckedTrainingData(saved, *settings.trainingFile);
-    if (check.state == TrainingDataCheck::State::kWhole) {
-      outcome.trainedNonSpam = static_cast<long>(check.nonSpamMessages);
-      outcome.trainedSpam = static_cast<long>(check.spamMessages);
+  // What was trained is what the add-in says it trained: messages left out or unread are not.
+  for (const std::string& text : events.NoteTexts(kEventTrainingSaved)) {
+    long nonSpam = 0;
+    long spam = 0;
+    if (std::sscanf(text.c_str(), "%ld nonspam and %ld spam", &nonSpam, &spam) == 2) {
+      outcome.trainedNonSpam = nonSpam;
+      outcome.trainedSpam = spam;
     }
   }
   const bool quit = TakeQuitRequest();
