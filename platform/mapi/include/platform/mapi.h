@@ -309,7 +309,9 @@ struct IMAPIFolder : IMAPIContainer {
   // Copies, or with MESSAGE_MOVE moves, the listed messages of this folder into
   // `destination` (an IMAPIFolder that holds messages, else MAPI_E_INVALID_PARAMETER). A moved
   // message keeps its state and flags; a move never overwrites a message and never leaves one
-  // in both folders or in neither. Every entry is tried; the result is the first failure, e.g.
+  // in both folders or in neither. A move takes a message only in the state its identifier
+  // was read in: one that another program changed since (a flag set) is left where it is, with
+  // MAPI_E_NOT_FOUND. Every entry is tried; the result is the first failure, e.g.
   // MAPI_E_NOT_FOUND for a message that is not (or no longer) in this folder.
   virtual HRESULT CopyMessages(LPENTRYLIST messages, LPCIID iface, LPVOID destination,
                                ULONG_PTR uiParam, LPMAPIPROGRESS progress, ULONG flags) = 0;
