@@ -44,8 +44,9 @@ class Folder final : public RefCounted<IMAPIFolder> {
   // Creates the Maildir++ folder for `name` below this one (cur/, new/, tmp/, maildirfolder)
   // and subscribes a folder it made (maildir_subscriptions.h); the folder stands when that
   // file cannot be written.
-  // A name that is empty, holds '/', '.' or a control character or is not UTF-8 gives
-  // MAPI_E_INVALID_PARAMETER; an existing folder MAPI_E_COLLISION unless OPEN_IF_EXISTS. Below
+  // A name that is empty, holds '/', '.' or a control character other than the tab, or is not
+  // UTF-8 gives MAPI_E_INVALID_PARAMETER; an existing folder MAPI_E_COLLISION unless
+  // OPEN_IF_EXISTS. Below
   // the top folder, "Inbox" (in any letter case) is the Inbox. The root and the Inbox take no
   // new folders (MAPI_E_NO_SUPPORT).
   HRESULT CreateFolder(ULONG folderType, LPSTR name, LPSTR comment, LPCIID iface, ULONG flags,

@@ -302,8 +302,8 @@ struct IMAPIFolder : IMAPIContainer {
 
   // Creates the subfolder `name`; with OPEN_IF_EXISTS an existing one is opened instead of
   // failing with MAPI_E_COLLISION. A name that is empty, not UTF-8, or holds '/', '.' or a
-  // control character gives MAPI_E_INVALID_PARAMETER. The root folder and the Inbox take no
-  // subfolders (MAPI_E_NO_SUPPORT).
+  // control character other than the tab gives MAPI_E_INVALID_PARAMETER. The root folder and
+  // the Inbox take no subfolders (MAPI_E_NO_SUPPORT).
   virtual HRESULT CreateFolder(ULONG folderType, LPSTR name, LPSTR comment, LPCIID iface,
                                ULONG flags, IMAPIFolder** folder) = 0;
   // Copies, or with MESSAGE_MOVE moves, the listed messages of this folder into
