@@ -2,6 +2,7 @@
 // type and bytes when written in the .reg form and read again (the promise of
 // reg_file_format.h that export and import keep every value exactly), and every key path it
 // reads must read back the same.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "hives.h"
+#include "platform/registry.h"
 #include "reg_file_format.h"
 
 namespace {
@@ -31,6 +33,16 @@ std::string KeyPath(const RegFileChange& key) {
                                                            : registry::kCurrentUser.name);
   for (const std::string& name : key.path) path += "\\" + name;
   return path;
+}
+
+// What the parser refuses never gets through: a value over the limit, a string that a zero
+// byte would cut short.
+void CheckValueIsWithinBounds(const RegFileChange& value) {
+  if (value.data.size() > registry::kMaxRegValueSize) std::abort();
+  if ((value.type == REG_SZ || value.type == REG_EXPAND_SZ) && !value.data.empty() &&
+      std::find(value.data.begin(), value.data.end() - 1, BYTE{0}) != value.data.end() - 1) {
+    std::abort();
+  }
 }
 
 void CheckValueComesBack(const RegFileChange& value) {
@@ -63,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const RegFileChange& change : changes) {
     switch (change.kind) {
       case RegFileChange::Kind::kSetValue:
+        CheckValueIsWithinBounds(change);
         CheckValueComesBack(change);
         break;
       case RegFileChange::Kind::kCreateKey:

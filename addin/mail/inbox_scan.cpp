@@ -13,27 +13,35 @@
 
 namespace {
 
-// Whether the message `entryId` is still there, unread and not marked deleted, as its file is
-// named now: an IMAP client may have changed that since the table was read.
-bool StillUnreadAndKept(IMsgStore* store, SBinary entryId) {
+// The identifier of the message `entryId` as its file is named now, when it is still there,
+// unread and not marked deleted; nothing otherwise: an IMAP client may have changed that since
+// the table was read. The move takes this identifier, and the store moves the message only
+// in the state this check saw (a flag set after it leaves the message where it is).
+std::optional<std::string> UnreadAndKeptNow(IMsgStore* store, SBinary entryId) {
   ComPtr<IUnknown> object;
   ULONG type = 0;
   ComPtr<IMAPIProp> message;
   if (FAILED(store->OpenEntry(entryId.cb, entryId.lpb, nullptr, MAPI_BEST_ACCESS, &type,
                               object.Put())) ||
       FAILED(object.As(&message))) {
-    return false;
+    return std::nullopt;
   }
-  SizedSPropTagArray<2> tags{2, {PR_MESSAGE_FLAGS, PR_MSG_STATUS}};
+  SizedSPropTagArray<3> tags{3, {PR_MESSAGE_FLAGS, PR_MSG_STATUS, PR_ENTRYID}};
   ULONG count = 0;
   LPSPropValue values = nullptr;
-  if (FAILED(message->GetProps(AsPropTagArray(tags), 0, &count, &values))) return false;
-  const bool kept = count == 2 && values[0].ulPropTag == PR_MESSAGE_FLAGS &&
+  if (FAILED(message->GetProps(AsPropTagArray(tags), 0, &count, &values))) return std::nullopt;
+  const bool kept = count == 3 && values[0].ulPropTag == PR_MESSAGE_FLAGS &&
                     (static_cast<ULONG>(values[0].Value.l) & MSGFLAG_READ) == 0 &&
                     (values[1].ulPropTag != PR_MSG_STATUS ||
-                     (static_cast<ULONG>(values[1].Value.l) & MSGSTATUS_DELMARKED) == 0);
+                     (static_cast<ULONG>(values[1].Value.l) & MSGSTATUS_DELMARKED) == 0) &&
+                    values[2].ulPropTag == PR_ENTRYID;
+  std::optional<std::string> checked;
+  if (kept) {
+    const SBinary& id = values[2].Value.bin;
+    checked.emplace(reinterpret_cast<const char*>(id.lpb), id.cb);
+  }
   MAPIFreeBuffer(values);
-  return kept;
+  return checked;
 }
 
 // The reason `folder` gives for its failed call, or the result code when it gives none.
@@ -119,22 +127,24 @@ void VodivErezi::ScanInbox() {
       std::stringstream text(std::move(read.text));
       const float score = m_filter.ProcessMail(text);
       if (!(score > m_fSpamThreshold)) continue;  // never moves a score that is not a number
-      if (!StillUnreadAndKept(m_pStore, entryId)) {
+      std::optional<std::string> checked = UnreadAndKeptNow(m_pStore, entryId);
+      if (!checked) {
         ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventMessageLeft,
                          "A message was left in the Inbox: it was read, deleted or moved "
                          "before it could be moved to " + m_strSpamFolder);
         continue;
       }
-      ENTRYLIST list{1, &entryId};
+      SBinary exact{static_cast<ULONG>(checked->size()), reinterpret_cast<LPBYTE>(checked->data())};
+      ENTRYLIST list{1, &exact};
       const HRESULT moved =
           inbox->CopyMessages(&list, nullptr, spamFolder.Get(), 0, nullptr, MESSAGE_MOVE);
       if (SUCCEEDED(moved)) {
         ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventMessageMoved,
                          "A message was moved to " + m_strSpamFolder);
-      } else if (moved == MAPI_E_NOT_FOUND) {
+      } else if (moved == MAPI_E_NOT_FOUND) {  // renamed (a flag set) or gone since the check
         ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventMessageLeft,
-                         "A message was gone from the Inbox before it could be moved to " +
-                             m_strSpamFolder);
+                         "A message was left in the Inbox: it was read, deleted or moved "
+                         "before it could be moved to " + m_strSpamFolder);
       } else if (FAILED(moved)) {
         ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventMoveFailed,
                          "Could not move a message to " + m_strSpamFolder + ": " +

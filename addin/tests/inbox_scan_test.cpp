@@ -313,6 +313,30 @@ TEST_F(InboxScanTest, AQuitRequestStopsTheScanAfterTheMessageInHand) {
   EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
 }
 
+// An IMAP client that only looks at new mail moves it from new/ to cur/, still unread: the
+// check before the move sees the file as it is now, and the move takes it under that name.
+TEST_F(InboxScanTest, MessagesSeenButUnreadBeforeTheirMoveAreMoved) {
+  for (const char* name : {"1.a.host", "2.a.host"}) {
+    mail_.Deliver("", "new", name, Message("spammy"));
+  }
+  const fs::path inbox = mail_.FolderPath("");
+  OnFirstOutput seeBoth([&] {
+    fs::rename(inbox / "new" / "1.a.host", inbox / "cur" / "1.a.host:2,");
+    fs::rename(inbox / "new" / "2.a.host", inbox / "cur" / "2.a.host:2,F");
+  });
+  ScopedEventLogCapture events;
+  std::cout.rdbuf(&seeBoth);
+  addin_->ScanInbox();
+  std::cout.rdbuf(quiet_.rdbuf());
+  EXPECT_TRUE(mail_.Files("", "cur").empty());
+  EXPECT_EQ(mail_.Files("Corvane", "cur"),
+            (std::vector<std::string>{"1.a.host:2,", "2.a.host:2,F"}));
+  ASSERT_EQ(events.records().size(), 2u);  // the two moves, and nothing left or failed
+  for (const EventRecord& record : events.records()) {
+    EXPECT_EQ(record.eventId, static_cast<DWORD>(kEventMessageMoved));
+  }
+}
+
 TEST_F(InboxScanTest, AFailedMoveIsReportedWithItsReason) {
   mail_.Deliver("", "new", "1.a.host", Message("spammy"));
   fs::remove_all(mail_.FolderPath("Corvane") / "new");

@@ -103,7 +103,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   CLI::App* reg =
       app.add_subcommand("reg", "Export or import the settings database as a .reg text file");
   reg->require_subcommand(1);
-  CLI::App* exportFile = reg->add_subcommand("export", "Write the whole database to FILE");
+  CLI::App* exportFile =
+      reg->add_subcommand("export", "Write the whole database to FILE (-: standard output)");
   exportFile->add_option("file", line.file, "The .reg file")->required();
   exportFile->callback(setCommand(Command::kRegExport));
   CLI::App* importFile = reg->add_subcommand(

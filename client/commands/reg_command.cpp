@@ -1,4 +1,9 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "addin_settings.h"
@@ -17,10 +22,41 @@ std::vector<std::string> KeysSettingsMayChange() {
   return {user + kCorvaneSettingsKey, user + kMapiProfilesKey};
 }
 
+constexpr const char* kStandardOutput = "-";
+
+// Writes all of `text` to standard output; 0 or an errno value.
+int WriteToStandardOutput(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+// `reg export -`: the settings as text on standard output.
+int ExportToStandardOutput() {
+  std::string text;
+  if (const LONG error = RegExportText(&text); error != ERROR_SUCCESS) {
+    const std::string cause = RegLastDatabaseError();
+    Report("cannot export the settings: " +
+           (cause.empty() ? "error " + std::to_string(error) : cause));
+    return 1;
+  }
+  if (const int error = WriteToStandardOutput(text)) {
+    Report(std::string("cannot export the settings to standard output: ") + std::strerror(error));
+    return 1;
+  }
+  Report("exported the settings to standard output");
+  return 0;
+}
+
 }  // namespace
 
 int RunRegCommand(const CommandLine& line) {
   const bool exporting = line.command == Command::kRegExport;
+  if (exporting && line.file == kStandardOutput) return ExportToStandardOutput();
   const LONG error = exporting      ? RegExportFile(line.file)
                      : line.allKeys ? RegImportFile(line.file)
                                     : RegImportFileWithin(line.file, KeysSettingsMayChange());

@@ -61,6 +61,7 @@ TEST(CommandLineTest, ReadsEveryCommandAndItsArguments) {
     EXPECT_EQ(line.output.file, c.file) << c.arguments[0];
   }
   EXPECT_EQ(Parse({"reg", "import", "all.reg"}).result.commandLine->file, "all.reg");
+  EXPECT_EQ(Parse({"reg", "export", "-"}).result.commandLine->file, "-");
 }
 
 TEST(CommandLineTest, ReadsEvaluateAndExplainArguments) {

@@ -4,9 +4,11 @@
 //   store, root folder, top folder: nothing;
 //   folder:  its Maildir++ name ("" is the Inbox);
 //   message: its folder's name, '/', its unique name, '/', then where the file was last seen:
-//            'n' or 'c' (new/ or cur/) and the file name's info part (":2,S"), a hint only.
-// Identity is the kind, the folder and the unique name; the hint only spares a directory
-// scan, so a message stays the same when another program renames its file.
+//            'n' or 'c' (new/ or cur/) and the file name's info part (":2,S").
+// Identity is the kind, the folder and the unique name, so a message stays the same when
+// another program renames its file: opening it looks the file up by its unique name when it
+// is no longer where it was seen. A move alone takes the file as seen and nothing else
+// (Folder::CopyMessages), so that it never moves a message whose state changed meanwhile.
 //
 // Identifiers come back from outside: decoding checks every name with the same rules as the
 // Maildir (IsValidFolderName, IsValidUniqueName), so no identifier names a path outside it.

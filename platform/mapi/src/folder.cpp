@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kInboxName = "Inbox";
 constexpr ULONG FOLDER_SEARCH = 2;
-// Attempts at a move whose source file another program renames meanwhile.
+// Attempts at a copy whose source file another program renames meanwhile.
 constexpr int kTransferAttempts = 3;
 
 using FolderList = std::shared_ptr<const std::vector<std::string>>;
@@ -313,13 +313,21 @@ HRESULT Folder::TransferOne(const SBinary& entry, Folder& destination, ULONG fla
   if (!HoldsMessages() || id->kind != EntryKind::kMessage || id->folder != id_.folder) {
     return MAPI_E_NOT_FOUND;
   }
-  const TransferMode mode = (flags & MESSAGE_MOVE) != 0 ? TransferMode::kMove : TransferMode::kCopy;
   const std::string source = Directory();
+  if ((flags & MESSAGE_MOVE) != 0) {
+    // Exactly the file the identifier saw: a rename of a name that has gone fails, so a
+    // message whose flags another program changed meanwhile stays where it is.
+    const std::optional<MessageFile> file = id->file ? id->file : LocateMessage(source, id->unique);
+    if (!file) return MAPI_E_NOT_FOUND;
+    *error = TransferMessage(source, *file, destination.Directory(), TransferMode::kMove, nullptr);
+    return ResultFromErrno(*error);
+  }
+  // A copy takes the message as it is now, wherever another program renamed it.
   std::optional<MessageFile> hint = id->file;
   for (int attempt = 0; attempt < kTransferAttempts; ++attempt) {
     std::optional<MessageFile> file = LocateMessage(source, id->unique, hint);
     if (!file) return MAPI_E_NOT_FOUND;
-    *error = TransferMessage(source, *file, destination.Directory(), mode, nullptr);
+    *error = TransferMessage(source, *file, destination.Directory(), TransferMode::kCopy, nullptr);
     if (*error != ENOENT) return ResultFromErrno(*error);
     hint.reset();  // renamed by another program meanwhile: look again
   }

@@ -44,14 +44,19 @@ class Folder final : public RefCounted<IMAPIFolder> {
   // Creates the Maildir++ folder for `name` below this one (cur/, new/, tmp/, maildirfolder)
   // and subscribes a folder it made (maildir_subscriptions.h); the folder stands when that
   // file cannot be written.
-  // A name that is empty, holds '/', '.' or a control character or is not UTF-8 gives
-  // MAPI_E_INVALID_PARAMETER; an existing folder MAPI_E_COLLISION unless OPEN_IF_EXISTS. Below
+  // A name that is empty, holds '/', '.' or a control character other than the tab, or is not
+  // UTF-8 gives MAPI_E_INVALID_PARAMETER; an existing folder MAPI_E_COLLISION unless
+  // OPEN_IF_EXISTS. Below
   // the top folder, "Inbox" (in any letter case) is the Inbox. The root and the Inbox take no
   // new folders (MAPI_E_NO_SUPPORT).
   HRESULT CreateFolder(ULONG folderType, LPSTR name, LPSTR comment, LPCIID iface, ULONG flags,
                        IMAPIFolder** folder) override;
-  // See maildir_transfer.h; a move first settles this folder's interrupted moves. Every entry
-  // is tried; the result is that of the first failure
+  // See maildir_transfer.h; a move first settles this folder's interrupted moves. A move
+  // moves the message's file exactly as its identifier names it (where it was last seen): when
+  // another program has renamed it since (set a flag, moved it from new/ to cur/), the message
+  // stays where it is and its entry fails with MAPI_E_NOT_FOUND; the caller reads the message
+  // again (its PR_ENTRYID names the file as it is now) to act on it. A copy takes the message
+  // wherever it is now. Every entry is tried; the result is that of the first failure
   // (MAPI_E_NOT_FOUND for a message that is not, or no longer, in this folder). The
   // destination must be a folder of a Maildir store that holds messages, else
   // MAPI_E_INVALID_PARAMETER.

@@ -15,9 +15,13 @@
 namespace mapi {
 namespace {
 
+// A control character other than the tab. A tab is a blank that people put in folder names
+// and that programs writing names as they are (mutt, a shell) leave in the directory's name;
+// the others (line breaks above all, which would break the line-oriented files beside the
+// folders) no name may hold.
 bool IsControl(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
+  return (byte < 0x20 && c != '\t') || byte == 0x7F;
 }
 
 bool IsValidComponent(std::string_view component) {

@@ -18,7 +18,7 @@
 namespace mapi {
 
 // True for "" (the Inbox) and for names whose '.'-separated components are all non-empty and
-// free of '/' and control characters.
+// free of '/' and of control characters other than the tab.
 bool IsValidFolderName(std::string_view name);
 
 // The directory of the folder `name` (valid): the Maildir itself for the Inbox, else
@@ -34,8 +34,10 @@ std::string ParentFolderName(std::string_view name);
 std::string FolderDisplayName(std::string_view name);
 
 // The name of the folder called `displayName` (UTF-8) below `parent` ("" for the top level),
-// or nothing when `displayName` is empty, holds '/', '.' or a control character, or is not
-// valid UTF-8.
+// or nothing when `displayName` is empty, holds '/', '.' or a control character other than the
+// tab, or is not valid UTF-8. A tab is encoded ("&AAk-") as every character outside printable
+// ASCII is, as IMAP servers name such a folder; a directory that holds a raw tab is the
+// folder of that display name too (FolderDisplayName).
 std::optional<std::string> ChildFolderName(std::string_view parent, std::string_view displayName);
 
 // Every folder of the Maildir but the Inbox: each valid Maildir++ directory and every folder

@@ -25,6 +25,9 @@ std::string WithSubscription(const std::string* subscriptions, std::string_view 
   std::string text = subscriptions != nullptr ? *subscriptions : std::string(kVersion2Header);
   const bool version2 = text.starts_with(kVersion2Header);
   std::string line(name);
+  // Version 2 separates levels with tabs: a tab in a name (a directory named so by another
+  // program) cannot be written there, and the folder goes without the entry.
+  if (version2 && line.find('\t') != std::string::npos) return text;
   if (version2) std::replace(line.begin(), line.end(), '.', '\t');
   const std::string_view entries =
       version2 ? std::string_view(text).substr(kVersion2Header.size()) : std::string_view(text);

@@ -16,8 +16,8 @@ namespace mapi {
 inline constexpr const char* kSubscriptionsFile = "subscriptions";
 
 // `subscriptions` (or its absence) with the folder `name` (a valid Maildir++ name, not the
-// Inbox) subscribed: the same text when it already is, else the line added at the end in the
-// file's format.
+// Inbox) subscribed: the same text when it already is, or when the format cannot hold the
+// name (a tab in version 2), else the line added at the end in the file's format.
 std::string WithSubscription(const std::string* subscriptions, std::string_view name);
 
 // Subscribes the folder `name` in the Maildir's `subscriptions` file, made when missing,

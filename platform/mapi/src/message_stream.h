@@ -13,9 +13,11 @@ namespace mapi {
 // file as it goes, it never holds the file in memory, and a message far larger than `limit`
 // costs no more than its first `limit` bytes.
 //
-// Every zero byte reads as a blank (0x20): GMime keeps header values as C strings, which would
-// end at a zero byte and hide the rest of the line. Substreams (a part's content, which the
-// caller decodes before it looks for zero bytes) read the file as it is.
+// The stream reads as if the file had no zero bytes: GMime keeps header values as C strings,
+// which would end at a zero byte, and matches boundary lines byte for byte, so that a zero
+// byte anywhere in a header or a boundary line would hide what follows it. A part's content
+// (a substream, which the caller decodes before it looks for zero bytes) is the file's own
+// bytes, zero bytes included: they may belong to its characters (UTF-16) or its data.
 GMimeStream* NewMessageStream(int fd, std::size_t limit);
 
 // The errno of the first read of the file that failed, on a stream from NewMessageStream (its

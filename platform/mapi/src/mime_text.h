@@ -29,9 +29,11 @@ struct MimeText {
 // reading them from the file as it goes: a larger message gives what its first `limit` bytes
 // alone would give. The body is the text of the first text/plain part that is not an
 // attachment, transfer encoding and charset decoded; without one, the text of the first such
-// text/html part (HtmlToText); else absent. Parts of attached messages are not looked at. In
-// the subject and the body every zero byte is a blank, and the body is cut to `limit` - 1
-// bytes (between two characters) when charset conversion made it longer.
+// text/html part (HtmlToText); else absent. Parts of attached messages are not looked at. The
+// headers and the structure are read with their zero bytes left out (a zero byte in a
+// boundary line or a header hides nothing); in the body, decoded, every zero byte is a blank.
+// The body is cut to `limit` - 1 bytes (between two characters) when charset conversion made
+// it longer.
 MimeText ReadMimeText(int fd, std::size_t limit);
 
 // `bytes` in the character set `charset` (null or empty: US-ASCII) as UTF-8. Bytes that do not

@@ -49,12 +49,63 @@ TEST_F(CopyMessagesTest, MoveKeepsUnreadMessagesUnreadAndFlagsAsTheyWere) {
   EXPECT_EQ(MessageIds(spam_.Get()).size(), 2u);
 }
 
-TEST_F(CopyMessagesTest, MoveFindsAMessageRenamedSinceItWasListed) {
+// What a scan does: it checks a message (opened from the table's identifier) and then moves
+// it with the identifier that the check read. When another program renames the file between
+// the two (an IMAP client sets a flag), the move leaves the message where it is.
+TEST_F(CopyMessagesTest, MoveTakesOnlyTheFileAsTheCheckSawIt) {
+  struct Case {
+    const char* what;
+    const char* subdirectory;
+    const char* name;
+    const char* renamedTo;  // "cur/..." or "new/...", nothing when the file stays as it is
+  };
+  const Case cases[] = {
+      {"marked read", "cur", "100.a:2,", "cur/100.a:2,S"},
+      {"marked read and moved out of new/", "new", "100.a", "cur/100.a:2,S"},
+      {"marked deleted", "cur", "100.a:2,", "cur/100.a:2,T"},
+      {"seen by a client, still unread", "new", "100.a", "cur/100.a:2,"},
+      {"flagged", "cur", "100.a:2,S", "cur/100.a:2,FS"},
+      {"left as it was", "cur", "100.a:2,", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    maildir_.Deliver("", c.subdirectory, c.name);
+    ComPtr<IMessage> message = OpenMessage(MessageIds(inbox_.Get()).at(0));
+    ASSERT_TRUE(message);
+    SizedSPropTagArray<2> tags{2, {PR_MESSAGE_FLAGS, PR_ENTRYID}};
+    ULONG count = 0;
+    LPSPropValue values = nullptr;
+    ASSERT_EQ(message->GetProps(AsPropTagArray(tags), 0, &count, &values), S_OK);
+    const std::string checked = mapi_test::BinaryOf(values[1]);
+    MAPIFreeBuffer(values);
+
+    fs::path now = maildir_.path() / c.subdirectory / c.name;
+    if (c.renamedTo != nullptr) {
+      fs::rename(now, maildir_.path() / c.renamedTo);
+      now = maildir_.path() / c.renamedTo;
+    }
+    const HRESULT moved = Transfer(inbox_.Get(), checked, spam_.Get(), MESSAGE_MOVE);
+    if (c.renamedTo != nullptr) {
+      EXPECT_EQ(moved, MAPI_E_NOT_FOUND);
+      EXPECT_TRUE(fs::exists(now));
+      EXPECT_TRUE(MessageIds(spam_.Get()).empty());
+      fs::remove(now);
+    } else {
+      EXPECT_EQ(moved, S_OK);
+      EXPECT_TRUE(MessageIds(inbox_.Get()).empty());
+      EXPECT_EQ(maildir_.Files("Spam", c.subdirectory), Names{c.name});
+      fs::remove(maildir_.FolderPath("Spam") / c.subdirectory / c.name);
+    }
+  }
+}
+
+TEST_F(CopyMessagesTest, CopyFindsAMessageRenamedSinceItWasListed) {
   maildir_.Deliver("", "new", "100.a");
   const std::string id = MessageIds(inbox_.Get()).at(0);
   fs::rename(maildir_.path() / "new" / "100.a", maildir_.path() / "cur" / "100.a:2,S");
-  ASSERT_EQ(Transfer(inbox_.Get(), id, spam_.Get(), MESSAGE_MOVE), S_OK);
-  EXPECT_EQ(maildir_.Files("Spam", "cur"), Names{"100.a:2,S"});
+  ASSERT_EQ(Transfer(inbox_.Get(), id, spam_.Get(), 0), S_OK);
+  EXPECT_EQ(maildir_.Files("Spam", "cur").size(), 1u);
+  EXPECT_EQ(maildir_.Files("", "cur"), Names{"100.a:2,S"});
 }
 
 TEST_F(CopyMessagesTest, NameCollisionNeverOverwrites) {

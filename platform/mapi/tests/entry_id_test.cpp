@@ -47,7 +47,7 @@ TEST(EntryId, RejectsIdentifiersThatAreNotOursOrLeadOutside) {
            Folder("a/b"),
            Folder("a..b"),
            Folder(".hidden"),
-           Folder("tab\tname"),
+           Folder("line\nbreak"),
            Folder(std::string("nul\0", 4)),
            MessageId("Sent/1.a"),               // no hint separator
            MessageId("Sent/../x/"),             // unique name with '/'

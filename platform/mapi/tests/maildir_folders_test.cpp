@@ -12,7 +12,8 @@ using mapi_test::TestMaildir;
 namespace fs = std::filesystem;
 
 TEST(FolderName, ValidNames) {
-  for (const char* name : {"", "Sent", "Lists.dev", "a.b.c", "Entw&APw-rfe", "with space"}) {
+  for (const char* name :
+       {"", "Sent", "Lists.dev", "a.b.c", "Entw&APw-rfe", "with space", "Work\tStuff"}) {
     EXPECT_TRUE(IsValidFolderName(name)) << name;
   }
 }
@@ -20,7 +21,7 @@ TEST(FolderName, ValidNames) {
 TEST(FolderName, InvalidNamesNeverLeadOutOfTheMaildir) {
   using namespace std::string_literals;
   for (const std::string& name : {"."s, ".."s, ".Sent"s, "Sent."s, "a..b"s, "../etc"s, "a/b"s,
-                                  "/abs"s, "tab\tname"s, "nul\0x"s, "del\x7F"s}) {
+                                  "/abs"s, "line\nbreak"s, "nul\0x"s, "del\x7F"s, "esc\x1B"s}) {
     EXPECT_FALSE(IsValidFolderName(name)) << name;
   }
 }
@@ -39,7 +40,8 @@ TEST(FolderName, ChildNamesAreEncodedAndChecked) {
   EXPECT_EQ(ChildFolderName("", "Spam"), "Spam");
   EXPECT_EQ(ChildFolderName("Lists", "Caf\xC3\xA9"), "Lists.Caf&AOk-");
   EXPECT_EQ(ChildFolderName("", "A & B"), "A &- B");
-  for (const char* bad : {"", "a/b", "a.b", "..", "tab\t", "\xC3"}) {
+  EXPECT_EQ(ChildFolderName("", "Work\tStuff"), "Work&AAk-Stuff");
+  for (const char* bad : {"", "a/b", "a.b", "..", "line\n", "\xC3"}) {
     EXPECT_EQ(ChildFolderName("", bad), std::nullopt) << bad;
   }
 }

@@ -28,6 +28,8 @@ TEST(Subscriptions, AFolderIsAddedOnceInTheFormatTheFileHas) {
       {"plain list without a last line end", "Sent", "Corvane", "Sent\nCorvane\n"},
       {"empty file: plain", "", "Corvane", "Corvane\n"},
       {"modified UTF-7 kept", "V\t2\n\n", "Entw&APw-rfe", "V\t2\n\nEntw&APw-rfe\n"},
+      {"a tab in version 2: left out", "V\t2\n\nSent\n", "Work\tStuff", "V\t2\n\nSent\n"},
+      {"a tab in the plain list", "Sent\n", "Work\tStuff", "Sent\nWork\tStuff\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -137,6 +137,24 @@ TEST_F(TransferTest, MoveByCopyKeepsNameAndFlagsAndRemovesTheSource) {
   EXPECT_TRUE(maildir_.Files("Spam", "tmp").empty());
 }
 
+// Another program renames the message (sets a flag) after the mover has locked it and before
+// it claims it: the claim's rename finds the name gone, and the message stays as renamed.
+TEST_F(TransferTest, MoveByCopyOfAMessageRenamedAfterTheLockLeavesIt) {
+  maildir_.Deliver("", "cur", "100.a:2,", "content");
+  const fs::path seen = maildir_.path() / "cur" / "100.a:2,";
+  const fs::path renamed = maildir_.path() / "cur" / "100.a:2,S";
+  EXPECT_EQ(MoveMessageAcrossFileSystems(inbox_, {MessageDirectory::kCur, "100.a:2,"}, spam_,
+                                         nullptr,
+                                         [&](MoveStep step) {
+                                           if (step == MoveStep::kLocked) fs::rename(seen, renamed);
+                                         }),
+            ENOENT);
+  EXPECT_EQ(maildir_.Files("", "cur"), Names{"100.a:2,S"});
+  EXPECT_TRUE(maildir_.Files("", "tmp").empty());
+  EXPECT_TRUE(maildir_.Files("Spam", "cur").empty());
+  EXPECT_TRUE(maildir_.Files("Spam", "tmp").empty());
+}
+
 // Makes `directory` refuse to let files be removed from it, while it lives: by its permissions,
 // or for the superuser by the append-only attribute where the file system has it.
 class UndeletableDirectory {

@@ -143,6 +143,58 @@ TEST(ReadMimeText, AlternativePicksThePlainText) {
   EXPECT_EQ(text.body, "the plain text");
 }
 
+// A zero byte in a boundary line used to keep it from matching its boundary: the text part
+// went into the preamble, and a spam read as a message without a body.
+TEST(ReadMimeText, ZeroBytesInBoundaryLinesHideNoText) {
+  struct Case {
+    const char* what;
+    std::string message;
+  };
+  const auto multipart = [](const std::string& first, const std::string& second,
+                            const std::string& closing, const std::string& header = "XX") {
+    return "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"" + header +
+           "\"\n\npreamble\n" + first + "\nContent-Type: text/plain\n\nthe spam text\n" +
+           second + "\nContent-Type: text/html\n\n<p>the html</p>\n" + closing + "\nepilogue\n";
+  };
+  const std::string zero(1, '\0');
+  const Case cases[] = {
+      {"before the first boundary", multipart(zero + "--XX", "--XX", "--XX--")},
+      {"between its dashes", multipart("-" + zero + "-XX", "--XX", "--XX--")},
+      {"after its dashes", multipart("--" + zero + "XX", "--XX", "--XX--")},
+      {"inside the first boundary", multipart("--X" + zero + "X", "--XX", "--XX--")},
+      {"at the end of the first boundary line", multipart("--XX" + zero, "--XX", "--XX--")},
+      {"many in the first boundary line",
+       multipart("--" + std::string(20000, '\0') + "XX", "--XX", "--XX--")},
+      {"inside the next boundary", multipart("--XX", "--X" + zero + "X", "--XX--")},
+      {"inside the closing boundary", multipart("--XX", "--XX", "--XX-" + zero + "-")},
+      {"in the boundary parameter too", multipart("--X" + zero + "X", "--XX", "--XX--",
+                                                  "X" + zero + "X")},
+      {"in a part's header",
+       "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=B\n\n--B\nContent-Type: "
+       "text/pl" + zero + "ain\n\nthe spam text\n--B--\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Parse(c.message).body, "the spam text");
+    std::string crlf;
+    for (char ch : c.message) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    EXPECT_EQ(Parse(crlf).body, "the spam text");
+  }
+}
+
+// Zero bytes of the content are the content's: they may be part of its characters, and those
+// that are not are blanks, also where a line of it begins or ends.
+TEST(ReadMimeText, ContentKeepsItsZeroBytesWhereTheyAre) {
+  const std::string zero(1, '\0');
+  EXPECT_EQ(Parse("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=B\n\n--B\n"
+                  "Content-Type: text/plain\n\n" + zero + zero + "first" + zero + "\nlast" +
+                  zero + zero + "\n--B--\n")
+                .body,
+            "  first \nlast  ");
+  const std::string utf16 = "Content-Type: text/plain; charset=utf-16le\n\nh" + zero + "i" + zero;
+  EXPECT_EQ(Parse(utf16).body, "hi");
+}
+
 TEST(ReadMimeText, HtmlOnlyBodyBecomesText) {
   const MimeText text = Parse(
       "MIME-Version: 1.0\n"

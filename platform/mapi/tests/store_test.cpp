@@ -196,7 +196,7 @@ TEST_F(CreateFolderTest, ImpliedFolderBecomesReal) {
 
 TEST_F(CreateFolderTest, RefusesNamesThatAreNotOneFolder) {
   ComPtr<IMAPIFolder> top = FolderAt("Mailbox");
-  for (const char* bad : {"", "a/b", "../escape", "a.b", ".hidden", "tab\there", "\xC3"}) {
+  for (const char* bad : {"", "a/b", "../escape", "a.b", ".hidden", "line\nbreak", "\xC3"}) {
     EXPECT_EQ(Create(top.Get(), bad, 0), MAPI_E_INVALID_PARAMETER) << bad;
   }
   ComPtr<IMAPIFolder> folder;

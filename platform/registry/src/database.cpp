@@ -1,6 +1,12 @@
 #include "database.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -33,6 +39,18 @@ constexpr const char* kSchema[] = {
     " UNIQUE(key, name))",
 };
 
+std::string SystemCause(int error) { return std::string(" (") + std::strerror(error) + ")"; }
+
+// Gives the file `from` the name `to` unless that name is taken (EEXIST then), leaving `from`
+// where it is; 0 or an errno value.
+int PlaceNewFile(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) return 0;
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return errno;
+  // A file system without hard links: a rename that refuses to replace.
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  return errno;
+}
+
 const char* const kLeftAlone =
     " The file has been left as it is: restore it from a backup, or move it aside to start "
     "with an empty registry.";
@@ -41,13 +59,15 @@ const char* const kLeftAlone =
 
 Database::Database(std::string path, int busyTimeoutMs)
     : path_(std::move(path)), busyTimeoutMs_(busyTimeoutMs) {
-  const int rc = sqlite3_open_v2(path_.c_str(), &connection_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   try {
+    struct stat file;
+    if (::stat(path_.c_str(), &file) != 0 && errno == ENOENT) CreateFile();
+    const int rc = sqlite3_open_v2(path_.c_str(), &connection_, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) Fail(rc);
     SetUp();
   } catch (...) {
     sqlite3_close(connection_);
+    connection_ = nullptr;
     throw;
   }
   activity_ = Activity::kReading;
@@ -58,13 +78,39 @@ Database::~Database() { sqlite3_close(connection_); }
 void Database::SetUp() {
   sqlite3_busy_timeout(connection_, busyTimeoutMs_);
   // Look before changing anything: the journal mode is written into the file.
-  const Contents contents = Inspect();
+  Inspect();
   UseWriteAheadLog();
   Statement(*this, "PRAGMA synchronous=FULL").Run();
-  if (contents == Contents::kEmpty) {
+}
+
+// A new registry is made whole under a name of its own beside the path, and only then given
+// the path, never in place of a file: a file at the path that is empty or not a database is
+// the user's, damaged, and not a first run. Of two processes making it at once, the first to
+// give it the path wins and the other opens that one. Failures name the path.
+void Database::CreateFile() {
+  std::string temporary = path_ + ".new-XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) FailWith(ERROR_CANTOPEN, "the file cannot be made" + SystemCause(errno));
+  ::close(fd);
+  try {
+    const int rc = sqlite3_open_v2(temporary.c_str(), &connection_, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) Fail(rc);
+    Statement(*this, "PRAGMA synchronous=FULL").Run();
     Transaction transaction(*this, Transaction::Mode::kWrite);
-    if (Inspect() == Contents::kEmpty) CreateSchema();  // another process may have been first
+    CreateSchema();
     transaction.Commit();
+  } catch (...) {
+    sqlite3_close(connection_);
+    connection_ = nullptr;
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  sqlite3_close(connection_);  // the file alone holds it now: no journal is left
+  connection_ = nullptr;
+  const int placed = PlaceNewFile(temporary, path_);
+  ::unlink(temporary.c_str());
+  if (placed != 0 && placed != EEXIST) {
+    FailWith(ERROR_CANTOPEN, "the file cannot be made" + SystemCause(placed));
   }
 }
 
@@ -79,7 +125,7 @@ void Database::UseWriteAheadLog() {
   }
 }
 
-Database::Contents Database::Inspect() {
+void Database::Inspect() {
   Statement statement(*this,
                       "SELECT (SELECT application_id FROM pragma_application_id()),"
                       " (SELECT user_version FROM pragma_user_version()),"
@@ -91,7 +137,9 @@ Database::Contents Database::Inspect() {
   const std::int64_t version = statement.Integer(1);
   const std::int64_t objects = statement.Integer(2);
   const std::int64_t tables = statement.Integer(3);
-  if (application == 0 && objects == 0) return Contents::kEmpty;
+  if (application == 0 && objects == 0) {
+    FailWith(ERROR_BADDB, "it is empty, so it is damaged or was never a registry");
+  }
   if (application != kApplicationId) {
     FailWith(ERROR_BADDB, "it is a database of another program, not a registry");
   }
@@ -99,7 +147,6 @@ Database::Contents Database::Inspect() {
     FailWith(ERROR_BADDB, "it was written by a newer version of Corvane");
   }
   if (tables != 2) FailWith(ERROR_REGISTRY_CORRUPT, "its tables are missing");
-  return Contents::kRegistry;
 }
 
 void Database::CreateSchema() {

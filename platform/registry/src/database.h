@@ -26,9 +26,9 @@ struct DatabaseFailure {
 
 // One open connection to a registry database file.
 //
-// Opening accepts a registry database or an empty file (which it then makes a registry
-// database) and nothing else: a damaged file, a file that is not a database, or another
-// program's database fails to open with DatabaseFailure and is left exactly as it was.
+// Opening accepts a registry database and nothing else: an empty file, a damaged file, a file
+// that is not a database, or another program's database fails to open with DatabaseFailure
+// and is left exactly as it was. Only when no file is at the path is a new registry made.
 // The connection waits up to `busyTimeoutMs` for another process's lock and uses write-ahead
 // logging, so that readers and one writer at a time can work side by side.
 class Database {
@@ -50,11 +50,12 @@ class Database {
  private:
   friend class Transaction;
   enum class Activity { kOpening, kReading, kWriting };
-  enum class Contents { kRegistry, kEmpty };
 
   void SetUp();
+  void CreateFile();
   void UseWriteAheadLog();
-  Contents Inspect();
+  // Throws unless the open file is a registry database this version can use.
+  void Inspect();
   void CreateSchema();
   [[noreturn]] void FailWith(LONG code, const std::string& cause) const;
 

@@ -1,13 +1,14 @@
 // RegExportFile and RegImportFile: the whole database as a .reg file and back.
 #include <fcntl.h>
+#include <limits.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -71,25 +72,90 @@ void SyncDirectory(const std::string& path) {
   }
 }
 
-// Writes `text` to a new file beside `path`, flushes it to the disk, and only then puts it in
-// the place of `path`: a crash leaves the old file or the new one, never a part.
+// The file that writing to `path` writes, as a shell's ">" finds it: `path` with every
+// symbolic link at its end followed, to a file that may not exist yet. 0 or an errno value.
+int FollowLinks(const std::string& path, std::string* target) {
+  constexpr int kMaxLinks = 40;  // as the kernel allows in one path
+  std::string current = path;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat info;
+    if (::lstat(current.c_str(), &info) != 0) {
+      if (errno != ENOENT) return errno;
+      *target = current;  // a link that leads nowhere yet: the file is made there
+      return 0;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      *target = current;
+      return 0;
+    }
+    std::string leads(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
+    const ssize_t size = ::readlink(current.c_str(), leads.data(), leads.size());
+    if (size < 0) return errno;
+    leads.resize(static_cast<std::size_t>(size));
+    const std::size_t slash = current.rfind('/');
+    current = leads.starts_with('/') || slash == std::string::npos
+                  ? leads
+                  : current.substr(0, slash + 1) + leads;
+  }
+  return ELOOP;
+}
+
+// What a file that is not a regular one is, for people.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// Writes `text` to a new file beside the file that `path` names (through its symbolic links),
+// flushes it to the disk, and only then puts it in that file's place: a crash leaves the old
+// file or the new one, never a part. Only a regular file is replaced, keeping its permissions;
+// a new one is private to the user.
 bool ReplaceFile(const std::string& path, const std::string& text, std::string* error) {
   const auto fail = [&](int cause) {
     *error = "Cannot write " + path + ": " + std::strerror(cause) + ".";
     return false;
   };
-  std::string temporary = path + ".XXXXXX";
+  std::string target;
+  const int followed = FollowLinks(path, &target);
+  struct stat existing;
+  mode_t permissions = 0600;
+  // The kernel follows every link, also those that name no path (/dev/stdout to a pipe).
+  if (::stat(path.c_str(), &existing) == 0) {
+    if (!S_ISREG(existing.st_mode)) {
+      struct stat named;
+      const bool shown = followed == 0 && target != path && ::lstat(target.c_str(), &named) == 0;
+      *error = "Cannot write " + path + (shown ? " (a link to " + target + ")" : "") +
+               ": it is " + KindOf(existing.st_mode) +
+               ", and only a regular file is replaced by an export (- writes to standard output).";
+      return false;
+    }
+    struct stat final;
+    if (followed != 0 || ::lstat(target.c_str(), &final) != 0 ||
+        final.st_dev != existing.st_dev || final.st_ino != existing.st_ino) {
+      *error = "Cannot write " + path + ": its links lead to no file name that can be replaced.";
+      return false;
+    }
+    permissions = existing.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    return fail(errno);
+  }
+  if (followed != 0) return fail(followed);
+  std::string temporary = target + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return fail(errno);
-  const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+  const bool written =
+      ::fchmod(fd, permissions) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
   const int writeError = errno;
   const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
     const int cause = written ? errno : writeError;
     ::unlink(temporary.c_str());
     return fail(cause);
   }
-  SyncDirectory(path);
+  SyncDirectory(target);
   return true;
 }
 
@@ -206,19 +272,47 @@ std::optional<std::string> FirstChangeOutside(const KeyStore& keys,
   return std::nullopt;
 }
 
+// The text of the file `path`, unless it holds more than `limit` bytes: then `*tooLarge`, with
+// no more than `limit` + 1 bytes read. 0 or an errno value.
+int ReadAtMost(const std::string& path, std::size_t limit, std::string* text, bool* tooLarge) {
+  text->clear();
+  *tooLarge = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<std::uintmax_t>(info.st_size) > limit) {
+    *tooLarge = true;  // said without reading it
+  }
+  char buffer[65536];
+  int error = 0;
+  while (!*tooLarge) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    *tooLarge = text->size() + static_cast<std::size_t>(got) > limit;
+    if (!*tooLarge) text->append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  if (*tooLarge) text->clear();
+  return error;
+}
+
 // Reads and parses the .reg file `path`; on failure, the registry's result with its sentence
 // kept for RegLastDatabaseError().
 LONG ReadRegFile(const std::string& path, std::vector<RegFileChange>* changes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int cause = errno;
+  std::string text;
+  bool tooLarge = false;
+  if (const int cause = ReadAtMost(path, kMaxRegFileSize, &text, &tooLarge)) {
     SetLastDatabaseError("Cannot read " + path + ": " + std::strerror(cause) + ".");
     return cause == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_CANTREAD;
   }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) {
-    SetLastDatabaseError("Cannot read " + path + ".");
-    return ERROR_CANTREAD;
+  if (tooLarge) {
+    SetLastDatabaseError("Cannot import " + path + ", nothing was changed: it is larger than " +
+                         std::to_string(kMaxRegFileSize >> 20) +
+                         " MiB, the most a .reg file may hold.");
+    return ERROR_INVALID_DATA;
   }
   std::string error;
   if (!ParseRegFile(text, changes, &error)) {
@@ -231,13 +325,16 @@ LONG ReadRegFile(const std::string& path, std::vector<RegFileChange>* changes) {
 }  // namespace
 }  // namespace registry
 
-LONG RegExportFile(const std::string& path) {
-  std::string text;
-  const LONG result = registry::RunRead([&](const registry::KeyStore& keys) {
-    text = registry::ExportText(keys);
+LONG RegExportText(std::string* text) {
+  return registry::RunRead([&](const registry::KeyStore& keys) {
+    *text = registry::ExportText(keys);
     return ERROR_SUCCESS;
   });
-  if (result != ERROR_SUCCESS) return result;
+}
+
+LONG RegExportFile(const std::string& path) {
+  std::string text;
+  if (const LONG result = RegExportText(&text); result != ERROR_SUCCESS) return result;
   std::string error;
   if (!registry::ReplaceFile(path, text, &error)) {
     registry::SetLastDatabaseError(std::move(error));

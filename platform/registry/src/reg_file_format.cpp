@@ -52,6 +52,11 @@ void AppendHexForm(std::string* line, DWORD type, const Bytes& data) {
   }
 }
 
+// A zero byte anywhere but as the last byte, where it ends a string.
+bool HoldsZeroBeforeItsEnd(const Bytes& data) {
+  return !data.empty() && std::find(data.begin(), data.end() - 1, BYTE{0}) != data.end() - 1;
+}
+
 std::string_view Trim(std::string_view text) {
   const std::size_t begin = text.find_first_not_of(" \t");
   if (begin == text.npos) return {};
@@ -95,6 +100,11 @@ bool ReadQuoted(std::string_view* text, std::string* out, std::string* what) {
     }
     if (c == '\\') {
       c = i + 1 < text->size() ? (*text)[++i] : '\0';
+      if (c == '0') {
+        *what = "a string value cannot hold a zero byte (NUL, written \\0 here): it would end the "
+                "value there";
+        return false;
+      }
       if (c != '\\' && c != '"') {
         *what = "only \\\\ and \\\" may follow a backslash in quotes";
         return false;
@@ -109,22 +119,15 @@ bool ReadQuoted(std::string_view* text, std::string* out, std::string* what) {
 class RegFileParser {
  public:
   RegFileParser(std::string_view text, std::vector<RegFileChange>* changes)
-      : changes_(changes) {
-    for (std::size_t begin = 0; begin <= text.size();) {
-      std::size_t end = text.find('\n', begin);
-      if (end == text.npos) end = text.size();
-      std::string_view line = text.substr(begin, end - begin);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      lines_.push_back(line);
-      begin = end + 1;
-    }
-  }
+      : text_(text), changes_(changes) {}
 
   bool Parse(std::string* error) {
     bool parsed = ParseHeader();
-    for (next_ = 1; parsed && next_ < lines_.size();) {
-      lineNumber_ = next_ + 1;
-      const std::string_view line = Trim(lines_[next_++]);
+    while (parsed) {
+      const std::optional<std::string_view> next = NextLine();
+      if (!next) break;
+      lineNumber_ = linesRead_;
+      const std::string_view line = Trim(*next);
       if (line.empty() || line[0] == ';') continue;
       if (line[0] == '[') {
         parsed = ParseKey(line);
@@ -139,14 +142,27 @@ class RegFileParser {
   }
 
  private:
+  // The next line without its line end; nothing past the end of the text. Lines are read one
+  // at a time, so that a file of many lines costs no more than its text.
+  std::optional<std::string_view> NextLine() {
+    if (position_ > text_.size()) return std::nullopt;
+    std::size_t end = text_.find('\n', position_);
+    if (end == text_.npos) end = text_.size();
+    std::string_view line = text_.substr(position_, end - position_);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    position_ = end + 1;
+    ++linesRead_;
+    return line;
+  }
+
   bool Fail(std::string what) {
     what_ = std::move(what);
     return false;
   }
 
   bool ParseHeader() {
+    std::string_view first = NextLine().value_or(std::string_view());
     lineNumber_ = 1;
-    std::string_view first = lines_[0];
     Consume(&first, "\xEF\xBB\xBF");  // a byte order mark
     if (Trim(first) != kRegFileHeader) {
       return Fail("not a .reg file: the first line must be \"" + std::string(kRegFileHeader) + "\"");
@@ -210,6 +226,13 @@ class RegFileParser {
     } else {
       return Fail("unknown value form (expected \"text\", dword:, hex:, hex(type): or -)");
     }
+    if (change.data.size() > kMaxRegValueSize) {
+      return Fail("the value is larger than " + std::to_string(kMaxRegValueSize >> 20) +
+                  " MiB, the most a value may hold");
+    }
+    if ((change.type == REG_SZ || change.type == REG_EXPAND_SZ) && HoldsZeroBeforeItsEnd(change.data)) {
+      return Fail("a string value cannot hold a zero byte (NUL): it would end the value there");
+    }
     changes_->push_back(std::move(change));
     return true;
   }
@@ -229,8 +252,9 @@ class RegFileParser {
     std::string bytes(line);
     while (!bytes.empty() && bytes.back() == '\\') {
       bytes.pop_back();
-      if (next_ == lines_.size()) return Fail("the data continues past the end of the file");
-      bytes += Trim(lines_[next_++]);
+      const std::optional<std::string_view> next = NextLine();
+      if (!next) return Fail("the data continues past the end of the file");
+      bytes += Trim(*next);
     }
     for (std::string_view rest = Trim(bytes); !rest.empty();) {
       const std::size_t comma = rest.find(',');
@@ -244,9 +268,10 @@ class RegFileParser {
     return true;
   }
 
-  std::vector<std::string_view> lines_;
+  const std::string_view text_;
   std::vector<RegFileChange>* changes_;
-  std::size_t next_ = 1;        // index of the next line to read
+  std::size_t position_ = 0;    // where the next line starts
+  std::size_t linesRead_ = 0;
   std::size_t lineNumber_ = 1;  // of the line being parsed, for errors
   bool inKey_ = false;
   std::string what_;

@@ -142,6 +142,11 @@ TEST_F(DatabaseTest, AFileThatIsNotARegistryIsReportedAndLeftAlone) {
     RegResetForTesting();  // the last connection folds the log into the file
   };
   const Case cases[] = {
+      {"an empty file", [](const std::string& path) { WriteTextFile(path, ""); }, ERROR_BADDB,
+       "it is empty"},
+      {"an empty database",
+       [](const std::string& path) { RunSql(path, "CREATE TABLE t(x); DROP TABLE t"); }, ERROR_BADDB,
+       "it is empty"},
       {"text", [](const std::string& path) { WriteTextFile(path, std::string(5000, 'x')); },
        ERROR_BADDB, "not a database"},
       {"a few bytes", [](const std::string& path) { WriteTextFile(path, "garbage"); }, ERROR_BADDB,
@@ -198,6 +203,26 @@ TEST_F(DatabaseTest, AFileThatIsNotARegistryIsReportedAndLeftAlone) {
     EXPECT_FALSE(fs::exists(directory_.File("export.reg")));
     EXPECT_EQ(ReadTextFile(path), original);
   }
+}
+
+// Only a missing file is a first run: the registry is made beside it and then put in its
+// place, private to the user, with nothing else left in the directory.
+TEST_F(DatabaseTest, AMissingFileIsMadeWholeAndPrivate) {
+  ASSERT_FALSE(fs::exists(DatabasePath()));
+  Key key(Create(HKEY_CURRENT_USER, "Software\\Corvane"));
+  SetText(key, "Kept", "yes");
+  key.Close();
+  RegResetForTesting();
+  EXPECT_EQ(Permissions(DatabasePath()), fs::perms::owner_read | fs::perms::owner_write);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory_.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_THAT(names, ElementsAre("registry.db"));
+  Key reopened;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Corvane", 0, KEY_READ, reopened.out()),
+            ERROR_SUCCESS);
+  EXPECT_THAT(ValueNames(reopened), ElementsAre("Kept"));
 }
 
 TEST_F(DatabaseTest, AFileThatCannotBeOpenedIsReported) {

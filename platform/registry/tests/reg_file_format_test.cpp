@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/registry.h"
@@ -64,18 +65,30 @@ TEST(RegFileFormat, WritesEachValueInItsForm) {
   EXPECT_EQ(FormatKeyLine("HKEY_CURRENT_USER\\Software\\A]b"), "[HKEY_CURRENT_USER\\Software\\A]b]\n");
 }
 
+// A string that holds a zero byte before its end, which an import refuses (see
+// RefusesStringsWithAZeroByteAndValuesOverTheLimit).
+bool CutShortOnImport(const ValueCase& c) {
+  return (c.type == REG_SZ || c.type == REG_EXPAND_SZ) && !c.data.empty() &&
+         std::find(c.data.begin(), c.data.end() - 1, BYTE{0}) != c.data.end() - 1;
+}
+
 TEST(RegFileFormat, ReadsBackEveryValueExactly) {
   std::string text = Header() + "[HKEY_CURRENT_USER\\Software]\n";
-  for (const ValueCase& c : kValueCases) text += c.line;
+  std::vector<ValueCase> readable;
+  for (const ValueCase& c : kValueCases) {
+    if (CutShortOnImport(c)) continue;
+    readable.push_back(c);
+    text += c.line;
+  }
   std::vector<RegFileChange> changes;
   std::string error;
   ASSERT_TRUE(ParseRegFile(text, &changes, &error)) << error;
-  ASSERT_EQ(changes.size(), std::size(kValueCases) + 1);
+  ASSERT_EQ(changes.size(), readable.size() + 1);
   EXPECT_EQ(changes[0].kind, RegFileChange::Kind::kCreateKey);
   EXPECT_EQ(changes[0].hive, kCurrentUser.key);
   EXPECT_EQ(changes[0].path, std::vector<std::string>{"Software"});
-  for (std::size_t i = 0; i < std::size(kValueCases); ++i) {
-    const ValueCase& c = kValueCases[i];
+  for (std::size_t i = 0; i < readable.size(); ++i) {
+    const ValueCase& c = readable[i];
     const RegFileChange& change = changes[i + 1];
     EXPECT_EQ(change.kind, RegFileChange::Kind::kSetValue) << c.name;
     EXPECT_EQ(change.valueName, c.name);
@@ -187,6 +200,50 @@ TEST(RegFileFormat, NamesTheFirstMalformedLine) {
     std::string error;
     EXPECT_FALSE(ParseRegFile(c.text, &changes, &error)) << c.text;
     EXPECT_THAT(error, StartsWith(c.error)) << c.text;
+  }
+}
+
+// A zero byte would end a string where its readers read it, hiding the rest without a word;
+// a value beyond the limit is no setting.
+TEST(RegFileFormat, RefusesStringsWithAZeroByteAndValuesOverTheLimit) {
+  struct Case {
+    const char* what;
+    std::string value;  // the value part of line 4, or lines 4 and 5
+    const char* error;  // empty: accepted
+  };
+  using namespace std::string_literals;
+  const std::string atTheLimit(kMaxRegValueSize - 1, 'x');  // and its terminating zero
+  std::string hexOverTheLimit = "hex:00";
+  for (std::size_t i = 1; i <= kMaxRegValueSize; ++i) hexOverTheLimit += ",00";
+  const Case cases[] = {
+      {"a zero byte in quotes", "\"a\0b\""s, "line 4: a string value cannot hold a zero byte"},
+      {"an escaped zero", "\"a\\0b\"", "line 4: a string value cannot hold a zero byte"},
+      {"hex data of a string", "hex(1):61,00,62,00", "line 4: a string value cannot hold a zero"},
+      {"hex data of an expandable string", "hex(2):25,00,41,00",
+       "line 4: a string value cannot hold a zero"},
+      {"wrapped hex data of a string", "hex(1):61,\\\n  00,62,00",
+       "line 4: a string value cannot hold a zero"},
+      {"two zero bytes at the end", "hex(1):61,00,00", "line 4: a string value cannot hold"},
+      {"a string at the limit", "\"" + atTheLimit + "\"", ""},
+      {"a string over the limit", "\"" + atTheLimit + "x\"",
+       "line 4: the value is larger than 1 MiB"},
+      {"hex data over the limit", hexOverTheLimit, "line 4: the value is larger than 1 MiB"},
+      {"zero bytes in other data", "hex(7):61,00,62,00,00", ""},
+      {"a string ending in its zero", "hex(1):61,62,00", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = Header() + "[HKEY_CURRENT_USER\\Software]\n\"Name\"=" + c.value +
+                             "\n\"After\"=\"x\"\n";
+    std::vector<RegFileChange> changes;
+    std::string error;
+    const bool parsed = ParseRegFile(text, &changes, &error);
+    if (*c.error == '\0') {
+      EXPECT_TRUE(parsed) << error;
+    } else {
+      EXPECT_FALSE(parsed);
+      EXPECT_THAT(error, StartsWith(c.error));
+    }
   }
 }
 

@@ -2,7 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "registry_fixture.h"
 
@@ -14,6 +17,8 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 using RegFileTest = RegistryTest;
+
+fs::perms Permissions(const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; }
 
 std::vector<BYTE> Sequence(std::size_t size) {
   std::vector<BYTE> data(size);
@@ -60,7 +65,6 @@ TEST_F(RegFileTest, RoundTripIsExact) {
   SetText(a, "@", "at sign");
   SetText(a, nullptr, "default");
   Set(a, "NoNul", REG_SZ, Bytes("text"));
-  Set(a, "InnerNul", REG_SZ, Bytes(std::string_view("a\0b\0", 4)));
   Set(a, "LineBreak", REG_SZ, Bytes(std::string_view("a\r\nb\0", 5)));
   Set(a, "Expand", REG_EXPAND_SZ, Bytes(std::string_view("%HOME%\\x\0", 9)));
   Set(a, "Binary", REG_BINARY, Sequence(700));
@@ -151,6 +155,49 @@ TEST_F(RegFileTest, AMalformedFileChangesNothing) {
   EXPECT_THAT(RegLastDatabaseError(), HasSubstr(missing));
 }
 
+// An import that is refused for its size or for a zero byte in a string says why, naming the
+// limit or the line, and writes nothing, not even the lines before the one refused.
+TEST_F(RegFileTest, ARefusedImportSaysWhyAndWritesNothing) {
+  Key settings(Create(HKEY_CURRENT_USER, "Software\\Corvane"));
+  SetText(settings, "Keep", "kept");
+  const std::vector<std::string> before = Dump(HKEY_CURRENT_USER);
+  const std::string start =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Corvane]\n"
+      "\"Keep\"=\"changed\"\n";
+  struct Case {
+    const char* what;
+    std::string path;  // the file imported; written with `text` unless empty
+    std::string text;
+    const char* why;
+  };
+  const std::string file = directory_.File("import.reg");
+  const Case cases[] = {
+      {"a file over 16 MiB", file, start + ";" + std::string(16u << 20, 'x') + "\n",
+       "larger than 16 MiB"},
+      {"a device without end", "/dev/zero", "", "larger than 16 MiB"},
+      {"a value over 1 MiB", file, start + "\"Big\"=\"" + std::string(1u << 20, 'x') + "\"\n",
+       "line 5: the value is larger than 1 MiB"},
+      {"a zero byte in a string", file, start + std::string("\"Cut\"=\"a\0b\"\n", 12),
+       "line 5: a string value cannot hold a zero byte"},
+      {"a zero byte in a string's hex data", file, start + "\"Cut\"=hex(1):61,00,62,00\n",
+       "line 5: a string value cannot hold a zero byte"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.text.empty()) WriteTextFile(c.path, c.text);
+    EXPECT_EQ(RegImportFile(c.path), ERROR_INVALID_DATA);
+    EXPECT_THAT(RegLastDatabaseError(), HasSubstr(c.path));
+    EXPECT_THAT(RegLastDatabaseError(), HasSubstr(c.why));
+    EXPECT_THAT(RegLastDatabaseError(), HasSubstr("nothing was changed"));
+    EXPECT_EQ(Dump(HKEY_CURRENT_USER), before);
+  }
+  // At the limit the file is taken.
+  std::string atTheLimit = start + ";";
+  atTheLimit += std::string((16u << 20) - atTheLimit.size() - 1, 'x') + "\n";
+  WriteTextFile(file, atTheLimit);
+  EXPECT_EQ(RegImportFile(file), ERROR_SUCCESS) << RegLastDatabaseError();
+}
+
 // An import limited to some keys: a file that would change any other key is refused whole, and
 // one that changes nothing outside them passes, also with lines for keys outside (an edited
 // export of the whole database).
@@ -235,6 +282,73 @@ TEST_F(RegFileTest, ExportReplacesTheFileWhole) {
   const std::string nowhere = directory_.File("missing/settings.reg");
   EXPECT_EQ(RegExportFile(nowhere), ERROR_CANTWRITE);
   EXPECT_THAT(RegLastDatabaseError(), HasSubstr(nowhere));
+}
+
+// An export goes where a shell's ">" would write, through symbolic links, and replaces only a
+// regular file: a device, a pipe or a directory is refused and left as it is.
+TEST_F(RegFileTest, ExportReplacesOnlyARegularFileAndFollowsLinks) {
+  const fs::path dir = directory_.path();
+  const std::string exported = "Windows Registry Editor Version 5.00\n\n";
+  struct Case {
+    const char* what;
+    std::function<void()> make;  // makes dir/target.reg (and what it leads to)
+    fs::path written;            // the file that holds the export afterwards; empty: refused
+    const char* why;             // for a refusal
+  };
+  const Case cases[] = {
+      {"a link to a file",
+       [&] {
+         WriteTextFile(dir / "real.reg", "old");
+         fs::create_symlink("real.reg", dir / "target.reg");
+       },
+       dir / "real.reg", ""},
+      {"a link to a link to a file in another directory",
+       [&] {
+         fs::create_directories(dir / "elsewhere");
+         WriteTextFile(dir / "elsewhere" / "real.reg", "old");
+         fs::create_symlink(dir / "elsewhere" / "real.reg", dir / "middle.reg");
+         fs::create_symlink("middle.reg", dir / "target.reg");
+       },
+       dir / "elsewhere" / "real.reg", ""},
+      {"a link that leads nowhere yet",
+       [&] { fs::create_symlink("new.reg", dir / "target.reg"); }, dir / "new.reg", ""},
+      {"a device", [&] { fs::create_symlink("/dev/null", dir / "target.reg"); }, {},
+       "it is a device"},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo((dir / "target.reg").c_str(), 0600), 0); }, {},
+       "it is a pipe"},
+      {"a directory", [&] { fs::create_directory(dir / "target.reg"); }, {}, "it is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"target.reg", "real.reg", "middle.reg", "new.reg", "elsewhere"}) {
+      fs::remove_all(dir / name);
+    }
+    c.make();
+    const fs::perms permissions = !c.written.empty() && fs::exists(c.written)
+                                      ? Permissions(c.written)
+                                      : fs::perms::owner_read | fs::perms::owner_write;
+    const fs::file_type kindBefore = fs::symlink_status(dir / "target.reg").type();
+    const std::string target = (dir / "target.reg").string();
+    if (c.written.empty()) {
+      EXPECT_EQ(RegExportFile(target), ERROR_CANTWRITE);
+      EXPECT_THAT(RegLastDatabaseError(), HasSubstr(target));
+      EXPECT_THAT(RegLastDatabaseError(), HasSubstr(c.why));
+    } else {
+      ASSERT_EQ(RegExportFile(target), ERROR_SUCCESS) << RegLastDatabaseError();
+      EXPECT_EQ(ReadTextFile(c.written), exported);
+      EXPECT_EQ(Permissions(c.written), permissions);
+    }
+    EXPECT_EQ(fs::symlink_status(dir / "target.reg").type(), kindBefore);
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(RegFileTest, ExportKeepsThePermissionsOfTheFileItReplaces) {
+  const std::string file = directory_.File("shared.reg");
+  WriteTextFile(file, "old");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_EQ(RegExportFile(file), ERROR_SUCCESS);
+  EXPECT_EQ(Permissions(file), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 }  // namespace

@@ -59,6 +59,22 @@ TEST_F(StorewickTest, VerifyFolderPathCreatesWhatIsMissing) {
   EXPECT_FALSE(Opens("Mailbox/Held"));
 }
 
+// A folder whose directory another program named with a tab in it is that folder's path; one
+// made for such a path is named as IMAP servers name it, and found again by the same path.
+TEST_F(StorewickTest, AFolderNameWithATabIsFound) {
+  mail_.MakeFolder("Work\tStuff");
+  mail_.MakeFolder("Lists.Work\tStuff");
+  for (const char* path : {"Mailbox/Work\tStuff", "Mailbox/work\tstuff", "Mailbox/Lists/Work\tStuff"}) {
+    EXPECT_TRUE(Opens(path)) << path;
+    EXPECT_TRUE(VerifyFolderPath(store_.Get(), path, false)) << path;
+  }
+  EXPECT_FALSE(Opens("Mailbox/Work Stuff"));
+
+  EXPECT_TRUE(VerifyFolderPath(store_.Get(), "Mailbox/New\tFolder", true));
+  EXPECT_TRUE(std::filesystem::is_directory(mail_.FolderPath("New&AAk-Folder") / "new"));
+  EXPECT_TRUE(Opens("Mailbox/New\tFolder"));
+}
+
 // IMAP clients list only subscribed folders: what is made is subscribed, in the file's format.
 TEST_F(StorewickTest, FoldersItMakesAreSubscribed) {
   const std::string subscriptions = (mail_.maildir() / "subscriptions").string();

@@ -302,14 +302,16 @@ struct IMAPIFolder : IMAPIContainer {
 
   // Creates the subfolder `name`; with OPEN_IF_EXISTS an existing one is opened instead of
   // failing with MAPI_E_COLLISION. A name that is empty, not UTF-8, or holds '/', '.' or a
-  // control character gives MAPI_E_INVALID_PARAMETER. The root folder and the Inbox take no
-  // subfolders (MAPI_E_NO_SUPPORT).
+  // control character other than the tab gives MAPI_E_INVALID_PARAMETER. The root folder and
+  // the Inbox take no subfolders (MAPI_E_NO_SUPPORT).
   virtual HRESULT CreateFolder(ULONG folderType, LPSTR name, LPSTR comment, LPCIID iface,
                                ULONG flags, IMAPIFolder** folder) = 0;
   // Copies, or with MESSAGE_MOVE moves, the listed messages of this folder into
   // `destination` (an IMAPIFolder that holds messages, else MAPI_E_INVALID_PARAMETER). A moved
   // message keeps its state and flags; a move never overwrites a message and never leaves one
-  // in both folders or in neither. Every entry is tried; the result is the first failure, e.g.
+  // in both folders or in neither. A move takes a message only in the state its identifier
+  // was read in: one that another program changed since (a flag set) is left where it is, with
+  // MAPI_E_NOT_FOUND. Every entry is tried; the result is the first failure, e.g.
   // MAPI_E_NOT_FOUND for a message that is not (or no longer) in this folder.
   virtual HRESULT CopyMessages(LPENTRYLIST messages, LPCIID iface, LPVOID destination,
                                ULONG_PTR uiParam, LPMAPIPROGRESS progress, ULONG flags) = 0;

@@ -115,10 +115,16 @@ PLATFORM_API LONG RegDeleteTree(HKEY key, LPCSTR subKey);
 // hex(2):), so that a user can read and edit their settings. Import adds and replaces; a line
 // "[-key]" deletes a key and "name"=- a value. The round trip is exact.
 //
-// Export writes a new file (mode 0600) beside `path` and renames it into place once it is on
-// the disk. Import applies the whole file in one transaction or nothing: a malformed line gives
-// ERROR_INVALID_DATA and RegLastDatabaseError() names the line.
+// Export follows `path` through its symbolic links, as a shell's ">" does, to the file it
+// names; that file is replaced only when it is a regular file or missing (anything else, a
+// device or a pipe say, gives ERROR_CANTWRITE): the text is written to a new file beside it
+// (mode 0600, or the permissions of the file it replaces) and renamed into place once it is on
+// the disk. RegExportText gives the same text. Import applies the whole file in one transaction
+// or nothing: a file larger than 16 MiB, a value larger than 1 MiB, a string value that holds a
+// zero byte and a malformed line give ERROR_INVALID_DATA, and RegLastDatabaseError() names the
+// limit or the line.
 PLATFORM_API LONG RegExportFile(const std::string& path);
+PLATFORM_API LONG RegExportText(std::string* text);
 PLATFORM_API LONG RegImportFile(const std::string& path);
 
 // RegImportFile for a file that may change only the keys `allowedKeys` (paths under their
