@@ -305,6 +305,53 @@ TEST_F(CorvaneEndToEndTest, TrainsScansAndWatchesWithoutLosingMail) {
   EXPECT_EQ(MessageFiles().size(), expected_.size());
 }
 
+// A new user's first day, as the README tells it, with nothing configured: the Maildir's own
+// Junk folder holds the spam filed so far, the Inbox read nonspam and mail nobody has looked at
+// yet. Training must learn the filed spam and only the judged nonspam, and the scan must move
+// the unread spam into Junk and leave every nonspam message where it is.
+TEST_F(CorvaneEndToEndTest, AFirstDayWithTheDefaultsMovesTheUnreadSpamIntoTheMaildirsJunk) {
+  fs::remove_all(maildir_ / ".Ham");
+  fs::remove_all(maildir_ / ".Spam");
+  for (const char* part : {"cur", "new", "tmp"}) fs::create_directories(maildir_ / ".Junk" / part);
+  for (int i = 0; i < 30; ++i) {
+    const std::string n = std::to_string(i);
+    Put(".Junk", "cur", "100" + n + ".filed-spam" + n + ".host:2,S",
+        CorpusMessage("WIN", kSpamWords, i));
+    Put("", "cur", "200" + n + ".read-ham" + n + ".host:2,S",
+        CorpusMessage("Minutes", kHamWords, i));
+  }
+  std::vector<std::string> unreadSpam;
+  std::vector<std::string> unreadHam;
+  for (int i = 0; i < 10; ++i) {
+    const std::string n = std::to_string(i);
+    unreadSpam.push_back("300" + n + ".unread-spam" + n + ".host");
+    unreadHam.push_back("400" + n + ".unread-ham" + n + ".host");
+    Put("", "new", unreadSpam.back(), CorpusMessage("Claim", kSpamWords, i + 40));
+    Put("", "new", unreadHam.back(), CorpusMessage("Agenda", kHamWords, i + 40));
+  }
+
+  Outcome outcome = Run({"train"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_THAT(outcome.err, HasSubstr("made Mailbox/Junk, where your other mail programs put "
+                                     "spam, the spam folder"));
+  EXPECT_THAT(outcome.err, HasSubstr("train: 30 nonspam messages from Mailbox/Inbox and 30 spam "
+                                     "messages from Mailbox/Junk trained; 20 unread messages in "
+                                     "Mailbox/Inbox left out"));
+
+  outcome = Run({"scan"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_THAT(outcome.err,
+              HasSubstr("scan: 20 unread messages in Mailbox/Inbox, 10 moved to Mailbox/Junk"));
+  for (const std::string& name : unreadSpam) {
+    EXPECT_EQ(Places(name), std::vector<std::string>{".Junk/new"}) << name;
+  }
+  for (const std::string& name : unreadHam) {
+    EXPECT_EQ(Places(name), std::vector<std::string>{"Inbox/new"}) << name;
+  }
+  EXPECT_FALSE(fs::exists(maildir_ / ".Corvane"));
+  for (const std::string& name : expected_) EXPECT_EQ(Places(name).size(), 1u) << name;
+}
+
 TEST_F(CorvaneEndToEndTest, WatchScansASteadyTrickleWithoutWaitingForItToEnd) {
   SetUpTrained();
   const fs::path errors = dir_.path() / "watch.txt";
