@@ -28,9 +28,11 @@ packages=(
   strace
   sqlite3
   # scripts/package-test.sh: cpack's search for the programs and libraries to give dpkg-shlibdeps,
-  # and the check of the desktop entry
+  # the check of the desktop entry and of the package; the manual page is made from the help
+  help2man
   file
   desktop-file-utils
+  lintian
 )
 
 missing=()
