@@ -28,8 +28,10 @@ packages=(
   strace
   sqlite3
   # scripts/package-test.sh: cpack's search for the programs and libraries to give dpkg-shlibdeps,
-  # the check of the desktop entry and of the package; the manual page is made from the help
+  # the check of the desktop entry, of the package and of its bash completion; the manual page
+  # is made from the help
   help2man
+  bash-completion
   file
   desktop-file-utils
   lintian
