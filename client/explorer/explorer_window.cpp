@@ -87,7 +87,9 @@ ExplorerWindow::ExplorerWindow(MailClient& client, std::string profileName, std:
       store_(client.Session()) {
   setWindowTitle(profileName.empty() ? tr("Corvane")
                                      : tr("%1 - Corvane").arg(Text(profileName)));
-  resize(1000, 650);
+  // As large as the font asks for: about 1000 by 650 at 10 points.
+  const QFontMetrics windowMetrics(font());
+  resize(140 * windowMetrics.averageCharWidth(), 40 * windowMetrics.height());
 
   tree_ = new FolderTree;
   model_ = new MessageListModel(store_, this);
@@ -369,7 +371,9 @@ void ExplorerWindow::ShowCurrentMessage() {
   const MessageRow& row = model_->RowAt(current.row());
   if (row.entryId == shownMessage_) return;
   shownMessage_ = row.entryId;
-  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  // The fixed font at the size of the window's own.
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPointSizeF(font().pointSizeF());
   const std::optional<ReadableMessage> message = store_.Readable(row.entryId);
   preview_->clear();
   preview_->document()->setDefaultFont(font());
