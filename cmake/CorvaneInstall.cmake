@@ -1,14 +1,20 @@
 # Where `cmake --install` and the Debian package put corvane, its libraries and its desktop
 # files, under the install prefix (default /usr/local; /usr in the package).
 #
-# Every shared library goes to one folder, <prefix>/lib, as it does to <build>/lib: corvane
-# looks for the add-in in ../lib from itself and has RUNPATH $ORIGIN/../lib, and each library
-# finds the ones it needs or opens beside itself ($ORIGIN). GNUInstallDirs' LIBDIR is not used
-# for them: under /usr on Debian it is lib/<multiarch triplet>, which those relative paths do
-# not reach.
+# The shared libraries are corvane's own (no other program links them, and they have no
+# versioned names to share by), so they go to a folder of their own, lib/<multiarch
+# triplet>/corvane, as Debian keeps a program's private libraries. corvane finds them there by
+# its RUNPATH, $ORIGIN/../lib/<triplet>/corvane, and looks there for the add-in it registers;
+# each library finds the ones it needs or opens beside itself ($ORIGIN). The build has the same
+# shape in <build>/bin and <build>/lib.
 include(GNUInstallDirs)
 set(CORVANE_INSTALL_BINDIR bin)
-set(CORVANE_INSTALL_LIBDIR lib)
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(CORVANE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/corvane)
+else()
+  set(CORVANE_INSTALL_LIBDIR lib/corvane)
+endif()
+set(CORVANE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/corvane)
 
 # corvane_install_library(TARGET)
 #

@@ -28,9 +28,13 @@ packages=(
   strace
   sqlite3
   # scripts/package-test.sh: cpack's search for the programs and libraries to give dpkg-shlibdeps,
-  # and the check of the desktop entry
+  # the check of the desktop entry, of the package and of its bash completion; the manual page
+  # is made from the help
+  help2man
+  bash-completion
   file
   desktop-file-utils
+  lintian
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package (preset default, `cpack -G DEB`) and checks it: its files, its
-# dependencies and that apt can install it here; then that corvane runs from it without the
-# build tree. Unpacked into a temporary root (dpkg -x), and installed by `cmake --install` into a
+# dependencies, lintian's verdict (no error), that the manual page and the shell completion
+# name every command the program has, and that apt can install it here; then that corvane
+# runs from it without the build tree. Unpacked into a temporary root (dpkg -x), and installed by `cmake --install` into a
 # temporary prefix, corvane prints its version, registers the add-in beside it, trains and
 # scans a small Maildir, each with its settings in a temporary folder.
 set -euo pipefail
@@ -25,21 +26,34 @@ deb="${debs[0]}"
 version="$(dpkg-deb -f "$deb" Version)"
 echo "package-test: $(basename "$deb")" >&2
 
-# The files: the program, every library of the build (the fake add-ins of the tests are not
-# product libraries: their names do not begin libcorvane-), the unit, the desktop entry and
-# the icon; nothing else.
+# The files: the program, every library of the build in the private library folder (the fake
+# add-ins of the tests are not product libraries: their names do not begin libcorvane-), the
+# unit, the desktop entry, the icon, the manual page, the shell completion and the copyright
+# and changelog; nothing else.
+triplet="$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)"
+private="usr/lib/$triplet/corvane"
 expected="$work/expected.txt"
 {
-  printf '%s\n' ./usr/bin/corvane ./usr/lib/libpindrel.so ./usr/lib/libstorewick.so \
-    ./usr/lib/libquastor.so ./usr/lib/libquastor.so.1 "./usr/lib/libquastor.so.$version" \
+  printf '%s\n' ./usr/bin/corvane "./$private/libpindrel.so" "./$private/libstorewick.so" \
+    "./$private/libquastor.so" "./$private/libquastor.so.1" "./$private/libquastor.so.$version" \
     ./usr/lib/systemd/user/corvane-watch.service ./usr/share/applications/corvane.desktop \
-    ./usr/share/icons/hicolor/scalable/apps/corvane.svg
+    ./usr/share/icons/hicolor/scalable/apps/corvane.svg ./usr/share/man/man1/corvane.1.gz \
+    ./usr/share/bash-completion/completions/corvane ./usr/share/zsh/vendor-completions/_corvane \
+    ./usr/share/fish/vendor_completions.d/corvane.fish ./usr/share/doc/corvane/copyright \
+    ./usr/share/doc/corvane/changelog.gz
   for library in build/lib/libcorvane-*.so; do
-    echo "./usr/lib/$(basename "$library")"
+    echo "./$private/$(basename "$library")"
   done
 } | sort >"$expected"
 dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sort >"$work/files.txt"
 diff -u "$expected" "$work/files.txt" || fail "the package's files differ from the list above"
+
+# lintian: no error. Its warnings are printed; none is expected.
+lintian --fail-on error "$deb" >"$work/lintian.txt" 2>&1 || {
+  cat "$work/lintian.txt" >&2
+  fail "lintian found errors"
+}
+grep -E '^[EW]:' "$work/lintian.txt" >&2 || true
 
 # The dependencies: what dpkg-shlibdeps found and the Qt widgets runtime.
 depends="$(dpkg-deb -f "$deb" Depends)"
@@ -47,6 +61,8 @@ names="$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')"
 for package in libc6 libstdc++6 libgmime-3.0-0 libxml2 libsqlite3-0 libqt6widgets6; do
   grep -qxF "$package" <<<"$names" || fail "no $package in Depends: $depends"
 done
+[ -z "$(dpkg-deb -f "$deb" Recommends)" ] ||
+  fail "the package recommends $(dpkg-deb -f "$deb" Recommends): a window needs none of it"
 apt-get install --simulate --quiet --quiet "$deb" >"$work/apt.txt" 2>&1 ||
   fail "apt cannot install the package: $(cat "$work/apt.txt")"
 
@@ -82,7 +98,8 @@ check_installed() {  # PREFIX DIR
   "${environment[@]}" "$program" profile add Test "$maildir" 2>/dev/null || fail "profile add failed"
   "${environment[@]}" "$program" reg import "$dir/settings.reg" 2>/dev/null || fail "reg import failed"
   out="$("${environment[@]}" "$program" register 2>&1)" || fail "register failed: $out"
-  [[ "$out" == *" from $prefix/lib/libpindrel.so" ]] || fail "register took another add-in: $out"
+  [[ "$out" == *" from $prefix/lib/$triplet/corvane/libpindrel.so" ]] ||
+    fail "register took another add-in: $out"
   out="$("${environment[@]}" "$program" --quiet train 2>&1)" || fail "train failed: $out"
   out="$("${environment[@]}" "$program" --quiet scan 2>&1)" || fail "scan failed: $out"
   [ -f "$maildir/.Spam/new/3002.inbox-spam.host" ] && [ -f "$maildir/new/3001.inbox-ham.host" ] ||
@@ -91,7 +108,7 @@ check_installed() {  # PREFIX DIR
   # Nothing it runs points into the build tree.
   local file
   while IFS= read -r file; do
-    if readelf -d "$file" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -Ev '\[\$ORIGIN(/\.\./lib)?\]$'; then
+    if readelf -d "$file" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -Ev "\[\\\$ORIGIN(/\.\./lib/$triplet/corvane)?\]\$"; then
       fail "$file looks for libraries outside the installed folders"
     fi
   done < <(find "$prefix/bin" "$prefix/lib" -type f)
@@ -99,6 +116,65 @@ check_installed() {  # PREFIX DIR
 
 dpkg -x "$deb" "$work/root"
 check_installed "$work/root/usr" "$work/package-run"
+
+# The commands the program has: those its help lists, and those that the help of each of them
+# lists ("profile add"), from the packaged program.
+commands_of() {  # HELP
+  awk '/^Subcommands:/ { listing = 1; next } listing && /^  [a-z]/ { print $1; next } listing && !/^ / { listing = 0 }' <<<"$1"
+}
+program=(env -i PATH=/usr/bin:/bin "HOME=$work/nohome" "$work/root/usr/bin/corvane")
+mapfile -t commands < <(commands_of "$("${program[@]}" --help)")
+[ ${#commands[@]} -ge 10 ] || fail "corvane --help lists only ${#commands[@]} commands"
+all=()
+for command in "${commands[@]}"; do
+  all+=("$command")
+  while IFS= read -r sub; do all+=("$command $sub"); done < <(commands_of "$("${program[@]}" "$command" --help)")
+done
+
+# The manual page: man reads it without a warning, and it has a part for every command.
+page="$work/root/usr/share/man/man1/corvane.1.gz"
+warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)"
+[ -z "$warnings" ] || fail "man warns about corvane(1): $warnings"
+for command in "${all[@]}"; do
+  zcat "$page" | grep -qxF ".SS \"corvane $command\"" || fail "corvane(1) has no part for corvane $command"
+done
+
+# The completion: every command and every command below one is offered by each shell's file;
+# bash's is run, where bash-completion is installed, for the first word and below profile and reg.
+completions=("$work/root/usr/share/bash-completion/completions/corvane"
+  "$work/root/usr/share/zsh/vendor-completions/_corvane"
+  "$work/root/usr/share/fish/vendor_completions.d/corvane.fish")
+for file in "${completions[@]}"; do
+  for command in "${all[@]}"; do
+    grep -qw -- "${command##* }" "$file" || fail "$(basename "$file") does not offer corvane $command"
+  done
+done
+bash -n "${completions[0]}" || fail "the bash completion does not parse"
+if command -v zsh >/dev/null; then zsh -n "${completions[1]}" || fail "the zsh completion does not parse"; fi
+if command -v fish >/dev/null; then fish -n "${completions[2]}" || fail "the fish completion does not parse"; fi
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+  offered() {  # WORDS...: what bash offers for the last, empty word after WORDS
+    bash -c 'source /usr/share/bash-completion/bash_completion; source "$0"
+      COMP_WORDS=(corvane "$@" ""); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+      COMP_LINE="${COMP_WORDS[*]}"; COMP_POINT=${#COMP_LINE}
+      _corvane corvane "" "${COMP_WORDS[COMP_CWORD - 1]}"
+      printf "%s\n" "${COMPREPLY[@]}"' "${completions[0]}" "$@" | grep -v '^-' | sort
+  }
+  diff <(printf '%s\n' "${commands[@]}" | sort) <(offered) ||
+    fail "bash offers other commands than corvane --help lists"
+  for command in profile reg; do
+    diff <(commands_of "$("${program[@]}" "$command" --help)" | sort) <(offered "$command") ||
+      fail "bash offers other commands below $command than its help lists"
+  done
+fi
+
+# /usr/share/doc/corvane: the copyright file in Debian's machine-readable form, and the
+# changelog, whose newest entry is this version.
+doc="$work/root/usr/share/doc/corvane"
+head -1 "$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in Debian's form"
+zcat "$doc/changelog.gz" | head -1 | grep -qF "corvane ($version) " ||
+  fail "the changelog's newest entry is not $version"
 grep -qx 'ExecStart=/usr/bin/corvane watch' "$work/root/usr/lib/systemd/user/corvane-watch.service" ||
   fail "the unit does not start /usr/bin/corvane"
 grep -qx 'Exec=/usr/bin/corvane' "$work/root/usr/share/applications/corvane.desktop" ||

@@ -6,8 +6,9 @@
 # create-folder question, the nonspam-folder message box and the training progress part-way.
 # Each picture is drawn at the desktop's default font and at a large one, 14 points (file names
 # ending in -large). Then the explorer window (`corvane explorer`) on the demo mailbox, trained,
-# before and after a scan: explorer-before-scan.png and explorer-after-scan.png (the README's
-# pictures are those, in docs/).
+# before and after a scan (explorer-before-scan.png and explorer-after-scan.png, the README's
+# pictures in docs/), sorted by date with the newest message open (explorer-message.png) and
+# that message as stored (explorer-raw.png), each at both fonts too.
 #
 #   scripts/screenshots.sh DIR
 set -euo pipefail
@@ -58,11 +59,18 @@ scripts/settings-reg.sh "$work/training.dat" >"$work/settings.reg"
 "$bin/corvane" reg import "$work/settings.reg" >/dev/null
 "$bin/corvane" register >/dev/null
 "$bin/corvane" --quiet train >/dev/null 2>&1
-explorer() {  # PICTURE
-  CORVANE_FONT_SIZE=10 CORVANE_EXPLORER_PICTURE="$out/$1" "$bin/corvane" --quiet explorer \
-    2> >(grep -v -e 'does not support' -e XDG_RUNTIME_DIR >&2)
+explorer() {  # NAME [SHOWS]: NAME.png at 10 points, NAME-large.png at 14
+  local points suffix
+  for points in 10 14; do
+    suffix=""; [ "$points" = 14 ] && suffix=-large
+    CORVANE_FONT_SIZE=$points CORVANE_EXPLORER_PICTURE="$out/$1$suffix.png" \
+      CORVANE_EXPLORER_PICTURE_SHOWS="${2:-}" "$bin/corvane" --quiet explorer \
+      2> >(grep -v -e 'does not support' -e XDG_RUNTIME_DIR >&2)
+  done
 }
-explorer explorer-before-scan.png
+explorer explorer-before-scan
 "$bin/corvane" --quiet scan >/dev/null 2>&1
-explorer explorer-after-scan.png
+explorer explorer-after-scan
+explorer explorer-message date,message
+explorer explorer-raw date,raw,message
 ls "$out"/*.png

@@ -38,14 +38,16 @@ std::optional<fs::path> LibraryBesideProgram(const std::string& fileName, std::s
     *error = "cannot tell where the corvane program is, so cannot find " + fileName;
     return std::nullopt;
   }
-  const fs::path candidates[] = {directory / fileName,
-                                 (directory.parent_path() / "lib" / fileName)};
+  const fs::path folders[] = {directory, directory.parent_path() / "lib",
+                              (directory / CORVANE_INSTALLED_LIBDIR).lexically_normal()};
   std::error_code ignored;
-  for (const fs::path& candidate : candidates) {
-    if (fs::is_regular_file(candidate, ignored)) return candidate.lexically_normal();
+  for (const fs::path& folder : folders) {
+    if (fs::is_regular_file(folder / fileName, ignored)) {
+      return (folder / fileName).lexically_normal();
+    }
   }
-  *error = "no " + fileName + " in " + directory.string() + " or " +
-           (directory.parent_path() / "lib").string();
+  *error = "no " + fileName + " in " + folders[0].string() + ", " + folders[1].string() +
+           " or " + folders[2].string();
   return std::nullopt;
 }
 

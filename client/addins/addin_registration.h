@@ -20,8 +20,9 @@ inline const AddinDescription kCorvaneAddin{"Orlenby.CorvaneAddin.1", "Corvane",
 inline constexpr const char* kCorvaneLibraryName = "libpindrel.so";
 
 // The add-in library `fileName` beside the program: in the executable's directory, else in
-// ../lib from it (the build's layout: bin/ and lib/). Nothing when it is in neither, with
-// `*error` naming the places looked at.
+// ../lib from it (the build's layout: bin/ and lib/), else in the installed program's library
+// folder (../lib/<triplet>/corvane). Nothing when it is in none, with `*error` naming the
+// places looked at.
 std::optional<std::filesystem::path> LibraryBesideProgram(const std::string& fileName,
                                                           std::string* error);
 

@@ -73,7 +73,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
       ->callback(setCommand(Command::kOptions));
 
   const std::string libraryHelp =
-      "The add-in library (default: libpindrel.so beside corvane, or in ../lib from it)";
+      "The add-in library (default: libpindrel.so beside corvane, or in its installed library folder)";
   CLI::App* registration =
       app.add_subcommand("register", "Register the Corvane add-in so that corvane loads it");
   registration->add_option("--library", line.library, libraryHelp);

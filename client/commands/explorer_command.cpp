@@ -8,7 +8,7 @@
 #include "explorer_entry.h"
 
 int RunExplorer() {
-  // Found like the libraries corvane links: beside it in the build, in ../lib installed.
+  // Found like the libraries corvane links: beside it in the build, by its RUNPATH installed.
   void* library = dlopen(kExplorerLibrary, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* why = dlerror();

@@ -1,9 +1,11 @@
 // libcorvane-explorer.so's entry point.
+#include <QAction>
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
+#include <QTreeView>
 #include <cstdlib>
 #include <iostream>
 
@@ -25,6 +27,9 @@ extern "C" __attribute__((visibility("default"))) int CorvaneRunExplorer() {
   // The toolkit's desktop back end, loaded now, shares this application and makes Qt's event
   // loop the wait of the toolkit's message queue; the add-in's dialogs are Qt windows then.
   ChooseWindowBackend(WindowBackend::kDesktop);
+  // Loaded now, before the window is made: the back end gives the application its font and
+  // style (CORVANE_FONT_SIZE, icons and arrows that grow with the font).
+  const bool desktop = CurrentWindowBackend() == WindowBackend::kDesktop;
 
   // The explorer's window as the toolkit knows it: the owner of the add-ins' dialogs, which
   // disable it while they are modal.
@@ -46,15 +51,30 @@ extern "C" __attribute__((visibility("default"))) int CorvaneRunExplorer() {
   window.FollowToolkitWindow(explorerWindow);
   window.show();
   // For the README's pictures (scripts/screenshots.sh): the window as first shown, saved as a
-  // PNG file, and closed.
+  // PNG file, and closed. CORVANE_EXPLORER_PICTURE_SHOWS asks for more before the picture:
+  // "date" sorts by Date (newest first), "message" opens the first message, "raw" shows it as
+  // stored, in any combination ("date,message").
   if (const char* picture = std::getenv("CORVANE_EXPLORER_PICTURE"); picture != nullptr) {
     const QString path = QString::fromLocal8Bit(picture);
-    QTimer::singleShot(500, &window, [&window, path] {
-      if (!window.grab().save(path, "PNG")) std::cerr << "corvane: cannot write the picture\n";
-      window.close();
+    const QStringList shows = QString::fromLocal8Bit(std::getenv("CORVANE_EXPLORER_PICTURE_SHOWS"))
+                                  .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QTimer::singleShot(500, &window, [&window, path, shows] {
+      if (shows.contains(QStringLiteral("date"))) {
+        window.Messages()->sortByColumn(MessageListModel::kDate, Qt::DescendingOrder);
+      }
+      if (shows.contains(QStringLiteral("raw"))) {
+        if (auto* raw = window.findChild<QAction*>(QStringLiteral("showRawMessage"))) raw->trigger();
+      }
+      if (shows.contains(QStringLiteral("message")) && window.MessageModel()->rowCount() > 0) {
+        window.Messages()->setCurrentIndex(window.MessageModel()->index(0, 0));
+      }
+      QTimer::singleShot(200, &window, [&window, path] {
+        if (!window.grab().save(path, "PNG")) std::cerr << "corvane: cannot write the picture\n";
+        window.close();
+      });
     });
   }
-  if (CurrentWindowBackend() != WindowBackend::kDesktop) {
+  if (!desktop) {
     // The add-in's windows fall back on the console; Qt's loop runs the window.
     const int status = QApplication::exec();
     window.Shutdown();

@@ -14,9 +14,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -84,7 +87,9 @@ ExplorerWindow::ExplorerWindow(MailClient& client, std::string profileName, std:
       store_(client.Session()) {
   setWindowTitle(profileName.empty() ? tr("Corvane")
                                      : tr("%1 - Corvane").arg(Text(profileName)));
-  resize(1000, 650);
+  // As large as the font asks for: about 1000 by 650 at 10 points.
+  const QFontMetrics windowMetrics(font());
+  resize(140 * windowMetrics.averageCharWidth(), 40 * windowMetrics.height());
 
   tree_ = new FolderTree;
   model_ = new MessageListModel(store_, this);
@@ -97,8 +102,11 @@ ExplorerWindow::ExplorerWindow(MailClient& client, std::string profileName, std:
   list_->setDragEnabled(true);
   list_->setDragDropMode(QAbstractItemView::DragOnly);
   list_->setDefaultDropAction(Qt::MoveAction);
+  // As the messages arrived, newest first, until a column is sorted; a third click on a
+  // column goes back to that order.
+  list_->header()->setSortIndicator(MessageListModel::kArrival, Qt::DescendingOrder);
+  list_->header()->setSortIndicatorClearable(true);
   list_->setSortingEnabled(true);
-  list_->header()->setSortIndicator(MessageListModel::kDate, Qt::DescendingOrder);
   list_->setContextMenuPolicy(Qt::ActionsContextMenu);
   QHeaderView* header = list_->header();
   header->setStretchLastSection(false);
@@ -110,13 +118,14 @@ ExplorerWindow::ExplorerWindow(MailClient& client, std::string profileName, std:
   const int padding = 3 * metrics.averageCharWidth();
   header->resizeSection(MessageListModel::kFrom, 28 * metrics.averageCharWidth());
   header->setSectionResizeMode(MessageListModel::kSubject, QHeaderView::Stretch);
+  const QDateTime widest(QDate(2026, 12, 30), QTime(23, 59, 59));
   header->resizeSection(MessageListModel::kDate,
-                        metrics.horizontalAdvance(QStringLiteral("30 Sep 2026 23:59:59")) + padding);
+                        metrics.horizontalAdvance(LocalDateText(widest.toSecsSinceEpoch())) + padding);
   header->resizeSection(MessageListModel::kSize,
                         metrics.horizontalAdvance(QStringLiteral("9999 KiB")) + padding);
-  preview_ = new QPlainTextEdit;
+  preview_ = new QTextEdit;
   preview_->setReadOnly(true);
-  preview_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  preview_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
   auto* right = new QSplitter(Qt::Vertical);
   right->addWidget(list_);
@@ -130,7 +139,9 @@ ExplorerWindow::ExplorerWindow(MailClient& client, std::string profileName, std:
   setCentralWidget(split);
 
   lastAction_ = new QLabel;
+  folderCounts_ = new QLabel;
   statusBar()->addPermanentWidget(lastAction_);
+  statusBar()->addPermanentWidget(folderCounts_);
 
   BuildActions();
 
@@ -182,10 +193,18 @@ void ExplorerWindow::BuildActions() {
   QMenu* file = menuBar()->addMenu(tr("&File"));
   add(file, tr("&Refresh"), QKeySequence::Refresh, [this] { Refresh(); });
   add(file, tr("&Close"), QKeySequence::Close, [this] { close(); });
+  file->addSeparator();
+  // Ctrl+Q also where the platform names no key for Quit (Qt's offscreen platform).
+  const QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+  QAction* quit = add(file, tr("&Quit"),
+                      quitKeys.isEmpty() ? QKeySequence(tr("Ctrl+Q")) : quitKeys.front(),
+                      [this] { close(); });
+  quit->setMenuRole(QAction::QuitRole);
+  quit->setObjectName(QStringLiteral("quit"));
   QMenu* message = menuBar()->addMenu(tr("&Message"));
   const QList<QAction*> onMessages = {
-      add(message, tr("Mark &read"), QKeySequence(tr("Ctrl+Q")), [this] { MarkSelected(true); }),
-      add(message, tr("Mark &unread"), QKeySequence(tr("Ctrl+U")),
+      add(message, tr("Mark &read"), QKeySequence(tr("Ctrl+K")), [this] { MarkSelected(true); }),
+      add(message, tr("Mark &unread"), QKeySequence(tr("Ctrl+Shift+K")),
           [this] { MarkSelected(false); }),
       add(message, tr("&Move to..."), QKeySequence(tr("Ctrl+Shift+V")),
           [this] {
@@ -210,7 +229,7 @@ void ExplorerWindow::BuildActions() {
   };
   list_->addActions(onMessages);
   message->addSeparator();
-  showRaw_ = add(message, tr("Show r&aw message"), QKeySequence(tr("Ctrl+Shift+R")), [this] {
+  showRaw_ = add(message, tr("Show r&aw message"), QKeySequence(tr("Ctrl+U")), [this] {
     shownMessage_.clear();
     ShowCurrentMessage();
   });
@@ -285,9 +304,9 @@ void ExplorerWindow::ClickButton(CommandBarButtonObject* button) {
   if (shutDown_) return;
   const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm"));
   if (caption == kScanButton) {
-    lastAction_->setText(tr("Last scan %1: %2 moved to spam").arg(time).arg(SpamCount() - spamBefore));
+    ShowLastAction(tr("Last scan %1: %2 moved to spam").arg(time).arg(SpamCount() - spamBefore));
   } else if (caption == kTrainButton) {
-    lastAction_->setText(tr("Training ran at %1").arg(time));
+    ShowLastAction(tr("Training ran at %1").arg(time));
   }
   guard.reset();
   SyncCommandBars();
@@ -310,9 +329,9 @@ void ExplorerWindow::FireNewMail() {
   if (shutDown_) return;
   const long moved = SpamCount() - spamBefore;
   guard.reset();
-  lastAction_->setText(tr("New mail at %1: %2 moved to spam")
-                           .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm")))
-                           .arg(moved));
+  ShowLastAction(tr("New mail at %1: %2 moved to spam")
+                     .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm")))
+                     .arg(moved));
   Refresh();
 }
 
@@ -339,13 +358,30 @@ void ExplorerWindow::SelectFolder(const std::string& entryId) {
 void ExplorerWindow::ShowFolderOf(QTreeWidgetItem* item) {
   model_->SetFolder(item == nullptr || item->parent() == nullptr ? std::string()
                                                                  : FolderTree::EntryIdOf(item));
+  ClearPreview();
+  ShowFolderCounts();
+}
+
+QString ExplorerWindow::FolderCountsText() const { return folderCounts_->text(); }
+
+void ExplorerWindow::ShowFolderCounts() {
+  const QTreeWidgetItem* item = tree_->currentItem();
+  folderCounts_->setText(item == nullptr || item->parent() == nullptr
+                             ? QString()
+                             : tr("%1 messages, %2 unread")
+                                   .arg(item->data(0, FolderTree::kMessagesRole).toLongLong())
+                                   .arg(item->data(0, FolderTree::kUnreadRole).toLongLong()));
+}
+
+void ExplorerWindow::ShowLastAction(const QString& text) {
+  lastAction_->setText(text);
+  // A warning or a move told before is over now.
+  statusBar()->clearMessage();
+}
+
+void ExplorerWindow::ClearPreview() {
   preview_->clear();
   shownMessage_.clear();
-  statusBar()->showMessage(
-      item == nullptr ? QString()
-                      : tr("%1 messages, %2 unread")
-                            .arg(item->data(0, FolderTree::kMessagesRole).toLongLong())
-                            .arg(item->data(0, FolderTree::kUnreadRole).toLongLong()));
 }
 
 void ExplorerWindow::ShowCurrentMessage() {
@@ -354,19 +390,48 @@ void ExplorerWindow::ShowCurrentMessage() {
   const MessageRow& row = model_->RowAt(current.row());
   if (row.entryId == shownMessage_) return;
   shownMessage_ = row.entryId;
-  const std::optional<std::string> text = store_.MessageText(row.entryId);
-  if (!text) {
+  // The fixed font at the size of the window's own.
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPointSizeF(font().pointSizeF());
+  const std::optional<ReadableMessage> message = store_.Readable(row.entryId);
+  preview_->clear();
+  preview_->document()->setDefaultFont(font());
+  if (!message) {
     preview_->setPlainText(tr("This message is no longer there."));
   } else if (showRaw_->isChecked()) {
     const std::optional<std::string> raw = store_.RawMessage(row.entryId);
+    preview_->document()->setDefaultFont(fixed);
     preview_->setPlainText(raw ? Text(*raw) : tr("This message is too large to show as stored."));
   } else {
-    preview_->setPlainText(Text(*text));
+    // The fields a reader looks at, names in bold, then the body in a fixed font, as plain
+    // text mail is written for one.
+    QTextCursor cursor(preview_->document());
+    QTextCharFormat name;
+    name.setFontWeight(QFont::Bold);
+    const QTextCharFormat value;
+    const QString date = message->sent ? LocalDateText(*message->sent) : Text(message->date);
+    const std::pair<QString, QString> fields[] = {{tr("From"), Text(message->from)},
+                                                  {tr("To"), Text(message->to)},
+                                                  {tr("Cc"), Text(message->cc)},
+                                                  {tr("Date"), date},
+                                                  {tr("Subject"), Text(message->subject)}};
+    for (const auto& [label, text] : fields) {
+      if (text.isEmpty() && label != tr("Subject")) continue;
+      cursor.insertText(label + QStringLiteral(": "), name);
+      cursor.insertText(text, value);
+      cursor.insertBlock();
+    }
+    cursor.insertBlock();
+    QTextCharFormat body;
+    body.setFont(fixed);
+    cursor.insertText(Text(message->body), body);
+    preview_->moveCursor(QTextCursor::Start);
   }
-  if (text && !row.read && store_.SetRead({row.entryId}, true)) {
+  if (message && !row.read && store_.SetRead({row.entryId}, true)) {
     NoteOwnChange();
     model_->SetReadAt(current.row(), true);
     tree_->AdjustUnread(model_->FolderId(), -1);
+    ShowFolderCounts();
   }
 }
 
@@ -407,7 +472,10 @@ void ExplorerWindow::Refresh() {
   } else {
     model_->SetFolder(model_->FolderId(), true);
     Reselect(selected, current);
+    // A message that moved away or was removed is not shown any more.
+    if (!shownMessage_.empty() && model_->RowOf(shownMessage_) < 0) ClearPreview();
   }
+  ShowFolderCounts();
   if (!maildir_.empty()) WatchMaildir();
   // What changed up to now is shown; the notifications of it are still on their way.
   refreshTimer_->stop();

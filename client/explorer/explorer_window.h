@@ -1,7 +1,8 @@
 // ExplorerWindow: the mail client's explorer, a small Maildir mail client around the add-ins.
 //
 // Left the store's folder tree, in the middle the selected folder's messages, below them the
-// selected message's headers and text (what the filter reads). The command bars that the
+// selected message as a mail client shows it (From, To, Cc, Date, Subject and the body's text;
+// "Show raw message" shows it as stored instead). The command bars that the
 // add-ins put on the explorer are shown as tool bars whose buttons fire Click into the add-in;
 // NewMail fires when mail arrives in the Inbox (InboxWatcher, with the watch command's
 // coalescing), and the lists follow changes that other programs make to the Maildir.
@@ -11,8 +12,14 @@
 // made when missing), Mark as spam (the add-in's spam folder) and Not spam (to the Inbox) act
 // on every selected message.
 //
-// The window does not own the mail client; closing it shuts the add-ins down (MailClient::Stop:
-// OnBeginShutdown, OnDisconnection, release, unload) and then takes away the temporary bars.
+// Every view follows a change at once: a message that moved away leaves the preview, and the
+// status bar's counts are the tree's. The shortcuts are the desktop's standard keys for what
+// they stand for (Quit Ctrl+Q, Close Ctrl+W, Refresh F5, Delete), and the mail programs' own
+// for the rest (Ctrl+K read, Ctrl+Shift+K unread, Ctrl+J spam, Ctrl+U the raw message).
+//
+// The window does not own the mail client; closing it (Close or Quit) shuts the add-ins down
+// (MailClient::Stop: OnBeginShutdown, OnDisconnection, release, unload) and then takes away
+// the temporary bars.
 #ifndef CLIENT_EXPLORER_EXPLORER_WINDOW_H
 #define CLIENT_EXPLORER_EXPLORER_WINDOW_H
 
@@ -32,7 +39,7 @@ class InboxWatcher;
 class QAction;
 class QFileSystemWatcher;
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 class QTimer;
 class QToolBar;
 class QTreeView;
@@ -52,7 +59,9 @@ class ExplorerWindow final : public QMainWindow {
   FolderTree* Folders() const { return tree_; }
   QTreeView* Messages() const { return list_; }
   MessageListModel* MessageModel() const { return model_; }
-  QPlainTextEdit* Preview() const { return preview_; }
+  QTextEdit* Preview() const { return preview_; }
+  // The status bar's text of the shown folder's counts.
+  QString FolderCountsText() const;
   // The tool bar showing the command bar `name`, or null.
   QToolBar* CommandBarToolBar(const std::string& name) const;
   long NewMailEvents() const { return newMailEvents_; }
@@ -97,6 +106,11 @@ class ExplorerWindow final : public QMainWindow {
   void BuildActions();
   void ShowFolderOf(QTreeWidgetItem* item);
   void ShowCurrentMessage();
+  void ClearPreview();
+  // The status bar's counts from the tree's item of the shown folder.
+  void ShowFolderCounts();
+  // The result of a scan or a training in the status bar; it replaces any older status text.
+  void ShowLastAction(const QString& text);
   void MoveMessages(const std::string& fromId, const std::vector<std::string>& ids,
                     const std::string& toId, const QString& what);
   std::vector<std::string> SelectedIds() const;
@@ -119,8 +133,9 @@ class ExplorerWindow final : public QMainWindow {
   FolderTree* tree_ = nullptr;
   QTreeView* list_ = nullptr;
   MessageListModel* model_ = nullptr;
-  QPlainTextEdit* preview_ = nullptr;
+  QTextEdit* preview_ = nullptr;
   QLabel* lastAction_ = nullptr;
+  QLabel* folderCounts_ = nullptr;
   QTimer* refreshTimer_ = nullptr;
   QTimer* pumpTimer_ = nullptr;
   QFileSystemWatcher* changes_ = nullptr;

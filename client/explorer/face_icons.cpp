@@ -55,13 +55,7 @@ void DrawBadge(QPainter& painter, int faceId) {
   painter.drawRoundedRect(4, 4, 24, 24, 5, 5);
 }
 
-}  // namespace
-
-QIcon FaceIcon(int faceId) {
-  QPixmap pixmap(kSize, kSize);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
+void DrawFace(QPainter& painter, int faceId) {
   switch (faceId) {
     case 1758:
       DrawTrain(painter);
@@ -76,6 +70,23 @@ QIcon FaceIcon(int faceId) {
       DrawBadge(painter, faceId);
       break;
   }
-  painter.end();
-  return QIcon(pixmap);
+}
+
+}  // namespace
+
+QIcon FaceIcon(int faceId) {
+  // Drawn at twice and three times the size too, for tool bars whose icons grow with a large
+  // font: an icon is scaled down well, but never up.
+  QIcon icon;
+  for (const int scale : {1, 2, 3}) {
+    QPixmap pixmap(kSize * scale, kSize * scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    DrawFace(painter, faceId);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <utility>
 
+#include "header_text.h"
 #include "mapi_memory.h"
 #include "platform/storewick.h"
 
@@ -164,9 +165,14 @@ MessageRow MailStore::RowFrom(const SRow& row) {
   result.read = PROP_TYPE(values[1].ulPropTag) == PT_LONG &&
                 (values[1].Value.l & static_cast<LONG>(MSGFLAG_READ)) != 0;
   const std::string headers = StringOf(values[2]);
-  result.from = HeaderValue(headers, "From");
+  const std::string charset = CharsetParameter(HeaderValue(headers, "Content-Type"));
+  result.from = DisplayHeaderText(HeaderValue(headers, "From"), charset);
   result.date = HeaderValue(headers, "Date");
-  result.subject = StringOf(values[3]);
+  result.sent = ParseMessageDate(result.date);
+  // The header as written, read by the rule of header_text.h; the store's own subject when
+  // the message has no header block.
+  result.subject = headers.empty() ? StringOf(values[3])
+                                   : DisplayHeaderText(HeaderValue(headers, "Subject"), charset);
   if (PROP_TYPE(values[4].ulPropTag) == PT_LONG) result.size = values[4].Value.l;
   return result;
 }
@@ -193,18 +199,25 @@ std::optional<std::string> MailStore::RawMessage(const std::string& messageId) c
   return BinaryOf(*raw);
 }
 
-std::optional<std::string> MailStore::MessageText(const std::string& messageId) const {
+std::optional<ReadableMessage> MailStore::Readable(const std::string& messageId) const {
   const ComPtr<IMAPIProp> message = OpenMessage(messageId);
   if (!message) return std::nullopt;
-  std::string text;
-  if (const PropertyValue headers = Property(message.Get(), PR_TRANSPORT_MESSAGE_HEADERS)) {
-    text = StringOf(*headers);
+  ReadableMessage readable;
+  const PropertyValue headerBlock = Property(message.Get(), PR_TRANSPORT_MESSAGE_HEADERS);
+  const std::string headers = headerBlock ? StringOf(*headerBlock) : std::string();
+  const std::string charset = CharsetParameter(HeaderValue(headers, "Content-Type"));
+  readable.from = DisplayHeaderText(HeaderValue(headers, "From"), charset);
+  readable.to = DisplayHeaderText(HeaderValue(headers, "To"), charset);
+  readable.cc = DisplayHeaderText(HeaderValue(headers, "Cc"), charset);
+  readable.date = HeaderValue(headers, "Date");
+  readable.sent = ParseMessageDate(readable.date);
+  if (!headers.empty()) {
+    readable.subject = DisplayHeaderText(HeaderValue(headers, "Subject"), charset);
   } else if (const PropertyValue subject = Property(message.Get(), PR_SUBJECT)) {
-    text = StringOf(*subject);
+    readable.subject = StringOf(*subject);
   }
-  text += '\n';
-  if (const PropertyValue body = Property(message.Get(), PR_BODY)) text += StringOf(*body);
-  return text;
+  if (const PropertyValue body = Property(message.Get(), PR_BODY)) readable.body = StringOf(*body);
+  return readable;
 }
 
 bool MailStore::SetRead(const std::vector<std::string>& messageIds, bool read) const {

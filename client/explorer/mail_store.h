@@ -7,6 +7,7 @@
 #ifndef CLIENT_EXPLORER_MAIL_STORE_H
 #define CLIENT_EXPLORER_MAIL_STORE_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,14 +24,26 @@ struct FolderNode {
   std::vector<FolderNode> children;  // as the store orders them (the Inbox first)
 };
 
-// One message as a row of the message list.
+// One message as a row of the message list. Text is UTF-8, decoded as header_text.h says.
 struct MessageRow {
   std::string entryId;
   std::string from;
   std::string subject;
-  std::string date;  // the Date header as written
+  std::string date;                 // the Date header as written
+  std::optional<std::int64_t> sent;  // the time it gives (seconds since 1970 UTC), if readable
   long size = 0;
   bool read = false;
+};
+
+// One message as a mail client shows it: the fields a reader looks at and the body's text.
+struct ReadableMessage {
+  std::string from;
+  std::string to;
+  std::string cc;
+  std::string subject;
+  std::string date;  // as written
+  std::optional<std::int64_t> sent;
+  std::string body;  // the text the store reads from the body (HTML turned to text)
 };
 
 class MailStore {
@@ -61,9 +74,8 @@ class MailStore {
   // A message list row from a table row read with ListColumns.
   static MessageRow RowFrom(const SRow& row);
 
-  // The headers (or the subject), a line feed and the text of the message: what the filter
-  // reads. Nothing when the message has gone.
-  std::optional<std::string> MessageText(const std::string& messageId) const;
+  // The message as a reader sees it; nothing when the message has gone.
+  std::optional<ReadableMessage> Readable(const std::string& messageId) const;
   // The message as it is stored, bytes unchanged. Nothing when the message has gone or is
   // larger than the store hands out at once.
   std::optional<std::string> RawMessage(const std::string& messageId) const;

@@ -24,15 +24,16 @@ std::string String(const QByteArray& bytes) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-QDateTime DateOf(const MessageRow& row) {
-  return QDateTime::fromString(FromUtf8(row.date), Qt::RFC2822Date);
-}
-
 QString SizeText(long size) {
   return QLocale::system().formattedDataSize(size, 0);
 }
 
 }  // namespace
+
+QString LocalDateText(std::int64_t secondsUtc) {
+  return QLocale().toString(QDateTime::fromSecsSinceEpoch(secondsUtc).toLocalTime(),
+                            QLocale::ShortFormat);
+}
 
 MessageListModel::MessageListModel(const MailStore& store, QObject* parent)
     : QAbstractTableModel(parent), store_(store) {}
@@ -47,7 +48,7 @@ void MessageListModel::SetFolder(const std::string& folderId, bool keepLoaded) {
   table_ = folderId.empty() ? nullptr : store_.ContentsTable(folderId);
   ULONG count = 0;
   if (table_ && SUCCEEDED(table_->GetRowCount(0, &count))) total_ = static_cast<long>(count);
-  if (sortColumn_ != kDate) {
+  if (sortColumn_ != kArrival) {
     rows_ = ReadBatch(total_);
     SortLoaded();
   } else {
@@ -61,15 +62,15 @@ std::vector<MessageRow> MessageListModel::ReadBatch(long count) {
   const long loaded = static_cast<long>(rows_.size());
   count = std::min(count, total_ - loaded);
   if (!table_ || count <= 0) return batch;
-  // Rows loaded..loaded+count in the shown order are these rows of the table.
-  const long first = newestFirst_ ? total_ - loaded - count : loaded;
+  // Rows loaded..loaded+count, newest first, are these rows of the table.
+  const long first = total_ - loaded - count;
   if (FAILED(table_->SeekRow(BOOKMARK_BEGINNING, static_cast<LONG>(first), nullptr))) return batch;
   LPSRowSet raw = nullptr;
   if (FAILED(table_->QueryRows(static_cast<LONG>(count), 0, &raw))) return batch;
   const RowSet rows(raw);
   rowsRead_ += static_cast<long>(rows->cRows);
   for (ULONG i = 0; i < rows->cRows; ++i) batch.push_back(MailStore::RowFrom(rows->aRow[i]));
-  if (newestFirst_) std::reverse(batch.begin(), batch.end());
+  std::reverse(batch.begin(), batch.end());
   return batch;
 }
 
@@ -104,12 +105,8 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
           return FromUtf8(row.from);
         case kSubject:
           return FromUtf8(row.subject);
-        case kDate: {
-          const QDateTime date = DateOf(row);
-          return date.isValid() ? QLocale::system().toString(date.toLocalTime(),
-                                                              QLocale::ShortFormat)
-                                : FromUtf8(row.date);
-        }
+        case kDate:
+          return row.sent ? LocalDateText(*row.sent) : QString();
         case kSize:
           return SizeText(row.size);
         default:
@@ -121,6 +118,10 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
         font.setBold(true);
         return font;
       }
+      return {};
+    case Qt::ToolTipRole:
+      // What a date that cannot be read says.
+      if (index.column() == kDate && !row.sent) return FromUtf8(row.date);
       return {};
     case Qt::TextAlignmentRole:
       if (index.column() == kSize) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -167,16 +168,15 @@ void MessageListModel::fetchMore(const QModelIndex& parent) {
 }
 
 void MessageListModel::sort(int column, Qt::SortOrder order) {
-  if (column < 0 || column >= kColumnCount) return;
-  if (column == sortColumn_ && order == sortOrder_) return;
+  if (column < kArrival || column >= kColumnCount) return;
+  if (column == sortColumn_ && (order == sortOrder_ || column == kArrival)) return;
   beginResetModel();
-  const bool wasWhole = sortColumn_ != kDate;
+  const bool wasWhole = sortColumn_ != kArrival;
   sortColumn_ = column;
   sortOrder_ = order;
-  if (column == kDate) {
-    // Delivery order, read lazily again from the end wanted.
+  if (column == kArrival) {
+    // Newest first, read lazily again from the end.
     const long shown = wasWhole ? kBatch : static_cast<long>(rows_.size());
-    newestFirst_ = order == Qt::DescendingOrder;
     rows_.clear();
     rows_ = ReadBatch(std::max<long>(shown, kBatch));
   } else {
@@ -201,6 +201,11 @@ void MessageListModel::SortLoaded() {
     }
   };
   std::stable_sort(rows_.begin(), rows_.end(), [&](const MessageRow& a, const MessageRow& b) {
+    if (sortColumn_ == kDate) {
+      const std::int64_t left = a.sent.value_or(INT64_MIN);
+      const std::int64_t right = b.sent.value_or(INT64_MIN);
+      return sortOrder_ == Qt::AscendingOrder ? left < right : left > right;
+    }
     if (sortColumn_ == kSize) return sortOrder_ == Qt::AscendingOrder ? a.size < b.size
                                                                       : a.size > b.size;
     const int compared = QString::compare(key(a), key(b));

@@ -2,10 +2,11 @@
 // contents table in batches as the view scrolls to them (canFetchMore / fetchMore), so that
 // a large folder opens without reading every message.
 //
-// Columns: From, Subject, Date, Size. The table lists messages in delivery order; the model
-// shows the newest first by default (and the oldest first after sorting by Date ascending) by
-// seeking to the end of the table and reading backwards one batch at a time. Sorting by
-// another column needs every row, so it reads the whole table once.
+// Columns: From, Subject, Date, Size. The table lists messages in the order they arrived; the
+// model shows them so, newest first, until a column is sorted (sort column -1), by seeking to
+// the end of the table and reading backwards one batch at a time. Sorting by a column needs
+// every row, so it reads the whole table once; Date sorts by the time the Date field gives
+// (one that cannot be read counts as the oldest), and shows it in one local form.
 //
 // Unread rows are bold. The entry identifier of a row is under Qt::UserRole. Drags carry the
 // identifiers of the selected rows and of the folder (kMimeType).
@@ -13,6 +14,7 @@
 #define CLIENT_EXPLORER_MESSAGE_LIST_MODEL_H
 
 #include <QAbstractTableModel>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@ class MessageListModel final : public QAbstractTableModel {
   enum Column { kFrom, kSubject, kDate, kSize, kColumnCount };
   static constexpr const char* kMimeType = "application/x-corvane-messages";
   static constexpr int kBatch = 100;
+  // The sort column of the arrival order.
+  static constexpr int kArrival = -1;
 
   MessageListModel(const MailStore& store, QObject* parent = nullptr);
 
@@ -59,7 +63,7 @@ class MessageListModel final : public QAbstractTableModel {
                          std::vector<std::string>* messageIds);
 
  private:
-  // Reads the next `count` rows in the current order and appends them.
+  // Reads the next `count` rows, newest first, after those read.
   std::vector<MessageRow> ReadBatch(long count);
   void SortLoaded();
 
@@ -68,10 +72,13 @@ class MessageListModel final : public QAbstractTableModel {
   ComPtr<IMAPITable> table_;
   long total_ = 0;
   long rowsRead_ = 0;
-  bool newestFirst_ = true;
-  int sortColumn_ = kDate;
+  int sortColumn_ = kArrival;
   Qt::SortOrder sortOrder_ = Qt::DescendingOrder;
   std::vector<MessageRow> rows_;
 };
+
+// The time `secondsUtc` (since 1970) in the one form the window shows dates in: the user's
+// locale's short date and time, in local time.
+QString LocalDateText(std::int64_t secondsUtc);
 
 #endif  // CLIENT_EXPLORER_MESSAGE_LIST_MODEL_H

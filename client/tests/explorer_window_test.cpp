@@ -9,9 +9,13 @@
 #include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QMenu>
+#include <QMenuBar>
+#include <QHeaderView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -21,6 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +33,7 @@
 #include "addin_registration.h"
 #include "addin_settings.h"
 #include "explorer_window.h"
+#include "header_text.h"
 #include "fake_addin_fixture.h"
 #include "registry_values.h"
 #include "platform/ole_window.h"
@@ -178,9 +184,9 @@ TEST_F(ExplorerWindowTest, OpeningAMessageShowsItsTextAndMarksItRead) {
   // "first" is the oldest: the last row.
   const QModelIndex first = window_->MessageModel()->index(2, 0);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
-  EXPECT_THAT(window_->Preview()->toPlainText().toStdString(),
-              ::testing::StartsWith("From: Ann <ann@x>\nSubject: first\n"));
-  EXPECT_THAT(window_->Preview()->toPlainText().toStdString(), ::testing::HasSubstr("\n\ntext\n"));
+  const QString date = LocalDateText(*ParseMessageDate("Mon, 14 Dec 2026 09:00:00 +0000"));
+  EXPECT_EQ(window_->Preview()->toPlainText(),
+            "From: Ann <ann@x>\nDate: " + date + "\nSubject: first\n\ntext\n");
   EXPECT_THAT(mail_.Files("", "new"), IsEmpty());
   EXPECT_THAT(mail_.Files("", "cur"), ElementsAre("1000.a:2,S", "2000.b:2,S", "3000.c:2,F"));
   EXPECT_EQ(Top()->child(0)->text(0), "Inbox (1)");
@@ -195,6 +201,105 @@ TEST_F(ExplorerWindowTest, OpeningAMessageShowsItsTextAndMarksItRead) {
   EXPECT_EQ(Top()->child(0)->text(0), "Inbox (3)");
   window_->MarkSelected(true);
   EXPECT_THAT(mail_.Files("", "cur"), ElementsAre("1000.a:2,S", "2000.b:2,S", "3000.c:2,F"));
+}
+
+TEST_F(ExplorerWindowTest, DatesSortByTimeAndShowInOneLocalForm) {
+  // Arrival order (file names) is not the order of the dates, which come in several forms.
+  const struct {
+    const char* file;
+    const char* subject;
+    const char* date;
+    std::int64_t sent;  // what the date says, UTC
+  } cases[] = {
+      {"5001.a", "sep 28", "Fri, 28 Sep 2007 10:00:00 +0200", 1190966400},
+      {"5002.b", "jun 7", "7 Jun 2002 17:40:40 -0000", 1023471640},
+      {"5003.c", "sep 27 asctime", "Thu Sep 27 09:00:00 2007", 1190883600},
+      {"5004.d", "old year", "Fri, 07 Jun 0102 08:46:00 EST", 1023457560},
+      {"5005.e", "two digits", "Mon, 1 Jan 96 00:00:00 GMT (comment)", 820454400},
+  };
+  for (const auto& c : cases) mail_.Deliver("Lists", "cur", std::string(c.file) + ":2,S", Message("A <a@x>", c.subject, c.date));
+  mail_.Deliver("Lists", "cur", "5006.f:2,S", Message("A <a@x>", "no date", "sometime soon"));
+  Open();
+  window_->SelectFolder(FolderId("Mailbox/Lists"));
+  // At first as they arrived, newest first, no column sorted.
+  EXPECT_EQ(window_->Messages()->header()->sortIndicatorSection(), MessageListModel::kArrival);
+  EXPECT_THAT(Subjects(), ElementsAre("no date", "two digits", "old year", "sep 27 asctime", "jun 7", "sep 28"));
+  window_->Messages()->sortByColumn(MessageListModel::kDate, Qt::DescendingOrder);
+  EXPECT_THAT(Subjects(), ElementsAre("sep 28", "sep 27 asctime", "jun 7", "old year", "two digits", "no date"));
+  window_->Messages()->sortByColumn(MessageListModel::kDate, Qt::AscendingOrder);
+  EXPECT_THAT(Subjects(), ElementsAre("no date", "two digits", "old year", "jun 7", "sep 27 asctime", "sep 28"));
+  const MessageListModel* model = window_->MessageModel();
+  const std::vector<std::string> subjects = Subjects();
+  for (const auto& c : cases) {
+    const int row = static_cast<int>(std::find(subjects.begin(), subjects.end(), c.subject) - subjects.begin());
+    ASSERT_LT(row, model->rowCount());
+    EXPECT_EQ(model->RowAt(row).sent, c.sent) << c.date;
+    EXPECT_EQ(model->data(model->index(row, MessageListModel::kDate), Qt::DisplayRole).toString(),
+              LocalDateText(c.sent)) << c.date;
+  }
+  // A date that cannot be read shows nothing, and says what it was in its tool tip.
+  EXPECT_EQ(model->data(model->index(0, MessageListModel::kDate), Qt::DisplayRole).toString(), "");
+  EXPECT_EQ(model->data(model->index(0, MessageListModel::kDate), Qt::ToolTipRole).toString(), "sometime soon");
+}
+
+TEST(HeaderTextTest, EightBitTextIsUtf8ElseTheBodysCharacterSetElseLatin1) {
+  const struct {
+    const char* raw;
+    const char* bodyCharset;
+    const char* shown;
+  } cases[] = {
+      {"caf\xc3\xa9", "koi8-r", "caf\u00e9"},                        // valid UTF-8 wins
+      {"\xf0\xd2\xc9\xd7\xc5\xd4", "koi8-r", "\u041f\u0440\u0438\u0432\u0435\u0442"},  // the body's set
+      {"caf\xe9", "", "caf\u00e9"},                                   // Latin-1 at last
+      {"caf\xe9", "no-such-set", "caf\u00e9"},
+      {"=?utf-8?q?caf=C3=A9?= =?utf-8?b?IGF1IGxhaXQ=?= ok", "", "caf\u00e9 au lait ok"},
+      {"=?iso-8859-1?q?caf=E9?=", "koi8-r", "caf\u00e9"},
+      {"=?UTF-8?B?w6k=?=", "", "\u00e9"},
+      {"plain =?bad?x?y?= text", "", "plain =?bad?x?y?= text"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DisplayHeaderText(c.raw, c.bodyCharset), c.shown) << c.raw;
+  EXPECT_EQ(CharsetParameter("text/plain; format=flowed; charset=\"KOI8-R\""), "koi8-r");
+  EXPECT_EQ(CharsetParameter("text/plain"), "");
+}
+
+TEST_F(ExplorerWindowTest, ThePreviewShowsTheMessageAsAMailClientDoes) {
+  mail_.Deliver("", "cur", "6000.g:2,S",
+                "Received: from relay by mx\nFrom: =?utf-8?q?Z=C3=B6e?= <zoe@x>\nTo: me@x\nCc: you@x\n"
+                "Subject: \xf0\xd2\xc9\xd7\xc5\xd4\nDate: Thu, 17 Dec 2026 09:00:00 +0000\n"
+                "Content-Type: text/plain; charset=koi8-r\nContent-Transfer-Encoding: 8bit\n\n"
+                "\xf0\xd2\xc9\xd7\xc5\xd4\n");
+  Open();
+  ASSERT_EQ(Subjects().front(), "\u041f\u0440\u0438\u0432\u0435\u0442");
+  EXPECT_EQ(window_->MessageModel()->RowAt(0).from, "Z\u00f6e <zoe@x>");
+  QTreeView* list = window_->Messages();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualRect(window_->MessageModel()->index(0, 0)).center());
+  const QString date = LocalDateText(*ParseMessageDate("Thu, 17 Dec 2026 09:00:00 +0000"));
+  EXPECT_EQ(window_->Preview()->toPlainText(),
+            QString::fromUtf8("From: Z\u00f6e <zoe@x>\nTo: me@x\nCc: you@x\nDate: ") + date +
+                QString::fromUtf8("\nSubject: \u041f\u0440\u0438\u0432\u0435\u0442\n\n\u041f\u0440\u0438\u0432\u0435\u0442\n"));
+}
+
+TEST_F(ExplorerWindowTest, EveryViewFollowsAMoveAtOnce) {
+  Open();
+  QTreeView* list = window_->Messages();
+  // "first" (unread) is opened, which marks it read, then marked as spam.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualRect(window_->MessageModel()->index(2, 0)).center());
+  ASSERT_THAT(window_->Preview()->toPlainText().toStdString(), ::testing::HasSubstr("first"));
+  EXPECT_EQ(window_->FolderCountsText(), "3 messages, 1 unread");
+  EXPECT_EQ(Top()->child(0)->text(0), "Inbox (1)");
+  window_->MarkSelectedAsSpam();
+  EXPECT_THAT(mail_.Files("Spam", "cur"), ElementsAre("1000.a:2,S"));
+  EXPECT_EQ(window_->Preview()->toPlainText(), "");
+  EXPECT_THAT(Subjects(), ElementsAre("third", "second"));
+  EXPECT_EQ(window_->FolderCountsText(), "2 messages, 1 unread");
+  EXPECT_EQ(Top()->child(0)->text(0), "Inbox (1)");
+  EXPECT_EQ(Top()->child(2)->data(0, FolderTree::kMessagesRole).toLongLong(), 1);
+  EXPECT_THAT(window_->statusBar()->currentMessage().toStdString(), ::testing::HasSubstr("Marked as spam"));
+  // A scan's result replaces the status text of the move.
+  window_->FireNewMail();
+  EXPECT_EQ(window_->statusBar()->currentMessage(), "");
 }
 
 TEST_F(ExplorerWindowTest, TheRawMessageIsShownAsStoredOnRequest) {
@@ -342,6 +447,49 @@ TEST_F(ExplorerAddinTest, ShowsTheAddinsBarWhoseButtonClicksIntoTheAddin) {
   EXPECT_EQ(window_->CommandBarToolBar("FakeAddin"), nullptr);
   EXPECT_THAT(Log(), ElementsAre("OnBeginShutdown", "OnDisconnection mode=0", "destroyed",
                                  "DllCanUnloadNow S_OK", "unloaded"));
+}
+
+TEST_F(ExplorerAddinTest, QuitIsCtrlQInTheFileMenuAndClosesInTheShutdownOrder) {
+  Open();
+  auto* quit = window_->findChild<QAction*>(QStringLiteral("quit"));
+  ASSERT_NE(quit, nullptr);
+  EXPECT_EQ(quit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+  EXPECT_THAT(window_->menuBar()->actions().front()->menu()->actions(), Contains(quit));
+  // No two commands share a key, and a standard key of the desktop means what it stands for.
+  // (The window edits no text: the keys of text editing and formatting are not its.)
+  const std::map<QKeySequence::StandardKey, QString> standard = {
+      {QKeySequence::Quit, "&Quit"},       {QKeySequence::Close, "&Close"},
+      {QKeySequence::Refresh, "&Refresh"}, {QKeySequence::Delete, "&Delete"},
+      {QKeySequence::Copy, ""},            {QKeySequence::Cut, ""},
+      {QKeySequence::Paste, ""},           {QKeySequence::SelectAll, ""},
+      {QKeySequence::Find, ""},            {QKeySequence::Save, ""},
+      {QKeySequence::Open, ""},            {QKeySequence::New, ""},
+      {QKeySequence::Print, ""},           {QKeySequence::Undo, ""},
+      {QKeySequence::Redo, ""},            {QKeySequence::Preferences, ""},
+      {QKeySequence::Back, ""},            {QKeySequence::Forward, ""},
+      {QKeySequence::HelpContents, ""},    {QKeySequence::FindNext, ""}};
+  std::map<QString, QString> owners;
+  for (const QAction* action : window_->findChildren<QAction*>()) {
+    for (const QKeySequence& keys : action->shortcuts()) {
+      EXPECT_TRUE(owners.emplace(keys.toString(), action->text()).second)
+          << keys.toString().toStdString() << " is " << owners[keys.toString()].toStdString()
+          << " and " << action->text().toStdString();
+      for (const auto& [key, meaning] : standard) {
+        if (QKeySequence::keyBindings(key).contains(keys)) {
+          EXPECT_EQ(action->text(), meaning) << keys.toString().toStdString();
+        }
+      }
+    }
+  }
+  EXPECT_EQ(owners["Ctrl+Q"], "&Quit");
+  Log();
+  QTest::keyClick(window_.get(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(window_->CommandBarToolBar("FakeAddin"), nullptr);
+  EXPECT_THAT(Log(), ElementsAre("OnBeginShutdown", "OnDisconnection mode=0", "destroyed",
+                                 "DllCanUnloadNow S_OK", "unloaded"));
+  // Nothing was marked read on the way.
+  EXPECT_THAT(mail_.Files("", "new"), ElementsAre("1000.a"));
 }
 
 TEST_F(ExplorerAddinTest, MailDeliveredWhileOpenFiresNewMailAndShowsUp) {

@@ -282,14 +282,15 @@ QIcon ImageIcon(const CImageList* images, int index, bool selected) {
     const QSize size(std::max(images->Width(), 1), std::max(images->Height(), 1));
     QSvgRenderer svg(data);
     if (svg.isValid()) {
+      // At the list's size and larger, for views whose icons grow with the font and for
+      // high-density screens: an icon is scaled down well, but never up.
       QIcon icon;
-      for (const int scale : {1, 2}) {
+      for (const int scale : {1, 2, 3}) {
         QPixmap pixmap(size * scale);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         svg.render(&painter);
         painter.end();
-        pixmap.setDevicePixelRatio(scale);
         icon.addPixmap(pixmap);
       }
       return icon;

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "dialog_view.h"
+#include "font_scaled_style.h"
 #include "platform/cursor.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
@@ -223,17 +224,10 @@ toolkit::Backend* CorvaneCreateDesktopBackend() {
     static char name[] = "corvane";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
-    if (const char* size = std::getenv("CORVANE_FONT_SIZE")) {
-      bool valid = false;
-      const double points = QString::fromUtf8(size).toDouble(&valid);
-      if (valid && points >= 4 && points <= 72) {
-        QFont font = QApplication::font();
-        font.setPointSizeF(points);
-        QApplication::setFont(font);
-      }
-    }
   } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
     return nullptr;  // a program's own non-widget application: widgets cannot be shown
   }
+  // Also on an application a program made itself (the explorer window's): one look for all.
+  toolkit::qt::ApplyDesktopLook();
   return new toolkit::qt::QtBackend();
 }

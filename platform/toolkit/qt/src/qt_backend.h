@@ -49,7 +49,9 @@ class QtBackend final : public Backend {
 // Makes the QApplication when there is none yet and returns a new back end (the caller owns
 // it), or null when Qt cannot be used here. The windows' font is the desktop's, or at the size
 // in points that CORVANE_FONT_SIZE gives (4 to 72), for a large font on any desktop and for
-// pictures made on Qt's offscreen platform, which has no desktop settings.
+// pictures made on Qt's offscreen platform, which has no desktop settings; icons, indicators
+// and tree arrows grow with it (FontScaledStyle). Both apply to an application that was there
+// before, too.
 extern "C" PLATFORM_API toolkit::Backend* CorvaneCreateDesktopBackend();
 
 #endif  // PLATFORM_TOOLKIT_QT_QT_BACKEND_H
