@@ -210,7 +210,10 @@ std::unique_ptr<Connection> Connection::Open(const Account& account, const std::
       throw Error(ErrorKind::kMissingCapability, prefix + "the server does not allow a login with a password (LOGINDISABLED).");
     }
     int login = mailimap_login(imap, account.user.c_str(), password.c_str());
-    if (login == MAILIMAP_ERROR_LOGIN) {
+    // Any refusal of LOGIN is the user name or password; the server's text is left out, as
+    // the command it answers held the password.
+    if (login != MAILIMAP_NO_ERROR && login != MAILIMAP_ERROR_STREAM && login != MAILIMAP_ERROR_PARSE &&
+        login != MAILIMAP_ERROR_MEMORY) {
       throw Error(ErrorKind::kLoginRefused, prefix + "the server refused the user name or password.");
     }
     connection->Check(login, "LOGIN");
