@@ -16,6 +16,13 @@ packages=(
   libgmime-3.0-dev
   libxml2-dev
   libcli11-dev
+  # the IMAP client: libetpan for the protocol, GnuTLS for TLS and the certificate checks;
+  # its tests run a real Dovecot and make their test CA with certtool
+  libetpan-dev
+  libgnutls28-dev
+  gnutls-bin
+  dovecot-core
+  dovecot-imapd
   # the toolkit's desktop back end and the explorer window (Qt 6 Widgets, the SVG icons) and
   # a font for their windows on Qt's offscreen platform, which the tests and screenshots use
   qt6-base-dev
