@@ -243,9 +243,19 @@ bool MailStore::Move(const std::string& fromId, const std::vector<std::string>& 
   const ComPtr<IMAPIFolder> from = OpenEntryFolder(fromId);
   const ComPtr<IMAPIFolder> to = OpenEntryFolder(toId);
   if (!from || !to) return false;
-  std::vector<SBinary> entries;
-  entries.reserve(messageIds.size());
+  // The user moves a message whatever its flags are by now (opening it marks it read, and other
+  // mail programs rename it too), while the store moves a message only under the name its
+  // identifier gives: each identifier is taken as the message's file is named now.
+  std::vector<std::string> current;
+  current.reserve(messageIds.size());
   for (const std::string& id : messageIds) {
+    const ComPtr<IMAPIProp> message = OpenMessage(id);
+    const PropertyValue now = message ? Property(message.Get(), PR_ENTRYID) : PropertyValue();
+    current.push_back(now ? BinaryOf(*now) : id);
+  }
+  std::vector<SBinary> entries;
+  entries.reserve(current.size());
+  for (const std::string& id : current) {
     entries.push_back(SBinary{static_cast<ULONG>(id.size()), Bytes(id)});
   }
   ENTRYLIST list{static_cast<ULONG>(entries.size()), entries.data()};
