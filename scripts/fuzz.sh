@@ -2,7 +2,9 @@
 # Fuzzes every parser of outside input with libFuzzer, under AddressSanitizer and
 # UndefinedBehaviorSanitizer: installs what is missing, builds the preset fuzz (build-fuzz/),
 # and runs each target in fuzz/ for SECONDS (default 30) from its seed corpus in
-# fuzz/corpus/<target>/, one after another at low priority.
+# fuzz/corpus/<target>/ (with the dictionary fuzz/<target>.dict where there is one), up to
+# four at a time at low priority. Targets that work on a Maildir make it in /dev/shm when there
+# is one, so that they do not wait on the disk.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     e.g. scripts/fuzz.sh 3600 mime_text
 #
@@ -25,24 +27,30 @@ scripts/install-deps.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-mkdir -p fuzz/findings
-failed=()
 for target in "${targets[@]}"; do
-  binary="build-fuzz/fuzz/${target}_fuzzer"
-  seeds="fuzz/corpus/$target"
-  work="build-fuzz/corpus/$target"
-  if [ ! -x "$binary" ] || [ ! -d "$seeds" ]; then
-    echo "fuzz: no target $target (expected $binary and $seeds)" >&2
+  if [ ! -x "build-fuzz/fuzz/${target}_fuzzer" ] || [ ! -d "fuzz/corpus/$target" ]; then
+    echo "fuzz: no target $target (expected build-fuzz/fuzz/${target}_fuzzer and fuzz/corpus/$target)" >&2
     exit 2
   fi
+done
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+
+# Runs one target; its exit status is libFuzzer's, its log build-fuzz/fuzz-<target>.log.
+run_target() {
+  local target="$1"
+  local work="build-fuzz/corpus/$target"
+  local dictionary=()
+  if [ -f "fuzz/$target.dict" ]; then dictionary=(-dict="fuzz/$target.dict"); fi
   mkdir -p "$work"
-  log="build-fuzz/fuzz-$target.log"
-  echo "fuzz: $target for ${seconds}s" >&2
   # Large enough to cross the 32 KiB chunks in which the classifier reads.
-  status=0
-  nice -n 19 "$binary" "$work" "$seeds" -max_total_time="$seconds" -timeout=25 \
-    -max_len=40000 -print_final_stats=1 -artifact_prefix="fuzz/findings/$target-" \
-    >"$log" 2>&1 || status=$?
+  nice -n 19 "build-fuzz/fuzz/${target}_fuzzer" "$work" "fuzz/corpus/$target" "${dictionary[@]}" \
+    -max_total_time="$seconds" -timeout=25 -max_len=40000 -print_final_stats=1 \
+    -artifact_prefix="fuzz/findings/$target-" >"build-fuzz/fuzz-$target.log" 2>&1
+}
+
+report() {
+  local target="$1" status="$2" log="build-fuzz/fuzz-$1.log"
+  echo "fuzz: $target ran ${seconds}s" >&2
   grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done )' "$log" | sed "s/^/  /" >&2 || true
   if [ "$status" -ne 0 ]; then
     echo "fuzz: FINDING in $target (exit $status); the report:" >&2
@@ -51,6 +59,24 @@ for target in "${targets[@]}"; do
       "$log" | head -n 20 >&2 || true
     failed+=("$target")
   fi
+}
+
+# Four at a time: the targets use one core each, and the machine is shared.
+mkdir -p fuzz/findings
+failed=()
+parallel=4
+for ((first = 0; first < ${#targets[@]}; first += parallel)); do
+  batch=("${targets[@]:first:parallel}")
+  pids=()
+  for target in "${batch[@]}"; do
+    run_target "$target" &
+    pids+=("$!")
+  done
+  for i in "${!batch[@]}"; do
+    status=0
+    wait "${pids[$i]}" || status=$?
+    report "${batch[$i]}" "$status"
+  done
 done
 
 if [ ${#failed[@]} -ne 0 ]; then

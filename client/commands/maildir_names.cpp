@@ -17,7 +17,7 @@ bool IsRead(std::string_view fileName) {
 }  // namespace
 
 std::string_view UniquePartOf(std::string_view fileName) {
-  return fileName.substr(0, fileName.find(kInfoSeparator));
+  return fileName.substr(0, fileName.find(':'));
 }
 
 bool HasUnreadMail(const fs::path& folder) {

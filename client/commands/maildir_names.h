@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <string_view>
 
-// The part of `fileName` before ":2,", or all of it when it has none.
+// The message's unique part: `fileName` up to its first ':', where its info part starts (as
+// the store reads it), or all of it when it has none.
 std::string_view UniquePartOf(std::string_view fileName);
 
 // Whether the folder (a Maildir directory with new/ and cur/) holds an unread message: any

@@ -100,6 +100,7 @@ TEST_F(InboxWatcherTest, RenamesThatKeepTheMessageAreNoArrivals) {
       {"new/3.c.host", "cur/3.c.host:2,", false},          // taken into cur/
       {"new/4.d.host", "cur/4.d.host:2,S", false},         // taken into cur/ and read
       {"cur/5.e.host:2,S", "cur/6.other.host:2,S", true},  // another message's name
+      {"cur/7.f.host:1,x", "cur/7.f.host:2,S", false},     // an info part of another kind
   };
   int index = 0;
   for (const auto& c : cases) {

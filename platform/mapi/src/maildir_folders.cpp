@@ -11,6 +11,7 @@
 
 #include "maildir_links.h"
 #include "modified_utf7.h"
+#include "utf8.h"
 
 namespace mapi {
 namespace {
@@ -86,8 +87,11 @@ std::string ParentFolderName(std::string_view name) {
 std::string FolderDisplayName(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   const std::string_view last = dot == std::string_view::npos ? name : name.substr(dot + 1);
+  // A name is shown on a terminal and in the window: decoded control characters (an escape
+  // sequence, a line break) are not, and bytes that are no UTF-8 are replaced.
   std::optional<std::string> decoded = DecodeModifiedUtf7(last);
-  return decoded ? *decoded : std::string(last);
+  if (decoded && std::none_of(decoded->begin(), decoded->end(), IsControl)) return *decoded;
+  return MakeValidUtf8(last);
 }
 
 std::optional<std::string> ChildFolderName(std::string_view parent, std::string_view displayName) {

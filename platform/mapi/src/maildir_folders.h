@@ -30,7 +30,9 @@ std::string FolderDirectory(std::string_view maildir, std::string_view name);
 std::string ParentFolderName(std::string_view name);
 
 // The display name of the folder `name` (not the Inbox): its last component decoded from
-// modified UTF-7, or as it is when it is not valid modified UTF-7.
+// modified UTF-7; as it is when it is not valid modified UTF-7 or decodes to a control
+// character, with any bytes that are not UTF-8 replaced (MakeValidUtf8). Always valid UTF-8
+// without control characters.
 std::string FolderDisplayName(std::string_view name);
 
 // The name of the folder called `displayName` (UTF-8) below `parent` ("" for the top level),

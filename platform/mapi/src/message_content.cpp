@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "maildir_links.h"
@@ -104,9 +105,19 @@ std::optional<std::string> MessageContent::Raw() {
   std::lock_guard lock(mutex_);
   const int fd = KeptOpenLocked();
   if (fd < 0) return std::nullopt;
-  std::string bytes(sizeLimit_ + 1, '\0');
+  // Sized by the file, so that a small message costs a small buffer; grown while the file
+  // grows under us, up to one byte past the limit.
+  const std::size_t most = sizeLimit_ + 1;
+  struct stat info;
+  const std::size_t fileSize =
+      ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+  std::string bytes(std::min(fileSize + 1, most), '\0');
   std::size_t length = 0;
-  while (length < bytes.size()) {
+  for (;;) {
+    if (length == bytes.size()) {
+      if (bytes.size() == most) break;
+      bytes.resize(std::min(bytes.size() * 2, most));
+    }
     const ssize_t count = ::pread(fd, bytes.data() + length, bytes.size() - length,
                                   static_cast<off_t>(length));
     if (count < 0 && errno == EINTR) continue;

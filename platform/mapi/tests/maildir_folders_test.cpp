@@ -32,6 +32,10 @@ TEST(FolderName, ParentAndDisplayName) {
   EXPECT_EQ(ParentFolderName("a.b.c"), "a.b");
   EXPECT_EQ(FolderDisplayName("Lists.Entw&APw-rfe"), "Entw\xC3\xBCrfe");
   EXPECT_EQ(FolderDisplayName("Lists.Caf&broken"), "Caf&broken");  // shown as it is
+  // Fit for a terminal and the window: no escape sequence or line break, only UTF-8.
+  EXPECT_EQ(FolderDisplayName("Lists.&ABs-[2J"), "&ABs-[2J");
+  EXPECT_EQ(FolderDisplayName("a&AAo-b"), "a&AAo-b");
+  EXPECT_EQ(FolderDisplayName("Lists.Caf\xE9"), "Caf\xEF\xBF\xBD");
   EXPECT_EQ(FolderDirectory("/m", ""), "/m");
   EXPECT_EQ(FolderDirectory("/m", "Lists.dev"), "/m/.Lists.dev");
 }
