@@ -25,10 +25,12 @@ namespace fs = std::filesystem;
 
 fs::path* maildir = nullptr;
 
+// A control character that a folder's name may not show; a tab is a folder name's like any
+// other character (the terminal's writers escape it).
 bool HasControl(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
+    return (byte < 0x20 && c != '\t') || byte == 0x7F;
   });
 }
 

@@ -147,8 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<std::string> ids = ListedEntryIds();
   if (ids.size() != 1) std::abort();
-  const std::optional<std::string> text = ReadMessageText(world->store.Get(), ids[0]);
-  if (!text) std::abort();
+  const MessageText read = ReadMessageText(world->store.Get(), ids[0]);
+  if (read.reading != MessageReading::kRead) std::abort();
+  const std::string* const text = &read.text;
   if (std::optional<std::string> headers = HeaderBlock(file)) {
     std::replace(headers->begin(), headers->end(), '\0', ' ');
     if (!text->starts_with(*headers)) std::abort();
