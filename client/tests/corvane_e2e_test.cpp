@@ -491,7 +491,7 @@ TEST_F(CorvaneEndToEndTest, RegImportChangesOnlySettingsAndProfilesUnlessAllowed
   ASSERT_EQ(Run({"profile", "add", "Test", maildir_.string()}).status, 0);
   ASSERT_EQ(Run({"register"}).status, 0);
   const fs::path exported = dir_.path() / "exported.reg";
-  ASSERT_EQ(Run({"reg", "export", exported.string()}).status, 0);
+  ASSERT_EQ(Run({"reg", "export", "--all", exported.string()}).status, 0);
   const std::string registration = ReadTextFile(exported);
   // The add-in's class, as registered: the key whose InprocServer32 names the library.
   const std::size_t server = registration.find("\\InprocServer32]");
@@ -520,10 +520,10 @@ TEST_F(CorvaneEndToEndTest, RegImportChangesOnlySettingsAndProfilesUnlessAllowed
   const fs::path after = dir_.path() / "after.reg";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    ASSERT_EQ(Run({"reg", "export", before.string()}).status, 0);
+    ASSERT_EQ(Run({"reg", "export", "--all", before.string()}).status, 0);
     WriteTextFile(file, c.text.starts_with("Windows") ? c.text : header + c.text);
     const Outcome outcome = Run({"reg", "import", file.string()});
-    ASSERT_EQ(Run({"reg", "export", after.string()}).status, 0);
+    ASSERT_EQ(Run({"reg", "export", "--all", after.string()}).status, 0);
     if (c.refusedKey.empty()) {
       EXPECT_EQ(outcome.status, 0) << outcome.err;
     } else {
@@ -537,7 +537,7 @@ TEST_F(CorvaneEndToEndTest, RegImportChangesOnlySettingsAndProfilesUnlessAllowed
   WriteTextFile(file, header + cases[0].text);
   const Outcome all = Run({"reg", "import", "--all", file.string()});
   EXPECT_EQ(all.status, 0) << all.err;
-  ASSERT_EQ(Run({"reg", "export", after.string()}).status, 0);
+  ASSERT_EQ(Run({"reg", "export", "--all", after.string()}).status, 0);
   EXPECT_THAT(ReadTextFile(after), HasSubstr("/tmp/elsewhere/libevil.so"));
 }
 
