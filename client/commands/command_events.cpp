@@ -21,9 +21,23 @@ std::string OneLine(std::string text) {
 
 CommandEvents::CommandEvents(std::ostream& lines)
     : lines_(lines),
-      previous_(SetEventLogListener([this](const EventRecord& record) { Receive(record); })) {}
+      previous_(SetEventLogListener([this](const EventRecord& record) { Receive(record); })),
+      previousFilter_(SetConsoleMessageBoxFilter(
+          [this](const std::string&, const std::string& text, UINT type) {
+            return WritesBox(text, type);
+          })) {}
 
-CommandEvents::~CommandEvents() { SetEventLogListener(std::move(previous_)); }
+CommandEvents::~CommandEvents() {
+  SetConsoleMessageBoxFilter(std::move(previousFilter_));
+  SetEventLogListener(std::move(previous_));
+}
+
+bool CommandEvents::WritesBox(const std::string& text, UINT type) {
+  const std::lock_guard lock(mutex_);
+  if ((type & 0xF0) != MB_ICONERROR || lastError_.empty() || text != lastError_) return true;
+  lastError_.clear();
+  return false;
+}
 
 void CommandEvents::Receive(const EventRecord& record) {
   const std::lock_guard lock(mutex_);
@@ -37,6 +51,7 @@ void CommandEvents::Receive(const EventRecord& record) {
         break;
       }
       lines_ << record.source << ": error: " << TerminalText(OneLine(record.text)) << std::endl;
+      lastError_ = record.text;
       break;
     case EVENTLOG_WARNING_TYPE:
       lines_ << record.source << ": warning: " << TerminalText(OneLine(record.text))

@@ -983,4 +983,27 @@ TEST_F(CorvaneEndToEndTest, TraceLinesReachATerminalOnlyWhenAskedFor) {
   }
 }
 
+// An error the add-in shows in a box and reports to the event log is one line, the record's.
+TEST_F(CorvaneEndToEndTest, AnErrorOfTheAddinIsToldOnce) {
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained());
+  for (const auto& entry : fs::directory_iterator(maildir_ / ".Spam" / "cur")) fs::remove(entry);
+  const Outcome train = Run({"train"});
+  EXPECT_EQ(train.status, 1) << train.err;
+  const std::string error = "Nothing was trained: the spam folder \"Mailbox/Spam\" holds no messages.";
+  EXPECT_THAT(train.err, HasSubstr("Corvane: error: " + error));
+  EXPECT_EQ(train.err.find(error), train.err.rfind(error)) << train.err;
+
+  // So is a setting that stops the command, from the settings load.
+  WriteTextFile(dir_.path() / "bad.reg",
+                "Windows Registry Editor Version 5.00\n\n"
+                "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n"
+                "\"Table Read Size\"=dword:00000001\n");
+  ASSERT_EQ(Run({"reg", "import", (dir_.path() / "bad.reg").string()}).status, 0);
+  const Outcome scan = Run({"scan"});
+  EXPECT_EQ(scan.status, 1) << scan.err;
+  const std::string refusal = "The value \"Table Read Size\"";
+  EXPECT_THAT(scan.err, HasSubstr("Corvane: error: " + refusal));
+  EXPECT_EQ(scan.err.find(refusal), scan.err.rfind(refusal)) << scan.err;
+}
+
 }  // namespace
