@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "corvane_events.h"
+#include "progress_line.h"
 #include "unreadable_messages.h"
 
 namespace {
@@ -41,6 +42,9 @@ bool CommandEvents::WritesBox(const std::string& text, UINT type) {
 
 void CommandEvents::Receive(const EventRecord& record) {
   const std::lock_guard lock(mutex_);
+  if (record.type == EVENTLOG_ERROR_TYPE || record.type == EVENTLOG_WARNING_TYPE) {
+    ProgressLine::ClearShown();
+  }
   switch (record.type) {
     case EVENTLOG_ERROR_TYPE:
       errors_.push_back(record);
