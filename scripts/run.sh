@@ -2,7 +2,8 @@
 # Runs the spam filter: installs what is missing, builds corvane and the add-in (preset
 # default), then
 #   - with a Maildir ($MAILDIR, else ~/Maildir): scans its Inbox (`corvane scan`; the first run
-#     makes the mail profile and registers the add-in, and the add-in makes its settings);
+#     makes the mail profile and registers the add-in, and the add-in makes its settings), and
+#     while nothing is trained says which folder to file spam into before `corvane train`;
 #   - without one: a demo on a mailbox made from a public corpus (scripts/demo-mailbox.sh),
 #     with settings of its own beside it, so that yours are untouched: trains from its Ham and
 #     Spam folders, scans its Inbox, and shows what moved.
@@ -16,7 +17,16 @@ cmake --build --preset default --target corvane
 corvane="$PWD/build/bin/corvane"
 
 if [ -n "${MAILDIR:-}" ] || [ -d "$HOME/Maildir" ]; then
-  exec "$corvane" scan "$@"
+  status=0
+  "$corvane" scan "$@" || status=$?
+  # Until something is trained, a scan moves nothing: say in one line what to do next.
+  stats="$("$corvane" stats 2>/dev/null || true)"
+  if grep -qE 'there is no training yet|no training data file is set' <<<"$stats"; then
+    spam=$(sed -nE 's/^  spam: +(.*): ([0-9]+ messages now|cannot be opened)$/\1/p' <<<"$stats")
+    echo "Next: file some spam into ${spam:-the spam folder} with your mail program, then run" \
+      "$corvane train" >&2
+  fi
+  exit "$status"
 fi
 
 demo="${CORVANE_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/corvane/demo}"

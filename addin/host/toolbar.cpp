@@ -107,10 +107,11 @@ void VodivErezi::OnOptionsClick(IDispatch*, VARIANT_BOOL*) {
 
 namespace {
 
-// While the settings need mending, the commands that use them say so instead of running.
+// While the settings need mending, the commands that use them say so instead of running: to
+// the event log first, then in a box (as the training's refusal does).
 void RefuseWhileRepairing(const std::string& productName, const std::string& problem) {
-  MessageBox(nullptr, problem.c_str(), productName.c_str(), MB_OK | MB_ICONERROR);
   ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventSettingInvalid, problem);
+  MessageBox(nullptr, problem.c_str(), productName.c_str(), MB_OK | MB_ICONERROR);
 }
 
 }  // namespace

@@ -156,11 +156,12 @@ void VodivErezi::RunTraining() {
   m_strProductName = LoadResourceString(IDS_PROJNAME).value_or("");
 
   const std::string trainingCaption = m_strProductName + " Training";
-  // A run that trains nothing says so in a box and to the event log, for a host without
-  // windows.
+  // A run that trains nothing says so to the event log, for a host without windows, and in a
+  // box; the record comes first, so that a host that prints both where the box would show can
+  // tell the box repeats it.
   const auto refuse = [&](const std::string& why) {
-    MessageBox(nullptr, why.c_str(), trainingCaption.c_str(), MB_OK | MB_ICONERROR);
     ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventTrainingRefused, why);
+    MessageBox(nullptr, why.c_str(), trainingCaption.c_str(), MB_OK | MB_ICONERROR);
   };
 
   // Counting pass: every nonspam folder's table, then the spam folder's.

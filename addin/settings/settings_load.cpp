@@ -86,12 +86,12 @@ std::optional<std::string> WriteProblem(LONG status, const std::string& keyName,
 }  // namespace
 
 // Tells the user `problem` the way the connection's other errors are told, and reports it to
-// the event log for a host without windows.
+// the event log for a host without windows, before the box (as the training's refusal does).
 bool VodivErezi::StopLoadingSettings(const std::string& problem,
                                      std::optional<OptionsPage> repairOn) {
   const std::string caption = m_strProductName + " Initialization";
-  MessageBox(nullptr, problem.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
   ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventSettingInvalid, problem);
+  MessageBox(nullptr, problem.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
   if (repairOn) m_settingsRepair = SettingsRepair{*repairOn, problem};
   return false;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "corvane_events.h"
+#include "progress_line.h"
 #include "unreadable_messages.h"
 
 namespace {
@@ -21,12 +22,29 @@ std::string OneLine(std::string text) {
 
 CommandEvents::CommandEvents(std::ostream& lines)
     : lines_(lines),
-      previous_(SetEventLogListener([this](const EventRecord& record) { Receive(record); })) {}
+      previous_(SetEventLogListener([this](const EventRecord& record) { Receive(record); })),
+      previousFilter_(SetConsoleMessageBoxFilter(
+          [this](const std::string&, const std::string& text, UINT type) {
+            return WritesBox(text, type);
+          })) {}
 
-CommandEvents::~CommandEvents() { SetEventLogListener(std::move(previous_)); }
+CommandEvents::~CommandEvents() {
+  SetConsoleMessageBoxFilter(std::move(previousFilter_));
+  SetEventLogListener(std::move(previous_));
+}
+
+bool CommandEvents::WritesBox(const std::string& text, UINT type) {
+  const std::lock_guard lock(mutex_);
+  if ((type & 0xF0) != MB_ICONERROR || lastError_.empty() || text != lastError_) return true;
+  lastError_.clear();
+  return false;
+}
 
 void CommandEvents::Receive(const EventRecord& record) {
   const std::lock_guard lock(mutex_);
+  if (record.type == EVENTLOG_ERROR_TYPE || record.type == EVENTLOG_WARNING_TYPE) {
+    ProgressLine::ClearShown();
+  }
   switch (record.type) {
     case EVENTLOG_ERROR_TYPE:
       errors_.push_back(record);
@@ -37,6 +55,7 @@ void CommandEvents::Receive(const EventRecord& record) {
         break;
       }
       lines_ << record.source << ": error: " << TerminalText(OneLine(record.text)) << std::endl;
+      lastError_ = record.text;
       break;
     case EVENTLOG_WARNING_TYPE:
       lines_ << record.source << ": warning: " << TerminalText(OneLine(record.text))

@@ -6,8 +6,11 @@
 // messages that could not be read (kEventMessageUnreadable) only the first few get a line
 // (unreadable_messages.h): the command's summary counts them all. Errors and information
 // records are counted per event identifier, and both are kept, so that a command can say in its
-// summary what its run came to and choose its exit status. The listener that was there before
-// is put back on destruction. Records may come from any thread.
+// summary what its run came to and choose its exit status. An add-in that reports an error
+// shows it in a message box too, right after: on the console, where its line would repeat the
+// record's, that box is not written (message_box.h), so each error is told once. The listener
+// and the box filter that were there before are put back on destruction. Records may come from
+// any thread.
 #ifndef CLIENT_COMMANDS_COMMAND_EVENTS_H
 #define CLIENT_COMMANDS_COMMAND_EVENTS_H
 
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "platform/event_log.h"
+#include "platform/message_box.h"
 
 class CommandEvents {
  public:
@@ -44,13 +48,18 @@ class CommandEvents {
 
  private:
   void Receive(const EventRecord& record);
+  // Whether the console writes a message box: not one that repeats the error record just
+  // written.
+  bool WritesBox(const std::string& text, UINT type);
 
   std::ostream& lines_;
   mutable std::mutex mutex_;
   std::vector<EventRecord> errors_;
   std::map<DWORD, std::vector<std::string>> notes_;
   std::size_t unreadable_ = 0;  // error records of unreadable messages so far
+  std::string lastError_;       // the text of the error record written last, until a box repeats it
   EventLogListener previous_;
+  ConsoleMessageBoxFilter previousFilter_;
 };
 
 #endif  // CLIENT_COMMANDS_COMMAND_EVENTS_H

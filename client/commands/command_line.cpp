@@ -5,12 +5,43 @@
 #include <exception>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "corvane/version.h"
+#include "nearest_name.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
+
+// After a failed parse: when a word stood where a command was wanted (no command chosen at the
+// deepest level reached, which has commands of its own), the sentence that says it is none and
+// names the command it is nearest to. Empty for every other mistake, which CLI11 words itself.
+std::string UnknownCommand(const CLI::App& app) {
+  const CLI::App* level = &app;
+  std::string chosen;
+  while (!level->get_subcommands().empty()) {
+    level = level->get_subcommands().front();
+    chosen += level->get_name() + " ";
+  }
+  const std::vector<const CLI::App*> commands =
+      level->get_subcommands([](const CLI::App*) { return true; });
+  if (commands.empty()) return {};
+  std::string word;
+  for (const std::string& argument : app.remaining(true)) {
+    if (!argument.starts_with('-')) {
+      word = argument;
+      break;
+    }
+  }
+  if (word.empty()) return {};
+  std::vector<std::string> names;
+  for (const CLI::App* command : commands) names.push_back(command->get_name());
+  const std::optional<std::string> nearest = NearestName(word, names);
+  return "corvane: unknown command " + chosen + word + "; " +
+         (nearest ? "did you mean " + chosen + *nearest + "?"
+                  : "`corvane " + chosen + "--help` lists the commands");
+}
 
 }  // namespace
 
@@ -42,11 +73,18 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   CLI::Option* output =
       app.add_option("--output", outputFile,
                      "Send standard output (the filter's trace lines) to FILE, appending, or to "
-                     "the terminal with -; by default the terminal, but nowhere for watch")
+                     "the terminal with -; by default a pipe or a file keeps them, a terminal "
+                     "only with --trace, and watch nowhere")
           ->type_name("FILE|-");
   bool discard = false;
   CLI::Option* quiet = app.add_flag("--quiet,-q", discard, "Discard standard output");
   output->excludes(quiet);
+  bool trace = false;
+  app.add_flag("--trace", trace,
+               "Keep the filter's trace lines on standard output, also on a terminal (as "
+               "--output -)")
+      ->excludes(output)
+      ->excludes(quiet);
   app.add_flag("--console", line.console,
                "Show windows (the options sheet, questions, the training's progress) on the "
                "terminal even when a desktop is there");
@@ -103,9 +141,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   CLI::App* reg =
       app.add_subcommand("reg", "Export or import the settings database as a .reg text file");
   reg->require_subcommand(1);
-  CLI::App* exportFile =
-      reg->add_subcommand("export", "Write the whole database to FILE (-: standard output)");
+  CLI::App* exportFile = reg->add_subcommand(
+      "export",
+      "Write the add-in's settings and the mail profiles to FILE (-: standard output), as "
+      "import takes them");
   exportFile->add_option("file", line.file, "The .reg file")->required();
+  exportFile->add_flag("--all", line.allKeys,
+                       "Write the whole database, also the registration of add-ins");
   exportFile->callback(setCommand(Command::kRegExport));
   CLI::App* importFile = reg->add_subcommand(
       "import",
@@ -179,6 +221,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
+    if (const std::string unknown = UnknownCommand(app); !unknown.empty()) {
+      err << unknown << std::endl;
+      return ParsedCommandLine{std::nullopt, kUsageError};
+    }
     const int code = app.exit(e, out, err);
     return ParsedCommandLine{std::nullopt, code == 0 ? 0 : kUsageError};
   }
@@ -189,6 +235,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   }
   if (discard) {
     line.output = {OutputChoice::Destination::kDiscard, {}};
+  } else if (trace) {
+    line.output = {OutputChoice::Destination::kTerminal, {}};
   } else if (*output) {
     line.output = outputFile == "-" ? OutputChoice{OutputChoice::Destination::kTerminal, {}}
                                     : OutputChoice{OutputChoice::Destination::kFile, outputFile};

@@ -27,7 +27,8 @@ enum class Command {
   kExplorer,
 };
 
-// Where standard output, which carries the classifier's trace lines, goes.
+// Where standard output, which carries the classifier's trace lines, goes: kTerminal keeps it
+// where it is (--output -, --trace).
 struct OutputChoice {
   enum class Destination { kCommandDefault, kTerminal, kDiscard, kFile };
   Destination destination = Destination::kCommandDefault;
@@ -42,7 +43,7 @@ struct CommandLine {
   std::string maildir;                     // profile add
   std::optional<std::string> displayName;  // profile add: --display-name
   std::string file;                        // reg export, reg import
-  bool allKeys = false;                    // reg import: --all
+  bool allKeys = false;                    // reg export, reg import: --all
   bool console = false;                    // --console: windows on the terminal, never a desktop
 
   // evaluate

@@ -3,9 +3,13 @@
 #include <iostream>
 
 #include "platform/registry.h"
+#include "progress_line.h"
 #include "platform/terminal_text.h"
 
-void Report(const std::string& sentence) { std::cerr << "corvane: " << TerminalText(sentence) << std::endl; }
+void Report(const std::string& sentence) {
+  ProgressLine::ClearShown();
+  std::cerr << "corvane: " << TerminalText(sentence) << std::endl;
+}
 
 std::string WithDatabaseError(const std::string& sentence) {
   const std::string cause = RegLastDatabaseError();

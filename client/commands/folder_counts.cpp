@@ -60,6 +60,12 @@ std::optional<FolderCount> Count(IMAPIFolder* folder, std::string path) {
 
 }  // namespace
 
+std::optional<std::string> InboxPath(IMsgStore* store) {
+  ComPtr<IMAPIFolder> inbox;
+  if (store == nullptr || FAILED(OpenInbox(store, inbox.Put())) || !inbox) return std::nullopt;
+  return PathOf(store, inbox.Get());
+}
+
 FolderCounter::FolderCounter(IMAPISession* session) {
   if (session != nullptr) OpenDefaultMessageStore(session, store_.Put());
 }

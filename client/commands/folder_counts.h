@@ -15,6 +15,10 @@ struct FolderCount {
   long unread = 0;
 };
 
+// The path of the Inbox of `store` ("Mailbox/Inbox"), whose first name is the top folder's,
+// which begins every folder path; nothing when it cannot be opened.
+std::optional<std::string> InboxPath(IMsgStore* store);
+
 class FolderCounter {
  public:
   // Counts in the default store of `session`; every count is nothing when it cannot be opened.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "folder_counts.h"
 #include "hresult_text.h"
 #include "mapi_memory.h"
 #include "message_text.h"
@@ -89,13 +90,33 @@ StoreSession::~StoreSession() {
   if (mapiInitialized_) MAPIUninitialize();
 }
 
+namespace {
+
+// For a folder path that cannot be opened and does not begin with the top folder: what every
+// path begins with, and the folder below the top that it probably names ("Junk" for
+// "Mailbox/Junk"). Empty when the path begins right.
+std::string TopFolderHint(IMsgStore* store, const std::string& path) {
+  const std::optional<std::string> inbox = InboxPath(store);
+  if (!inbox) return {};
+  const std::string top = inbox->substr(0, inbox->find('/'));
+  if (path == top || path.starts_with(top + "/")) return {};
+  const std::string meant = top + "/" + path;
+  ComPtr<IMAPIFolder> folder;
+  if (SUCCEEDED(OpenFolder(store, meant, folder.Put())) && folder) {
+    return "; folder paths begin with the top folder: did you mean " + meant + "?";
+  }
+  return "; folder paths begin with the top folder, as " + *inbox + " does";
+}
+
+}  // namespace
+
 std::optional<FolderReading> ForEachFolderMessage(
     IMsgStore* store, const std::string& path, std::size_t limit,
     const std::function<bool(FolderMessage&&)>& onMessage, std::string* error) {
   ComPtr<IMAPIFolder> folder;
   HRESULT hr = OpenFolder(store, path, folder.Put());
   if (FAILED(hr) || !folder) {
-    *error = "cannot open the folder " + path;
+    *error = "cannot open the folder " + path + TopFolderHint(store, path);
     return std::nullopt;
   }
   ComPtr<IMAPITable> table;

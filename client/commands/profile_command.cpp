@@ -75,6 +75,28 @@ int Add(const CommandLine& line) {
   return 0;
 }
 
+// Removing the default profile leaves none, and every command that reads mail would stop: the
+// one profile left becomes the default, and with several the user is told how to choose.
+int Remove(const CommandLine& line) {
+  const std::optional<std::string> defaultName = GetDefaultProfile();
+  HRESULT hr = DeleteProfile(line.profile);
+  if (FAILED(hr)) return Failed("cannot remove the profile " + line.profile, hr);
+  Report("removed the profile " + line.profile);
+  if (defaultName && *defaultName != line.profile) return 0;
+  const std::vector<std::string> left = ListProfiles();
+  if (left.size() == 1) {
+    hr = SetDefaultProfile(left.front());
+    if (FAILED(hr)) return Failed("cannot make the profile " + left.front() + " the default", hr);
+    Report("the profile " + left.front() + " is the default now, as it is the only one left");
+  } else if (left.empty()) {
+    Report("there are no mail profiles left; `corvane profile add NAME MAILDIR` adds one and "
+           "makes it the default");
+  } else {
+    Report("there is no default profile now; choose one with `corvane profile default NAME`");
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RunProfileCommand(const CommandLine& line) {
@@ -83,12 +105,8 @@ int RunProfileCommand(const CommandLine& line) {
       return List();
     case Command::kProfileAdd:
       return Add(line);
-    case Command::kProfileRemove: {
-      const HRESULT hr = DeleteProfile(line.profile);
-      if (FAILED(hr)) return Failed("cannot remove the profile " + line.profile, hr);
-      Report("removed the profile " + line.profile);
-      return 0;
-    }
+    case Command::kProfileRemove:
+      return Remove(line);
     case Command::kProfileDefault: {
       const HRESULT hr = SetDefaultProfile(line.profile);
       if (FAILED(hr)) return Failed("cannot make the profile " + line.profile + " the default", hr);

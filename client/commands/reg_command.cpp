@@ -14,10 +14,11 @@
 
 namespace {
 
-// What a settings file may change without --all: the add-in's settings and the mail
-// profiles. Everything else (the registration of add-ins above all, which names the library
-// the next command loads) stays as the programs that own it wrote it.
-std::vector<std::string> KeysSettingsMayChange() {
+// What a settings file may change without --all, and what an export writes without it: the
+// add-in's settings and the mail profiles. Everything else (the registration of add-ins above
+// all, which names the library the next command loads) stays as the programs that own it
+// wrote it, and is no one's to edit.
+std::vector<std::string> SettingsKeys() {
   const std::string user = "HKEY_CURRENT_USER\\";
   return {user + kCorvaneSettingsKey, user + kMapiProfilesKey};
 }
@@ -36,12 +37,14 @@ int WriteToStandardOutput(std::string_view text) {
 }
 
 // `reg export -`: the settings as text on standard output.
-int ExportToStandardOutput() {
+int ExportToStandardOutput(bool allKeys) {
   std::string text;
-  if (const LONG error = RegExportText(&text); error != ERROR_SUCCESS) {
+  const LONG exported =
+      allKeys ? RegExportText(&text) : RegExportTextWithin(SettingsKeys(), &text);
+  if (exported != ERROR_SUCCESS) {
     const std::string cause = RegLastDatabaseError();
     Report("cannot export the settings: " +
-           (cause.empty() ? "error " + std::to_string(error) : cause));
+           (cause.empty() ? "error " + std::to_string(exported) : cause));
     return 1;
   }
   if (const int error = WriteToStandardOutput(text)) {
@@ -56,10 +59,11 @@ int ExportToStandardOutput() {
 
 int RunRegCommand(const CommandLine& line) {
   const bool exporting = line.command == Command::kRegExport;
-  if (exporting && line.file == kStandardOutput) return ExportToStandardOutput();
-  const LONG error = exporting      ? RegExportFile(line.file)
+  if (exporting && line.file == kStandardOutput) return ExportToStandardOutput(line.allKeys);
+  const LONG error = exporting ? (line.allKeys ? RegExportFile(line.file)
+                                               : RegExportFileWithin(line.file, SettingsKeys()))
                      : line.allKeys ? RegImportFile(line.file)
-                                    : RegImportFileWithin(line.file, KeysSettingsMayChange());
+                                    : RegImportFileWithin(line.file, SettingsKeys());
   if (error != ERROR_SUCCESS) {
     std::string cause = RegLastDatabaseError();
     if (cause.empty()) cause = "error " + std::to_string(error);

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <optional>
 
@@ -15,11 +17,16 @@ int RunCommand(const CommandLine& line) {
                         line.command == Command::kExplorer;
   // evaluate takes Ctrl-C as a quit request too, to stop cleanly.
   const bool cancellable = connects || line.command == Command::kEvaluate;
+  // Standard output of the commands that run the add-in holds nothing but the filter's trace
+  // lines, about fifteen a message: a terminal is spared them unless they are asked for, while
+  // a pipe or a file keeps them for the scripts that read them. watch, which runs for days,
+  // drops them wherever they would go. The other commands write their results there and make
+  // no trace lines.
+  const bool dropsTrace =
+      line.command == Command::kWatch || (connects && ::isatty(STDOUT_FILENO) == 1);
   std::string error;
-  if (!RouteStandardOutput(
-          line.output,
-          line.command == Command::kWatch ? Destination::kDiscard : Destination::kTerminal,
-          &error)) {
+  if (!RouteStandardOutput(line.output, dropsTrace ? Destination::kDiscard : Destination::kTerminal,
+                           &error)) {
     Report(error);
     return 1;
   }

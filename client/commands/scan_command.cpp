@@ -9,6 +9,7 @@
 #include "first_run.h"
 #include "folder_counts.h"
 #include "scan_history.h"
+#include "scan_progress.h"
 #include "summaries.h"
 #include "platform/terminal_text.h"
 
@@ -37,7 +38,13 @@ int RunScan(const CommandEvents& events) {
     const FolderCounter counter(client->Session());
     outcome.inboxBefore = counter.Inbox();
     if (outcome.spamPath) outcome.spamBefore = counter.Folder(*outcome.spamPath);
-    button->Click();
+    {
+      const ScanProgress progress(
+          events, outcome.inboxBefore ? std::optional<long>(outcome.inboxBefore->unread)
+                                      : std::nullopt,
+          outcome.spamPath);
+      button->Click();
+    }
     if (outcome.spamPath) outcome.spamAfter = counter.Folder(*outcome.spamPath);
   }
   // Every error of the command counts, also those of the add-in's connection (training data

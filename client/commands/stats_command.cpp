@@ -144,7 +144,7 @@ int RunStats(const CommandLine&) {
   out << "\nLast scans (of corvane scan and watch)\n";
   const std::vector<ScanRecord> scans = ReadScanHistory();
   if (scans.empty()) out << "  none kept yet\n";
-  const std::size_t shown = 10;
+  const std::size_t shown = kScanHistoryLength;  // every scan kept
   for (std::size_t i = scans.size() > shown ? scans.size() - shown : 0; i < scans.size(); ++i) {
     const ScanRecord& scan = scans[i];
     out << "  " << LocalTime(static_cast<std::time_t>(scan.time)) << "  ";

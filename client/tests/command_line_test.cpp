@@ -195,6 +195,52 @@ TEST(CommandLineTest, RefusesWhatItCannotRun) {
   }
 }
 
+// A word where a command belongs is named as no command, with the one it is nearest to, on a
+// desktop too (where corvane alone is a command line of its own).
+TEST(CommandLineTest, AnUnknownCommandIsNamedWithTheNearestOne) {
+  const struct {
+    std::vector<const char*> arguments;
+    std::string err;
+  } cases[] = {
+      {{"scna"}, "corvane: unknown command scna; did you mean scan?\n"},
+      {{"-q", "--output", "x", "trian"}, ""},  // refused as before: --quiet with --output
+      {{"--output", "trace.txt", "wacth"}, "corvane: unknown command wacth; did you mean watch?\n"},
+      {{"profile", "lst"}, "corvane: unknown command profile lst; did you mean profile list?\n"},
+      {{"reg", "exprot", "x.reg"}, "corvane: unknown command reg exprot; did you mean reg export?\n"},
+      {{"frobnicate"}, "corvane: unknown command frobnicate; `corvane --help` lists the commands\n"},
+  };
+  for (const bool desktop : {false, true}) {
+    const NoDisplay none;
+    const ScopedEnvironment display("DISPLAY", desktop ? ":0" : nullptr);
+    for (const auto& c : cases) {
+      const Parsed parsed = Parse(c.arguments);
+      EXPECT_FALSE(parsed.result.commandLine) << c.arguments.back();
+      EXPECT_EQ(parsed.result.exitCode, 2) << c.arguments.back();
+      if (!c.err.empty()) {
+        EXPECT_EQ(parsed.err, c.err) << "desktop " << desktop;
+      }
+    }
+  }
+  // A word after a command that takes none is no command: CLI11 says it was not expected.
+  const Parsed extra = Parse({"scan", "foo"});
+  EXPECT_EQ(extra.result.exitCode, 2);
+  EXPECT_THAT(extra.err, testing::HasSubstr("not expected: foo"));
+}
+
+TEST(CommandLineTest, TraceKeepsTheTraceLinesAndExcludesTheOtherChoices) {
+  const Parsed trace = Parse({"--trace", "scan"});
+  ASSERT_TRUE(trace.result.commandLine) << trace.err;
+  EXPECT_EQ(trace.result.commandLine->output.destination, Destination::kTerminal);
+  for (const std::vector<const char*>& both : std::vector<std::vector<const char*>>{
+           {"--trace", "--quiet", "scan"}, {"--trace", "--output", "x", "scan"}}) {
+    EXPECT_EQ(Parse(both).result.exitCode, 2) << both[1];
+  }
+  const Parsed all = Parse({"reg", "export", "--all", "all.reg"});
+  ASSERT_TRUE(all.result.commandLine) << all.err;
+  EXPECT_TRUE(all.result.commandLine->allKeys);
+  EXPECT_FALSE(Parse({"reg", "export", "x.reg"}).result.commandLine->allKeys);
+}
+
 TEST(CommandLineTest, HelpIsNoError) {
   for (const std::vector<const char*>& arguments :
        {std::vector<const char*>{"--help"}, {"scan", "--help"}, {"profile", "add", "--help"}}) {

@@ -2,6 +2,8 @@
 // set up, register, train, scan, then watch while mail is delivered, and stop it.
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <poll.h>
+#include <pty.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -85,9 +87,9 @@ class CorvaneEndToEndTest : public ::testing::Test {
   }
 
   // Starts corvane with `arguments`; standard input from `input` (empty by default), standard
-  // output discarded, standard error into `errors`.
+  // output discarded (or into the descriptor `output`), standard error into `errors`.
   pid_t Start(const std::vector<std::string>& arguments, const fs::path& errors,
-              const fs::path& input = "/dev/null") {
+              const fs::path& input = "/dev/null", int output = -1) {
     std::vector<std::string> argv = launcher_;
     argv.push_back(CORVANE_EXECUTABLE);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -101,7 +103,11 @@ class CorvaneEndToEndTest : public ::testing::Test {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (output >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, output, 1);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     pid_t pid = -1;
@@ -485,7 +491,7 @@ TEST_F(CorvaneEndToEndTest, RegImportChangesOnlySettingsAndProfilesUnlessAllowed
   ASSERT_EQ(Run({"profile", "add", "Test", maildir_.string()}).status, 0);
   ASSERT_EQ(Run({"register"}).status, 0);
   const fs::path exported = dir_.path() / "exported.reg";
-  ASSERT_EQ(Run({"reg", "export", exported.string()}).status, 0);
+  ASSERT_EQ(Run({"reg", "export", "--all", exported.string()}).status, 0);
   const std::string registration = ReadTextFile(exported);
   // The add-in's class, as registered: the key whose InprocServer32 names the library.
   const std::size_t server = registration.find("\\InprocServer32]");
@@ -514,10 +520,10 @@ TEST_F(CorvaneEndToEndTest, RegImportChangesOnlySettingsAndProfilesUnlessAllowed
   const fs::path after = dir_.path() / "after.reg";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    ASSERT_EQ(Run({"reg", "export", before.string()}).status, 0);
+    ASSERT_EQ(Run({"reg", "export", "--all", before.string()}).status, 0);
     WriteTextFile(file, c.text.starts_with("Windows") ? c.text : header + c.text);
     const Outcome outcome = Run({"reg", "import", file.string()});
-    ASSERT_EQ(Run({"reg", "export", after.string()}).status, 0);
+    ASSERT_EQ(Run({"reg", "export", "--all", after.string()}).status, 0);
     if (c.refusedKey.empty()) {
       EXPECT_EQ(outcome.status, 0) << outcome.err;
     } else {
@@ -531,7 +537,7 @@ TEST_F(CorvaneEndToEndTest, RegImportChangesOnlySettingsAndProfilesUnlessAllowed
   WriteTextFile(file, header + cases[0].text);
   const Outcome all = Run({"reg", "import", "--all", file.string()});
   EXPECT_EQ(all.status, 0) << all.err;
-  ASSERT_EQ(Run({"reg", "export", after.string()}).status, 0);
+  ASSERT_EQ(Run({"reg", "export", "--all", after.string()}).status, 0);
   EXPECT_THAT(ReadTextFile(after), HasSubstr("/tmp/elsewhere/libevil.so"));
 }
 
@@ -896,6 +902,108 @@ TEST_F(CorvaneEndToEndTest, CtrlCStopsAScanAfterTheMessageInHand) {
   EXPECT_EQ(moved, static_cast<long>(movedSoFar())) << err;
   EXPECT_LT(moved, kSpam) << err;
   for (const std::string& name : expected_) ASSERT_EQ(Places(name).size(), 1u) << name;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs corvane with a pseudo-terminal as its standard output, as a user's shell gives it; what
+// the terminal received, or "<timeout>".
+std::string TerminalOutput(const std::function<pid_t(int output)>& start, int* status) {
+  int controller = -1;
+  int terminal = -1;
+  if (::openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0) return "<no pty>";
+  const pid_t pid = start(terminal);
+  ::close(terminal);
+  std::string received;
+  const auto deadline = std::chrono::steady_clock::now() + kGenerousTimeout;
+  for (;;) {
+    pollfd ready{controller, POLLIN, 0};
+    if (std::chrono::steady_clock::now() > deadline) {
+      received = "<timeout>";
+      break;
+    }
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t got = ::read(controller, buffer, sizeof buffer);
+    if (got <= 0) break;  // EIO: every copy of the terminal's end is closed, corvane ended
+    received.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(controller);
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return received;
+}
+
+// The filter's trace lines ("prob: ...", about fifteen a message) flood a terminal: there they
+// are dropped unless --trace or --output asks for them; a file or a pipe keeps them for the
+// scripts that read them.
+TEST_F(CorvaneEndToEndTest, TraceLinesReachATerminalOnlyWhenAskedFor) {
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained());
+  // Unread nonspam stays in the Inbox, so every scan scores it again.
+  Put("", "new", "9400.inbox-ham.host", CorpusMessage("Agenda", kHamWords, 3));
+  const fs::path errors = dir_.path() / "stderr.txt";
+  const fs::path traceFile = dir_.path() / "trace.txt";
+  const struct {
+    std::vector<std::string> arguments;
+    bool onTerminal;  // else standard output is a file
+    bool traceOnStandardOutput;
+    bool traceInFile;
+  } cases[] = {
+      {{"scan"}, true, false, false},
+      {{"--trace", "scan"}, true, true, false},
+      {{"--output", "-", "scan"}, true, true, false},
+      {{"--output", traceFile.string(), "scan"}, true, false, true},
+      {{"train"}, true, false, false},
+      {{"scan"}, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + (c.onTerminal ? " on a terminal" : " to a file"));
+    fs::remove(traceFile);
+    int status = -1;
+    std::string out;
+    if (c.onTerminal) {
+      out = TerminalOutput([&](int output) { return Start(c.arguments, errors, "/dev/null", output); },
+                           &status);
+    } else {
+      const fs::path file = dir_.path() / "stdout.txt";
+      const int output = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      ASSERT_GE(output, 0);
+      const pid_t pid = Start(c.arguments, errors, "/dev/null", output);
+      ::close(output);
+      status = Wait(pid);
+      out = ReadTextFile(file);
+    }
+    EXPECT_EQ(status, 0) << ReadTextFile(errors);
+    EXPECT_EQ(out.find("prob: ") != std::string::npos, c.traceOnStandardOutput) << out;
+    EXPECT_EQ(fs::exists(traceFile) && ReadTextFile(traceFile).find("prob: ") != std::string::npos,
+              c.traceInFile);
+  }
+}
+
+// An error the add-in shows in a box and reports to the event log is one line, the record's.
+TEST_F(CorvaneEndToEndTest, AnErrorOfTheAddinIsToldOnce) {
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained());
+  for (const auto& entry : fs::directory_iterator(maildir_ / ".Spam" / "cur")) fs::remove(entry);
+  const Outcome train = Run({"train"});
+  EXPECT_EQ(train.status, 1) << train.err;
+  const std::string error = "Nothing was trained: the spam folder \"Mailbox/Spam\" holds no messages.";
+  EXPECT_THAT(train.err, HasSubstr("Corvane: error: " + error));
+  EXPECT_EQ(train.err.find(error), train.err.rfind(error)) << train.err;
+
+  // So is a setting that stops the command, from the settings load.
+  WriteTextFile(dir_.path() / "bad.reg",
+                "Windows Registry Editor Version 5.00\n\n"
+                "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n"
+                "\"Table Read Size\"=dword:00000001\n");
+  ASSERT_EQ(Run({"reg", "import", (dir_.path() / "bad.reg").string()}).status, 0);
+  const Outcome scan = Run({"scan"});
+  EXPECT_EQ(scan.status, 1) << scan.err;
+  const std::string refusal = "The value \"Table Read Size\"";
+  EXPECT_THAT(scan.err, HasSubstr("Corvane: error: " + refusal));
+  EXPECT_EQ(scan.err.find(refusal), scan.err.rfind(refusal)) << scan.err;
 }
 
 }  // namespace

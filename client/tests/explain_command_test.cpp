@@ -148,4 +148,28 @@ TEST_F(ExplainCommandTest, NoTrainingOrNoMessageFails) {
   EXPECT_EQ(out, "");
 }
 
+// A folder path begins with the top folder: one that does not is answered with the path it
+// probably meant, when that folder is there, else with how paths begin.
+TEST_F(ExplainCommandTest, APathWithoutTheTopFolderIsAnsweredWithTheOneMeant) {
+  mail_.MakeFolder("Junk");
+  const struct {
+    std::string folder;
+    std::string told;
+  } cases[] = {
+      {"Junk", "cannot open the folder Junk; folder paths begin with the top folder: did you mean "
+               "Mailbox/Junk?"},
+      {"Nowhere", "cannot open the folder Nowhere; folder paths begin with the top folder, as "
+                  "Mailbox/Inbox does"},
+      {"Mailbox/Nowhere", "cannot open the folder Mailbox/Nowhere\n"},
+  };
+  for (const auto& c : cases) {
+    CommandLine line;
+    line.folder = c.folder;
+    std::string out;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Explain(line, &out), 1) << c.folder;
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(c.told), std::string::npos) << c.told;
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "addin_settings.h"
 #include "command_line.h"
 #include "commands.h"
+#include "platform/mapi_profiles.h"
 #include "platform/registry.h"
 #include "testing/scoped_registry.h"
 #include "testing/temp_dir.h"
@@ -40,8 +41,10 @@ class RegExportCommandTest : public ::testing::Test {
     std::string err;
   };
 
-  // Runs `corvane reg export FILE` with standard output sent to `output`.
-  static Outcome Export(const std::string& file, const std::string& output) {
+  // Runs `corvane reg export FILE` (with --all when `allKeys`) with standard output sent to
+  // `output`.
+  static Outcome Export(const std::string& file, const std::string& output,
+                        bool allKeys = false) {
     const int saved = ::dup(STDOUT_FILENO);
     const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     EXPECT_GE(fd, 0) << output;
@@ -50,6 +53,7 @@ class RegExportCommandTest : public ::testing::Test {
     CommandLine line;
     line.command = Command::kRegExport;
     line.file = file;
+    line.allKeys = allKeys;
     ::testing::internal::CaptureStderr();
     Outcome outcome;
     outcome.status = RunRegCommand(line);
@@ -69,11 +73,74 @@ TEST_F(RegExportCommandTest, ADashWritesTheSettingsToStandardOutput) {
   const Outcome outcome = Export("-", output);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.err, "corvane: exported the settings to standard output\n");
-  std::string expected;
-  ASSERT_EQ(RegExportText(&expected), ERROR_SUCCESS);
-  EXPECT_EQ(ReadTextFile(output), expected);
-  EXPECT_THAT(expected, HasSubstr("\"Spam Folder\"=\"Mailbox/Junk\""));
+  ASSERT_EQ(Export("settings.reg", work_.File("unused.txt")).status, 0);
+  EXPECT_THAT(ReadTextFile(output), HasSubstr("\"Spam Folder\"=\"Mailbox/Junk\""));
+  EXPECT_EQ(ReadTextFile(output), ReadTextFile(work_.File("settings.reg")));
   EXPECT_FALSE(fs::exists(work_.path() / "-"));
+}
+
+// What an export writes by default is what an import takes by default: the add-in's settings
+// and the mail profiles, not the registration of add-ins around them; --all writes everything.
+// A threshold or a bias comes with its number in a comment, which an import passes over.
+TEST_F(RegExportCommandTest, WritesTheSettingsAndProfilesUnlessAskedForAll) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, "CLSID\\{0000}\\InprocServer32", 0, nullptr, 0,
+                           KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kMapiProfilesKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                           nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kCorvaneSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                           nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const float threshold = 0.95f;
+  ASSERT_EQ(RegSetValueEx(key, "Spam Threshold", 0, REG_BINARY,
+                          reinterpret_cast<const BYTE*>(&threshold), sizeof threshold),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+
+  const std::string settings = work_.File("settings.reg");
+  const std::string all = work_.File("all.reg");
+  ASSERT_EQ(Export(settings, work_.File("stdout.txt")).status, 0);
+  ASSERT_EQ(Export(all, work_.File("stdout.txt"), /*allKeys=*/true).status, 0);
+  const struct {
+    std::string file;
+    bool holdsRegistration;
+  } cases[] = {{settings, false}, {all, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string text = ReadTextFile(c.file);
+    EXPECT_THAT(text, HasSubstr("[HKEY_CURRENT_USER\\" + std::string(kCorvaneSettingsKey) +
+                                "]\n\"Spam Folder\"=\"Mailbox/Junk\"\n"
+                                "; Spam Threshold = 0.95\n\"Spam Threshold\"=hex:33,33,73,3f\n"));
+    EXPECT_THAT(text, HasSubstr("[HKEY_CURRENT_USER\\" + std::string(kMapiProfilesKey) + "]"));
+    EXPECT_EQ(text.find("HKEY_CLASSES_ROOT") != std::string::npos, c.holdsRegistration);
+  }
+
+  // The comment is no part of the value: the threshold edited, the old number left in the
+  // comment, the import takes the value.
+  std::string edited = ReadTextFile(settings);
+  edited.replace(edited.find("hex:33,33,73,3f"), 15, "hex:00,00,40,3f");
+  WriteTextFile(settings, edited);
+  CommandLine import;
+  import.command = Command::kRegImport;
+  import.file = settings;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunRegCommand(import), 0) << ::testing::internal::GetCapturedStderr();
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kCorvaneSettingsKey, 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  float read = 0;
+  DWORD size = sizeof read;
+  DWORD type = 0;
+  EXPECT_EQ(RegQueryValueEx(key, "Spam Threshold", nullptr, &type, reinterpret_cast<BYTE*>(&read),
+                            &size),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_EQ(read, 0.75f);
 }
 
 // A device or a link to one is never replaced by a file; standard output that cannot take the

@@ -74,4 +74,21 @@ TEST(StatsCommandTest, TellsTheTrainingTheFoldersSinceAndTheLastScans) {
   }
 }
 
+// The README promises the last 20 scans.
+TEST(StatsCommandTest, ShowsTheLastTwentyScans) {
+  MailFixture mail;
+  const ScopedEnvironment state("XDG_STATE_HOME", mail.dir().File("state").c_str());
+  std::string error;
+  for (long i = 1; i <= 25; ++i) {
+    ASSERT_TRUE(AppendScanRecord({1700000000 + i * 60, 100 + i, 0, 0, true}, &error)) << error;
+  }
+  const std::string out = Stats();
+  EXPECT_EQ(out.find("  105 unread"), std::string::npos) << out;
+  for (long i = 6; i <= 25; ++i) {
+    EXPECT_NE(out.find("  " + std::to_string(100 + i) + " unread, 0 moved\n"), std::string::npos)
+        << i << " in:\n" << out;
+  }
+}
+
 }  // namespace
+

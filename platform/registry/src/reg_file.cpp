@@ -22,29 +22,35 @@
 namespace registry {
 namespace {
 
-// Every key of every hive, depth first in creation order, so that importing the text creates
-// the keys and values in the same order. A hive gets a [line] only when it has values.
-std::string ExportText(const KeyStore& keys) {
-  std::string text = std::string(kRegFileHeader) + "\n\n";
-  for (const Hive& hive : kHives) {
-    std::vector<std::pair<KeyId, std::string>> pending = {{hive.key, std::string(hive.name)}};
-    while (!pending.empty()) {
-      const auto [key, path] = std::move(pending.back());
-      pending.pop_back();
-      const std::vector<StoredValue> values = keys.Values(key);
-      if (key != hive.key || !values.empty()) {
-        text += FormatKeyLine(path);
-        for (const StoredValue& value : values) {
-          text += FormatValueLine(value.name, value.type, value.data);
-        }
-        text += "\n";
+// The key `top` at `path` and every key below it, depth first in creation order, so that
+// importing the text creates the keys and values in the same order. A hive gets a [line] only
+// when it has values.
+void AppendKeys(const KeyStore& keys, KeyId top, const std::string& path, std::string* text) {
+  std::vector<std::pair<KeyId, std::string>> pending = {{top, path}};
+  while (!pending.empty()) {
+    const auto [key, keyPath] = std::move(pending.back());
+    pending.pop_back();
+    const std::vector<StoredValue> values = keys.Values(key);
+    const bool isHive = std::any_of(std::begin(kHives), std::end(kHives),
+                                    [key](const Hive& hive) { return hive.key == key; });
+    if (!isHive || !values.empty()) {
+      *text += FormatKeyLine(keyPath);
+      for (const StoredValue& value : values) {
+        *text += FormatValueLine(value.name, value.type, value.data);
       }
-      const std::vector<Subkey> subkeys = keys.Subkeys(key);
-      for (auto subkey = subkeys.rbegin(); subkey != subkeys.rend(); ++subkey) {
-        pending.emplace_back(subkey->id, path + "\\" + subkey->name);
-      }
+      *text += "\n";
+    }
+    const std::vector<Subkey> subkeys = keys.Subkeys(key);
+    for (auto subkey = subkeys.rbegin(); subkey != subkeys.rend(); ++subkey) {
+      pending.emplace_back(subkey->id, keyPath + "\\" + subkey->name);
     }
   }
+}
+
+// Every key of every hive.
+std::string ExportText(const KeyStore& keys) {
+  std::string text = std::string(kRegFileHeader) + "\n\n";
+  for (const Hive& hive : kHives) AppendKeys(keys, hive.key, std::string(hive.name), &text);
   return text;
 }
 
@@ -272,6 +278,28 @@ std::optional<std::string> FirstChangeOutside(const KeyStore& keys,
   return std::nullopt;
 }
 
+// The keys `tops` (existing ones, in that order) with everything below them.
+std::string ExportTextWithin(const KeyStore& keys, const std::vector<KeyPath>& tops) {
+  std::string text = std::string(kRegFileHeader) + "\n\n";
+  for (const KeyPath& top : tops) {
+    const std::vector<std::string_view> names(top.names.begin(), top.names.end());
+    if (const std::optional<KeyId> key = keys.Find(top.hive, names)) {
+      AppendKeys(keys, *key, KeyPathText(top.hive, top.names), &text);
+    }
+  }
+  return text;
+}
+
+// `keys` as key paths; false when one names no hive.
+bool ParseKeyPaths(const std::vector<std::string>& keys, std::vector<KeyPath>* paths) {
+  for (const std::string& key : keys) {
+    std::optional<KeyPath> parsed = ParseKeyPath(key);
+    if (!parsed) return false;
+    paths->push_back(std::move(*parsed));
+  }
+  return true;
+}
+
 // The text of the file `path`, unless it holds more than `limit` bytes: then `*tooLarge`, with
 // no more than `limit` + 1 bytes read. 0 or an errno value.
 int ReadAtMost(const std::string& path, std::size_t limit, std::string* text, bool* tooLarge) {
@@ -332,15 +360,40 @@ LONG RegExportText(std::string* text) {
   });
 }
 
-LONG RegExportFile(const std::string& path) {
-  std::string text;
-  if (const LONG result = RegExportText(&text); result != ERROR_SUCCESS) return result;
+LONG RegExportTextWithin(const std::vector<std::string>& keys, std::string* text) {
+  std::vector<registry::KeyPath> tops;
+  if (!registry::ParseKeyPaths(keys, &tops)) return ERROR_INVALID_PARAMETER;
+  return registry::RunRead([&](const registry::KeyStore& store) {
+    *text = registry::ExportTextWithin(store, tops);
+    return ERROR_SUCCESS;
+  });
+}
+
+namespace registry {
+namespace {
+
+LONG WriteExport(const std::string& path, const std::string& text) {
   std::string error;
-  if (!registry::ReplaceFile(path, text, &error)) {
-    registry::SetLastDatabaseError(std::move(error));
+  if (!ReplaceFile(path, text, &error)) {
+    SetLastDatabaseError(std::move(error));
     return ERROR_CANTWRITE;
   }
   return ERROR_SUCCESS;
+}
+
+}  // namespace
+}  // namespace registry
+
+LONG RegExportFileWithin(const std::string& path, const std::vector<std::string>& keys) {
+  std::string text;
+  if (const LONG result = RegExportTextWithin(keys, &text); result != ERROR_SUCCESS) return result;
+  return registry::WriteExport(path, text);
+}
+
+LONG RegExportFile(const std::string& path) {
+  std::string text;
+  if (const LONG result = RegExportText(&text); result != ERROR_SUCCESS) return result;
+  return registry::WriteExport(path, text);
 }
 
 LONG RegImportFile(const std::string& path) {
@@ -353,11 +406,7 @@ LONG RegImportFile(const std::string& path) {
 
 LONG RegImportFileWithin(const std::string& path, const std::vector<std::string>& allowedKeys) {
   std::vector<registry::KeyPath> allowed;
-  for (const std::string& key : allowedKeys) {
-    std::optional<registry::KeyPath> parsed = registry::ParseKeyPath(key);
-    if (!parsed) return ERROR_INVALID_PARAMETER;
-    allowed.push_back(std::move(*parsed));
-  }
+  if (!registry::ParseKeyPaths(allowedKeys, &allowed)) return ERROR_INVALID_PARAMETER;
   std::vector<registry::RegFileChange> changes;
   const LONG read = registry::ReadRegFile(path, &changes);
   if (read != ERROR_SUCCESS) return read;

@@ -1,6 +1,11 @@
 #include "reg_file_format.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "names.h"
@@ -281,8 +286,27 @@ class RegFileParser {
 
 std::string FormatKeyLine(std::string_view path) { return "[" + std::string(path) + "]\n"; }
 
+// "; Name = 0.9\n" for four bytes of REG_BINARY that hold a finite single-precision number,
+// the form settings keep a fraction in; nothing for other data, and for a name that holds a
+// control character, which could end the comment's line early.
+std::string FloatComment(std::string_view name, DWORD type, const Bytes& data) {
+  if (type != REG_BINARY || data.size() != 4) return {};
+  if (std::any_of(name.begin(), name.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
+    return {};
+  }
+  std::uint32_t bits = 0;
+  for (int i = 3; i >= 0; --i) bits = bits << 8 | data[static_cast<std::size_t>(i)];
+  const float number = std::bit_cast<float>(bits);
+  if (!std::isfinite(number)) return {};
+  char digits[32];
+  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
+  return "; " + std::string(name.empty() ? "@" : name) + " = " +
+         std::string(digits, written.ptr) + "\n";
+}
+
 std::string FormatValueLine(std::string_view name, DWORD type, const Bytes& data) {
-  std::string line = name.empty() ? "@=" : Quote(name) + "=";
+  std::string line = FloatComment(name, type, data) + (name.empty() ? "@=" : Quote(name) + "=");
   if (type == REG_SZ && IsPlainText(data)) {
     line += Quote(std::string_view(reinterpret_cast<const char*>(data.data()), data.size() - 1));
   } else if (type == REG_DWORD && data.size() == 4) {

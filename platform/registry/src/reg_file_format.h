@@ -14,7 +14,9 @@
 // (REG_BINARY) or hex(type): with the type in hexadecimal, its lines wrapped with a trailing
 // backslash to stay within 80 columns. So every value's type and bytes come back exactly, but
 // for a string that holds a zero byte before its end: written as hex(1):, it is refused when
-// read, since its readers would cut it short there.
+// read, since its readers would cut it short there. Four bytes of REG_BINARY are how a setting
+// keeps a single-precision number: a comment line above the value gives it for people
+// ("; Spam Threshold = 0.9"), and reading passes over it as over every comment.
 #ifndef PLATFORM_REGISTRY_REG_FILE_FORMAT_H
 #define PLATFORM_REGISTRY_REG_FILE_FORMAT_H
 
@@ -36,7 +38,8 @@ inline constexpr std::size_t kMaxRegValueSize = std::size_t{1} << 20;
 
 // "[path]\n".
 std::string FormatKeyLine(std::string_view path);
-// The line (or wrapped lines) of one value, ending in "\n"; "" names the default value (@).
+// The line (or wrapped lines) of one value, ending in "\n", after its comment line if it has
+// one; "" names the default value (@).
 std::string FormatValueLine(std::string_view name, DWORD type, const Bytes& data);
 
 // One change that a .reg file asks for.

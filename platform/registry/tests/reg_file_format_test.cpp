@@ -49,6 +49,15 @@ const ValueCase kValueCases[] = {
     {"ShortDword", REG_DWORD, {1, 2, 3}, "\"ShortDword\"=hex(4):01,02,03\n"},
     {"Blob", REG_BINARY, {0x00, 0x7F, 0xFF}, "\"Blob\"=hex:00,7f,ff\n"},
     {"NoBytes", REG_BINARY, {}, "\"NoBytes\"=hex:\n"},
+    // Four bytes of REG_BINARY, as a setting keeps a single-precision number: the number in a
+    // comment above, unless it is none or the name could break the comment's line.
+    {"Spam Threshold", REG_BINARY, {0x66, 0x66, 0x66, 0x3F},
+     "; Spam Threshold = 0.9\n\"Spam Threshold\"=hex:66,66,66,3f\n"},
+    {"", REG_BINARY, {0x00, 0x00, 0x00, 0x40}, "; @ = 2\n@=hex:00,00,00,40\n"},
+    {"Negative", REG_BINARY, {0x00, 0x00, 0x00, 0x80}, "; Negative = -0\n\"Negative\"=hex:00,00,00,80\n"},
+    {"NaN", REG_BINARY, {0x00, 0x00, 0xC0, 0x7F}, "\"NaN\"=hex:00,00,c0,7f\n"},
+    {"Tab\tname", REG_BINARY, {0x66, 0x66, 0x66, 0x3F}, "\"Tab\tname\"=hex:66,66,66,3f\n"},
+    {"DwordStays", REG_DWORD, {0x66, 0x66, 0x66, 0x3F}, "\"DwordStays\"=dword:3f666666\n"},
     {"Path", REG_EXPAND_SZ, BytesOf(std::string_view("%A%\0", 4)), "\"Path\"=hex(2):25,41,25,00\n"},
     {"None", REG_NONE, {1}, "\"None\"=hex(0):01\n"},
     {"Quad", 11, {1, 0, 0, 0, 0, 0, 0, 0}, "\"Quad\"=hex(b):01,00,00,00,00,00,00,00\n"},

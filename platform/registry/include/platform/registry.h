@@ -127,6 +127,13 @@ PLATFORM_API LONG RegExportFile(const std::string& path);
 PLATFORM_API LONG RegExportText(std::string* text);
 PLATFORM_API LONG RegImportFile(const std::string& path);
 
+// RegExportText and RegExportFile for the keys `keys` (paths as for RegImportFileWithin) and
+// everything below them, in that order; a key that does not exist is left out.
+// ERROR_INVALID_PARAMETER when a path names no hive.
+PLATFORM_API LONG RegExportTextWithin(const std::vector<std::string>& keys, std::string* text);
+PLATFORM_API LONG RegExportFileWithin(const std::string& path,
+                                      const std::vector<std::string>& keys);
+
 // RegImportFile for a file that may change only the keys `allowedKeys` (paths under their
 // hive's name, "HKEY_CURRENT_USER\Software\...") and everything below them. A change
 // elsewhere that leaves the database as it is passes (a key that exists, or one on the way to

@@ -2,6 +2,9 @@
 #ifndef PLATFORM_MESSAGE_BOX_H
 #define PLATFORM_MESSAGE_BOX_H
 
+#include <functional>
+#include <string>
+
 #include "platform/types.h"
 #include "platform/window.h"
 
@@ -29,5 +32,14 @@ inline constexpr int IDNO = 7;
 // it is while a modal dialog's form is shown there (dialog.h); otherwise the answer that
 // changes nothing (IDNO, IDCANCEL) is taken and the line says so. MB_OK returns IDOK.
 PLATFORM_API int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// The host's side, for a host that prints the event log's records on the console too
+// (event_log.h), where a box that repeats a record would say the same thing twice: on the
+// console, a box with only an OK button is first given to `filter`, and is not written when
+// it returns false (MessageBox returns IDOK). Questions are always asked. An empty function
+// writes every box. Returns the filter it replaces.
+using ConsoleMessageBoxFilter =
+    std::function<bool(const std::string& caption, const std::string& text, UINT type)>;
+PLATFORM_API ConsoleMessageBoxFilter SetConsoleMessageBoxFilter(ConsoleMessageBoxFilter filter);
 
 #endif  // PLATFORM_MESSAGE_BOX_H
