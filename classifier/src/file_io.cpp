@@ -141,7 +141,8 @@ std::optional<std::string> ReadToEnd(int fd) {
   return content;
 }
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
+bool ReplaceFileAtomically(const std::string& path, std::string_view content,
+                           struct stat* written) {
   if (path.empty()) return false;
   const std::string target = ResolveTarget(path);
   RemoveStaleTemporaryFiles(target);
@@ -160,14 +161,16 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
 
   struct stat existing;
   const bool keepMode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-  const bool written = WriteAll(file.get(), content) &&
-                       (!keepMode || ::fchmod(file.get(), existing.st_mode & 07777) == 0) &&
-                       ::fsync(file.get()) == 0;
-  if (!file.Close() || !written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+  struct stat status;
+  const bool complete = WriteAll(file.get(), content) &&
+                        (!keepMode || ::fchmod(file.get(), existing.st_mode & 07777) == 0) &&
+                        ::fsync(file.get()) == 0 && ::fstat(file.get(), &status) == 0;
+  if (!file.Close() || !complete || ::rename(temporary.c_str(), target.c_str()) != 0) {
     ::unlink(temporary.c_str());
     return false;
   }
   SyncDirectory(DirectoryOf(target));
+  if (written != nullptr) *written = status;
   return true;
 }
 

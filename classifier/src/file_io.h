@@ -2,6 +2,8 @@
 #ifndef QUASTOR_FILE_IO_H
 #define QUASTOR_FILE_IO_H
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,8 +41,11 @@ std::optional<std::string> ReadToEnd(int fd);
 // is readable and writable by its owner alone (0600, less the umask). Temporary files of that
 // exact pattern for the same target whose process no longer exists are removed first: a save
 // that was killed leaves one behind. Returns false when the new content could not be written
-// completely; the temporary file is then removed.
-bool ReplaceFileAtomically(const std::string& path, std::string_view content);
+// completely; the temporary file is then removed. When `written` is given, a success fills it
+// with the new file's status, taken before the rename, so that it describes this very file
+// even when another save replaces it at once.
+bool ReplaceFileAtomically(const std::string& path, std::string_view content,
+                           struct stat* written = nullptr);
 
 }  // namespace quastor
 

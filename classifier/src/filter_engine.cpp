@@ -1,5 +1,8 @@
 #include "filter_engine.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <utility>
 
 #include "file_io.h"
@@ -61,8 +64,18 @@ float FilterEngine::ProcessMail(std::istream& message) {
 
 void FilterEngine::SaveTrainingData(const std::string& path) {
   // Failure leaves the old file as it was and, like every operation here, is not reported.
+  // The old index goes first: an index is only ever beside the text file it was made from,
+  // and a text file without one is simply loaded whole.
+  const std::string indexPath = quastor::TrainingIndexPath(path);
+  ::unlink(indexPath.c_str());
+  const std::string text =
+      quastor::FormatTrainingData(nonspamCorpus_, spamCorpus_, tokenProbabilities_);
+  struct stat written;
+  if (!quastor::ReplaceFileAtomically(path, text, &written)) return;
   quastor::ReplaceFileAtomically(
-      path, quastor::FormatTrainingData(nonspamCorpus_, spamCorpus_, tokenProbabilities_));
+      indexPath, quastor::FormatTrainingIndex(quastor::IdentityOf(written, text),
+                                              nonspamCorpus_.messageCount(),
+                                              spamCorpus_.messageCount(), tokenProbabilities_));
 }
 
 void FilterEngine::LoadTrainingData(const std::string& path) {
@@ -70,6 +83,20 @@ void FilterEngine::LoadTrainingData(const std::string& path) {
   if (!content) return;  // a trained engine keeps its training
   StartTraining();
   quastor::ParseTrainingData(*content, nonspamCorpus_, spamCorpus_, tokenProbabilities_);
+}
+
+void FilterEngine::LoadIndexedTrainingFor(const quastor::TrainingIndex& index,
+                                          std::string_view message) {
+  StartTraining();
+  struct IndexLookup {
+    const quastor::TrainingIndex& index;
+    quastor::TokenProbabilities& table;
+    void AddToken(std::string_view token) {
+      if (const std::optional<float> p = index.Find(token)) table[token] = *p;
+    }
+  } lookup{index, tokenProbabilities_};
+  quastor::MessageTokenizer<IndexLookup> tokenizer(lookup);
+  tokenizer.Feed(message.data(), message.size());
 }
 
 void FilterEngine::Train(const std::string& spamPath, const std::string& nonSpamPath) {

@@ -9,6 +9,7 @@
 
 #include "message_scorer.h"
 #include "token_corpus.h"
+#include "training_index.h"
 
 namespace quastor {
 
@@ -37,8 +38,13 @@ class FilterEngine {
 
   float ProcessMail(std::istream& message);
 
+  // Writes the training data file, then its index beside it (training_index.h).
   void SaveTrainingData(const std::string& path);
   void LoadTrainingData(const std::string& path);
+  // Replaces the training with what scoring `message` needs of it: the entries of `index` for
+  // the message's tokens, and empty corpora. ProcessMail on that message then scores as it
+  // would after loading the whole text file the index was made from.
+  void LoadIndexedTrainingFor(const quastor::TrainingIndex& index, std::string_view message);
 
   void Train(const std::string& spamPath, const std::string& nonSpamPath);
 

@@ -218,6 +218,15 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
                      "it comes from with their messages now, and the last scans")
       ->callback(setCommand(Command::kStats));
 
+  CLI::App* filter = app.add_subcommand(
+      "filter",
+      "For a delivery agent: read one message on standard input and write it to standard "
+      "output with X-Spam-Flag and X-Spam-Status added, scored as a scan scores it; on any "
+      "failure the message unchanged and exit status 75");
+  filter->add_flag("--score-only", line.scoreOnly,
+                   "Write only the X-Spam-Status line; exit 0 for spam, 1 for nonspam");
+  filter->callback(setCommand(Command::kFilter));
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -25,6 +25,7 @@ enum class Command {
   kExplain,
   kStats,
   kExplorer,
+  kFilter,
 };
 
 // Where standard output, which carries the classifier's trace lines, goes: kTerminal keeps it
@@ -57,6 +58,8 @@ struct CommandLine {
   std::optional<std::string> folder;       // --folder
   std::size_t limit = 0;                   // --limit; 0: every message of the folder
   bool json = false;                       // --json
+
+  bool scoreOnly = false;                  // filter: --score-only
 };
 
 // What parsing decided: a command line to run, or an exit code to end with at once (0 after

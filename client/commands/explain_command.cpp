@@ -1,11 +1,9 @@
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <iostream>
 #include <optional>
 #include <sstream>
 
-#include "addin_settings.h"
 #include "commands.h"
 #include "console.h"
 #include "unreadable_messages.h"
@@ -13,8 +11,8 @@
 #include "mail_texts.h"
 #include "quastor.h"
 #include "quastor_inspection.h"
-#include "quastor_training_check.h"
 #include "platform/terminal_text.h"
+#include "scan_scoring.h"
 
 namespace {
 
@@ -99,37 +97,20 @@ void WriteJson(std::ostream& out, const Explained& e, const FilterSettings& sett
 
 int RunExplain(const CommandLine& line) {
   std::string error;
-  const std::optional<AddinSettings> addin = ReadAddinSettings(&error);
-  const std::optional<FilterSettings> settings =
-      addin ? ReadFilterSettings(&error) : std::nullopt;
-  if (!settings) {
+  const std::optional<ScanScoring> scoring = ReadScanScoring(&error);
+  if (!scoring) {
     Report(error);
     return 1;
   }
-  if (!addin->trainingFile) {
-    Report("there is no training yet: no training data file is set (run corvane train)");
+  const FilterSettings* const settings = &scoring->settings;
+  Quastor filter;
+  const TrainingDataCheck check = LoadCheckedTrainingData(filter, scoring->trainingFile);
+  if (const std::string problem = TrainingProblem(check, scoring->trainingFile, false);
+      !problem.empty()) {
+    Report(problem);
     return 1;
   }
-  Quastor filter;
-  const TrainingDataCheck check = LoadCheckedTrainingData(filter, *addin->trainingFile);
-  switch (check.state) {
-    case TrainingDataCheck::State::kAbsent:
-      Report("there is no training yet: " + *addin->trainingFile +
-             " does not exist (run corvane train)");
-      return 1;
-    case TrainingDataCheck::State::kUnreadable:
-      Report("cannot read the training data file " + *addin->trainingFile + ": " +
-             std::strerror(check.error));
-      return 1;
-    case TrainingDataCheck::State::kDamaged:
-      Report("the training data file " + *addin->trainingFile + " is damaged at line " +
-             std::to_string(check.damagedLine) + " (run corvane train)");
-      return 1;
-    case TrainingDataCheck::State::kWhole:
-      break;
-  }
-  filter.SetNonSpamBiasFactor(settings->nonSpamBias);
-  filter.SetCombinationMax(settings->combinationMax);
+  ApplyFilterSettings(filter, *settings);
 
   std::ostream& out = std::cout;
   std::size_t count = 0;
@@ -170,7 +151,8 @@ int RunExplain(const CommandLine& line) {
       return 1;
     }
   } else {
-    std::optional<FolderMessage> message = ReadMessageFileText(line.message, &error);
+    std::optional<FolderMessage> message =
+        ReadMessageFileText(line.message, scoring->maxPropertySize, &error);
     if (!message) {
       Report(error);
       return 1;

@@ -177,24 +177,31 @@ std::optional<FolderReading> ForEachFolderMessage(
   }
 }
 
-std::optional<FolderMessage> ReadMessageFileText(const std::string& path, std::string* error) {
+std::optional<FolderMessage> ReadMessageFileText(const std::string& path, ULONG maxPropertySize,
+                                                 std::string* error) {
   const bool standardInput = path == "-";
+  const std::string name = standardInput ? std::string("standard input") : path;
   const int fd = standardInput ? CopyOfStandardInput()
                                : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    *error = "cannot read " + std::string(standardInput ? "standard input" : path) + ": " +
-             std::strerror(errno);
+    *error = "cannot read " + name + ": " + std::strerror(errno);
     return std::nullopt;
   }
-  ComPtr<IMessage> message;
-  const HRESULT hr = OpenMessageFile(fd, message.Put());
+  std::optional<FolderMessage> text = MessageFileText(fd, maxPropertySize, name, error);
   ::close(fd);
+  return text;
+}
+
+std::optional<FolderMessage> MessageFileText(int fd, ULONG maxPropertySize,
+                                             const std::string& name, std::string* error) {
+  ComPtr<IMessage> message;
+  const HRESULT hr = OpenMessageFile(fd, message.Put(), maxPropertySize);
   if (FAILED(hr)) {
-    *error = "cannot read " + path + ": it is not a regular file";
+    *error = "cannot read " + name + ": it is not a regular file";
     return std::nullopt;
   }
   std::string failure;
   std::optional<FolderMessage> text = TextOf(message.Get(), &failure);
-  if (!text) *error = "cannot read " + (standardInput ? std::string("standard input") : path) + ": " + failure;
+  if (!text) *error = "cannot read " + name + ": " + failure;
   return text;
 }

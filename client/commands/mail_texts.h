@@ -57,7 +57,14 @@ std::optional<FolderReading> ForEachFolderMessage(
     const std::function<bool(FolderMessage&&)>& onMessage, std::string* error);
 
 // The text of the message file at `path`, or of standard input for "-" (held whole, in memory,
-// while it is read). Nothing, with `*error` a sentence saying why, when it cannot be read.
-std::optional<FolderMessage> ReadMessageFileText(const std::string& path, std::string* error);
+// while it is read), as a store whose "Max Property Size" is `maxPropertySize` gives it.
+// Nothing, with `*error` a sentence saying why, when it cannot be read.
+std::optional<FolderMessage> ReadMessageFileText(const std::string& path, ULONG maxPropertySize,
+                                                 std::string* error);
+
+// The same for the message file open as `fd` (a regular file, read from its start), called
+// `name` in the sentence.
+std::optional<FolderMessage> MessageFileText(int fd, ULONG maxPropertySize,
+                                             const std::string& name, std::string* error);
 
 #endif  // CLIENT_COMMANDS_MAIL_TEXTS_H

@@ -11,6 +11,8 @@
 #include "standard_output.h"
 
 int RunCommand(const CommandLine& line) {
+  // Standard output carries the message, and standard error goes to a delivery agent's log.
+  if (line.command == Command::kFilter) return RunFilter(line);
   using Destination = OutputChoice::Destination;
   const bool connects = line.command == Command::kScan || line.command == Command::kTrain ||
                         line.command == Command::kWatch || line.command == Command::kOptions ||
@@ -71,6 +73,8 @@ int RunCommand(const CommandLine& line) {
       return RunStats(line);
     case Command::kExplorer:
       return RunExplorer();
+    case Command::kFilter:
+      return RunFilter(line);
   }
   return 1;
 }

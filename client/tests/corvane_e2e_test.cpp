@@ -129,17 +129,24 @@ class CorvaneEndToEndTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
-  // Runs corvane; `input`, when not empty, is its standard input, a pipe's worth of lines.
-  Outcome Run(const std::vector<std::string>& arguments, const std::string& input = "") {
+  // Runs corvane; `input`, when not empty, is its standard input, a pipe's worth of lines; its
+  // standard output goes to `output` when given.
+  Outcome Run(const std::vector<std::string>& arguments, const std::string& input = "",
+              std::string* output = nullptr) {
     const fs::path errors = dir_.path() / "stderr.txt";
     fs::path inputFile = "/dev/null";
     if (!input.empty()) {
       inputFile = dir_.path() / "stdin.txt";
       WriteTextFile(inputFile, input);
     }
-    const pid_t pid = Start(arguments, errors, inputFile);
+    const fs::path outputFile = dir_.path() / "stdout.txt";
+    const int outputFd =
+        output != nullptr ? ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) : -1;
+    const pid_t pid = Start(arguments, errors, inputFile, outputFd);
+    if (outputFd >= 0) ::close(outputFd);
     if (pid < 0) return {};
     const int status = Wait(pid);
+    if (output != nullptr) *output = ReadTextFile(outputFile);
     return {status, ReadTextFile(errors)};
   }
 
@@ -902,6 +909,47 @@ TEST_F(CorvaneEndToEndTest, CtrlCStopsAScanAfterTheMessageInHand) {
   EXPECT_EQ(moved, static_cast<long>(movedSoFar())) << err;
   EXPECT_LT(moved, kSpam) << err;
   for (const std::string& name : expected_) ASSERT_EQ(Places(name).size(), 1u) << name;
+}
+
+// A delivery agent's filter scores each message as a scan would, and moves nothing: the
+// messages it calls spam are exactly those that a scan then moves into the spam folder.
+TEST_F(CorvaneEndToEndTest, FilterGivesEachMessageTheVerdictOfAScan) {
+  SetUpTrained();
+  std::vector<std::string> messages;
+  for (int i = 0; i < 12; ++i) {
+    // From all spam words to all nonspam words, so that both verdicts come out.
+    std::vector<std::string> words(kSpamWords.begin(), kSpamWords.begin() + (12 - i) * 10 / 12);
+    words.insert(words.end(), kHamWords.begin(), kHamWords.begin() + i * 10 / 12);
+    messages.push_back(CorpusMessage(i % 2 == 0 ? "WIN" : "Minutes", words, i));
+  }
+  std::map<std::string, bool> filteredSpam;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    std::string verdict;
+    const Outcome scored = Run({"filter", "--score-only"}, messages[i], &verdict);
+    ASSERT_TRUE(scored.status == 0 || scored.status == 1) << scored.err;
+    std::string filtered;
+    const Outcome passed = Run({"filter"}, messages[i], &filtered);
+    ASSERT_EQ(passed.status, 0) << passed.err;
+    const std::string flag = scored.status == 0 ? "X-Spam-Flag: YES\n" : "X-Spam-Flag: NO\n";
+    const std::size_t headerEnd = messages[i].find("\n\n") + 1;
+    EXPECT_EQ(filtered, messages[i].substr(0, headerEnd) + flag + verdict +
+                            messages[i].substr(headerEnd));
+    const std::string name = "300" + std::to_string(i) + ".filtered.host";
+    filteredSpam[name] = scored.status == 0;
+    Deliver(name, messages[i]);
+  }
+  EXPECT_EQ(std::count_if(filteredSpam.begin(), filteredSpam.end(),
+                          [](const auto& entry) { return entry.second; }),
+            6);
+  // Nothing moved until the scan.
+  for (const auto& [name, spam] : filteredSpam) EXPECT_EQ(Places(name), std::vector<std::string>{"Inbox/new"});
+  const Outcome scan = Run({"scan"});
+  ASSERT_EQ(scan.status, 0) << scan.err;
+  for (const auto& [name, spam] : filteredSpam) {
+    const std::vector<std::string> places = Places(name);
+    ASSERT_EQ(places.size(), 1u) << name;
+    EXPECT_EQ(places.front().starts_with(".Spam/"), spam) << name << " is in " << places.front();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Times `corvane filter` as a delivery agent runs it, one process per message, against the peer
+# filter bogofilter (`bogofilter -p -e`) with the same training, in one run; and the start-up
+# of an empty `corvane scan`. The training of both is easy-ham-1 (nonspam) and spam-1 (spam);
+# the messages filtered are 300 of easy-ham-2, hard-ham-1 and spam-2, picked and shuffled with
+# a fixed seed, each filtered by a process of its own, one after another.
+#
+#   bench/compare-filter.sh
+#
+#   CORVANE_CORPUS_DIR         message directory (default: where fetch-corpus.sh puts it)
+#   CORVANE_BUILD_DIR          the build to measure (default: build, made with the default preset)
+#   CORVANE_BENCH_REPETITIONS  rounds (default 3); the table shows the median of each figure
+#   CORVANE_FILTER_MESSAGES    messages filtered per round (default 300)
+#
+# Prints the wall time per message and in all, the peak resident memory of one process (the
+# largest over all messages, from /usr/bin/time), and the ratios corvane / bogofilter.
+# bogofilter comes from Debian's packages; it is installed here when missing (for this
+# benchmark only: nothing else needs it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+corpus="${CORVANE_CORPUS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane/spam-assassin/messages}"
+build="${CORVANE_BUILD_DIR:-build}"
+reps="${CORVANE_BENCH_REPETITIONS:-3}"
+count="${CORVANE_FILTER_MESSAGES:-300}"
+
+for group in easy-ham-1 spam-1 easy-ham-2 hard-ham-1 spam-2; do
+  if [ ! -d "$corpus/$group" ]; then
+    echo "No $group in $corpus: run bench/fetch-corpus.sh first (or set CORVANE_CORPUS_DIR)." >&2
+    exit 1
+  fi
+done
+if ! command -v bogofilter >/dev/null; then
+  echo "Installing bogofilter from Debian's packages (for this benchmark only)" >&2
+  apt-get install -y bogofilter >/dev/null || {
+    echo "bogofilter is needed: apt-get install bogofilter" >&2
+    exit 1
+  }
+fi
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed: apt-get install time" >&2; exit 1; }
+
+if [ "$build" = build ]; then cmake --preset default >/dev/null; fi
+cmake --build "$build" --target corvane pindrel storewick >/dev/null
+corvane="$PWD/$build/bin/corvane"
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data"
+export XDG_CACHE_HOME="$tmp/cache" XDG_DOCUMENTS_DIR="$tmp/documents" XDG_STATE_HOME="$tmp/state"
+export CORVANE_REGISTRY="$tmp/registry.db"
+unset DISPLAY WAYLAND_DISPLAY
+mkdir -p "$HOME"
+
+# The messages filtered, in a fixed order.
+list="$tmp/list"
+for group in easy-ham-2 hard-ham-1 spam-2; do
+  find "$corpus/$group" -maxdepth 1 -type f | sort
+done | shuf -n "$count" --random-source=<(yes 9) >"$list"
+
+# corvane's training: .Ham and .Spam of a Maildir whose Inbox stays empty (for the scan).
+maildir="$tmp/Maildir"
+for folder in "" .Ham .Spam; do mkdir -p "$maildir/$folder/"{cur,new,tmp}; done
+for pair in easy-ham-1:.Ham spam-1:.Spam; do
+  for file in "$corpus/${pair%%:*}"/*; do
+    cp "$file" "$maildir/${pair#*:}/cur/$(basename "$file").bench:2,S"
+  done
+done
+scripts/settings-reg.sh "$tmp/training.dat" >"$tmp/settings.reg"
+"$corvane" profile add Bench "$maildir" >/dev/null 2>&1
+"$corvane" reg import "$tmp/settings.reg" >/dev/null 2>&1
+"$corvane" register >/dev/null 2>&1
+"$corvane" train --quiet >/dev/null 2>&1
+[ -f "$tmp/training.dat.index" ] || { echo "corvane train wrote no index" >&2; exit 1; }
+
+bogo="$tmp/bogofilter"
+mkdir -p "$bogo"
+bogofilter -d "$bogo" -n -B "$corpus/easy-ham-1"
+bogofilter -d "$bogo" -s -B "$corpus/spam-1"
+
+cat "$corpus"/*/* >/dev/null  # the page cache, warm for both
+
+now() { date +%s%N; }
+
+# Runs "$@" once per message, the message on standard input; prints the wall nanoseconds.
+# A status of 75 (or, for bogofilter, 3) is a failure.
+time_each() {
+  local start file status
+  start=$(now)
+  while IFS= read -r file; do
+    status=0
+    "$@" <"$file" >/dev/null 2>"$tmp/err" || status=$?
+    if [ "$status" = 75 ] || [ "$status" = 3 ]; then
+      echo "$* failed on $file:" >&2
+      cat "$tmp/err" >&2
+      exit 1
+    fi
+  done <"$list"
+  echo $(($(now) - start))
+}
+
+# The largest peak resident memory, in KiB, of "$@" over the messages.
+peak_each() {
+  local file peak=0 kib
+  while IFS= read -r file; do
+    /usr/bin/time -f '%M' -o "$tmp/time" "$@" <"$file" >/dev/null 2>/dev/null || true
+    kib=$(tail -n 1 "$tmp/time")
+    [ "$kib" -gt "$peak" ] && peak=$kib
+  done <"$list"
+  echo "$peak"
+}
+
+# The wall nanoseconds of 20 empty scans, one after another.
+time_scans() {
+  local start
+  start=$(now)
+  for _ in $(seq 20); do "$corvane" scan --quiet >/dev/null 2>&1; done
+  echo $(($(now) - start))
+}
+
+: >"$tmp/runs"
+for round in $(seq "$reps"); do
+  echo "round $round of $reps" >&2
+  echo "bogofilter $(time_each bogofilter -d "$bogo" -p -e)" >>"$tmp/runs"
+  echo "corvane $(time_each "$corvane" filter)" >>"$tmp/runs"
+  echo "scan $(time_scans)" >>"$tmp/runs"
+done
+bogo_peak=$(peak_each bogofilter -d "$bogo" -p -e)
+corvane_peak=$(peak_each "$corvane" filter)
+# The verdicts, for the record: how many of the messages each calls spam.
+bogo_spam=0 corvane_spam=0
+while IFS= read -r file; do
+  if bogofilter -d "$bogo" <"$file"; then bogo_spam=$((bogo_spam + 1)); fi
+  if "$corvane" filter --score-only <"$file" >/dev/null 2>&1; then corvane_spam=$((corvane_spam + 1)); fi
+done <"$list"
+
+awk -v count="$(wc -l <"$list")" -v reps="$reps" -v bogo_peak="$bogo_peak" \
+    -v corvane_peak="$corvane_peak" -v bogo_spam="$bogo_spam" -v corvane_spam="$corvane_spam" \
+    -v spam="$(grep -c '/spam-2/' "$list")" '
+  function median(list,    n, i, j, t, a) {
+    n = split(list, a, " ")
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; j--) {
+      t = a[j]; a[j] = a[j - 1]; a[j - 1] = t
+    }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+  }
+  { ns[$1] = ns[$1] " " $2 }
+  END {
+    b = median(ns["bogofilter"]) / 1e9; c = median(ns["corvane"]) / 1e9
+    s = median(ns["scan"]) / 1e9 / 20
+    printf "\n%d messages, one process each, one after another; median of %d rounds.\n", count, reps
+    printf "Training: 2500 easy ham + 500 spam. The messages hold %d spam.\n\n", spam
+    printf "%-24s %9s %11s %9s %6s\n", "", "total s", "per msg ms", "peak MiB", "spam"
+    printf "%-24s %9.2f %11.1f %9.1f %6d\n", "bogofilter -p -e", b, b / count * 1000, bogo_peak / 1024, bogo_spam
+    printf "%-24s %9.2f %11.1f %9.1f %6d\n", "corvane filter", c, c / count * 1000, corvane_peak / 1024, corvane_spam
+    printf "\ncorvane / bogofilter: time %.2f, peak memory %+.1f MiB\n", c / b, (corvane_peak - bogo_peak) / 1024
+    printf "empty corvane scan: %.1f ms\n", s * 1000
+  }
+' "$tmp/runs"
