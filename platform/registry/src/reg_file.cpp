@@ -28,8 +28,10 @@ namespace {
 void AppendKeys(const KeyStore& keys, KeyId top, const std::string& path, std::string* text) {
   std::vector<std::pair<KeyId, std::string>> pending = {{top, path}};
   while (!pending.empty()) {
-    const auto [key, keyPath] = std::move(pending.back());
+    const std::pair<KeyId, std::string> entry = std::move(pending.back());
     pending.pop_back();
+    const KeyId key = entry.first;  // a plain name: clang 14 lambdas capture no bindings
+    const std::string& keyPath = entry.second;
     const std::vector<StoredValue> values = keys.Values(key);
     const bool isHive = std::any_of(std::begin(kHives), std::end(kHives),
                                     [key](const Hive& hive) { return hive.key == key; });

@@ -43,7 +43,7 @@ void CPropertyPage::OnOK() {}
 void CPropertyPage::OnCancel() {}
 
 CPropertySheet::CPropertySheet(const std::string& caption, HWND owner, UINT selectPage)
-    : CDialog(sheetTemplate_, owner), caption_(caption), sheetOwner_(owner), selectPage_(selectPage) {}
+    : CDialog(sheetTemplate_, owner), caption_(caption), selectPage_(selectPage) {}
 
 CPropertySheet::~CPropertySheet() {
   for (CPropertyPage* page : pages_) {

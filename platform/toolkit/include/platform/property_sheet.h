@@ -113,7 +113,6 @@ class PLATFORM_API CPropertySheet : public CDialog {
   void Apply();
 
   std::string caption_;
-  HWND sheetOwner_;
   UINT selectPage_;
   std::vector<CPropertyPage*> pages_;
   int active_ = -1;
