@@ -3,8 +3,8 @@
 _corvane() {
   local cur prev words cword
   _init_completion || return
-  local commands="scan train explorer watch options register unregister profile reg evaluate explain stats"
-  local options="--help --version --output --quiet --console"
+  local commands="scan train explorer watch options register unregister profile reg evaluate explain filter stats"
+  local options="--help --version --output --trace --quiet --console"
   local command="" i
   for ((i = 1; i < cword; i++)); do
     case "${words[i]}" in
@@ -32,6 +32,8 @@ _corvane() {
       else
         _filedir reg
       fi ;;
+    filter)
+      COMPREPLY=($(compgen -W "--score-only --help" -- "$cur")) ;;
     explain)
       if [[ "$cur" == -* ]]; then
         COMPREPLY=($(compgen -W "--folder --limit --json --help" -- "$cur"))
