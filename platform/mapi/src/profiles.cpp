@@ -14,6 +14,13 @@ constexpr const char* kDefaultProfileValue = "DefaultProfile";
 constexpr const char* kMaildirValue = "Maildir";
 constexpr const char* kDisplayNameValue = "Display Name";
 constexpr const char* kMaxPropertySizeValue = "Max Property Size";
+constexpr const char* kProviderValue = "Provider";
+constexpr const char* kImapProvider = "IMAP";
+constexpr const char* kImapAccountValue = "IMAP Account";
+constexpr const char* kPasswordCommandValue = "Password Command";
+constexpr const char* kCaFileValue = "CA File";
+constexpr const char* kFingerprintValue = "Fingerprint";
+constexpr const char* kInsecurePlaintextValue = "Insecure Plaintext";
 
 // Closes a registry key when it goes out of scope.
 class KeyHolder {
@@ -103,6 +110,38 @@ HRESULT CreateProfile(const std::string& name, const std::string& maildir,
                               nullptr);
   if (error == ERROR_SUCCESS) error = WriteString(key.get(), kMaildirValue, maildir);
   if (error == ERROR_SUCCESS) error = WriteString(key.get(), kDisplayNameValue, displayName);
+  // A profile that was an IMAP one is a Maildir one now; the account's values may stay.
+  if (error == ERROR_SUCCESS) {
+    error = RegDeleteValue(key.get(), kProviderValue);
+    if (error == ERROR_FILE_NOT_FOUND) error = ERROR_SUCCESS;
+  }
+  return FromRegistry(error);
+}
+
+HRESULT CreateImapProfile(const std::string& name, const MapiImapAccount& account,
+                          const std::string& displayName) {
+  if (!IsValidProfileName(name) || account.address.empty()) return MAPI_E_INVALID_PARAMETER;
+  KeyHolder key;
+  LONG error = RegCreateKeyEx(HKEY_CURRENT_USER, ProfileKeyPath(name).c_str(), 0, nullptr,
+                              REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, key.Put(),
+                              nullptr);
+  const DWORD insecure = account.insecurePlaintext ? 1 : 0;
+  if (error == ERROR_SUCCESS) error = WriteString(key.get(), kProviderValue, kImapProvider);
+  if (error == ERROR_SUCCESS) error = WriteString(key.get(), kImapAccountValue, account.address);
+  if (error == ERROR_SUCCESS) {
+    error = WriteString(key.get(), kPasswordCommandValue, account.passwordCommand);
+  }
+  if (error == ERROR_SUCCESS) error = WriteString(key.get(), kCaFileValue, account.caFile);
+  if (error == ERROR_SUCCESS) error = WriteString(key.get(), kFingerprintValue, account.fingerprint);
+  if (error == ERROR_SUCCESS) {
+    error = RegSetValueEx(key.get(), kInsecurePlaintextValue, 0, REG_DWORD,
+                          reinterpret_cast<const BYTE*>(&insecure), sizeof insecure);
+  }
+  if (error == ERROR_SUCCESS) error = WriteString(key.get(), kDisplayNameValue, displayName);
+  if (error == ERROR_SUCCESS) {
+    error = RegDeleteValue(key.get(), kMaildirValue);
+    if (error == ERROR_FILE_NOT_FOUND) error = ERROR_SUCCESS;
+  }
   return FromRegistry(error);
 }
 
@@ -180,9 +219,23 @@ std::optional<MapiProfile> ReadProfile(const std::string& name) {
   }
   MapiProfile profile;
   profile.name = name;
-  std::optional<std::string> maildir = ReadString(key.get(), kMaildirValue);
-  if (!maildir) return std::nullopt;
-  profile.maildir = std::move(*maildir);
+  const std::optional<std::string> provider = ReadString(key.get(), kProviderValue);
+  if (provider && *provider == kImapProvider) {
+    profile.provider = MapiProvider::kImap;
+    std::optional<std::string> address = ReadString(key.get(), kImapAccountValue);
+    if (!address) return std::nullopt;
+    profile.imap.address = std::move(*address);
+    profile.imap.passwordCommand = ReadString(key.get(), kPasswordCommandValue).value_or("");
+    profile.imap.caFile = ReadString(key.get(), kCaFileValue).value_or("");
+    profile.imap.fingerprint = ReadString(key.get(), kFingerprintValue).value_or("");
+    profile.imap.insecurePlaintext = ReadDword(key.get(), kInsecurePlaintextValue).value_or(0) != 0;
+  } else if (provider && !provider->empty() && *provider != "Maildir") {
+    return std::nullopt;
+  } else {
+    std::optional<std::string> maildir = ReadString(key.get(), kMaildirValue);
+    if (!maildir) return std::nullopt;
+    profile.maildir = std::move(*maildir);
+  }
   std::optional<std::string> displayName = ReadString(key.get(), kDisplayNameValue);
   if (displayName && !displayName->empty()) profile.displayName = std::move(*displayName);
   const std::optional<DWORD> maxSize = ReadDword(key.get(), kMaxPropertySizeValue);

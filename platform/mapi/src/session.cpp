@@ -6,6 +6,7 @@
 #include "entry_id.h"
 #include "platform/com_ptr.h"
 #include "platform/mapi_profiles.h"
+#include "imap_store.h"
 #include "provider.h"
 #include "store.h"
 #include "table.h"
@@ -159,9 +160,14 @@ HRESULT MAPILogonEx(ULONG_PTR /*uiParam*/, LPSTR profileName, LPSTR /*password*/
   settings->maildir = profile->maildir;
   settings->displayName = profile->displayName;
   settings->maxPropertySize = profile->maxPropertySize;
+  if (profile->provider == MapiProvider::kImap && !ConfigureImapStore(*profile, settings.get())) {
+    return MAPI_E_LOGON_FAILED;
+  }
   if (!ProviderFor(*settings).CanLogOn(*settings)) return MAPI_E_LOGON_FAILED;
   auto* created = new Session(shareable ? key : std::string(), std::move(settings));
   if (shareable) shared.byProfile[key] = created;
   *session = created;
   return S_OK;
 }
+
+std::string MAPILogonFailureText() { return mapi::LastImapLogonFailure(); }
