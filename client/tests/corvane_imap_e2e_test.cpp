@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -69,7 +70,8 @@ class CorvaneImapTest : public ::testing::Test {
     }
   }
 
-  Outcome Run(const std::vector<std::string>& arguments) {
+  // Starts corvane with `arguments`, its standard error into `errors`.
+  pid_t Start(const std::vector<std::string>& arguments, const fs::path& errors) {
     std::vector<std::string> argv = {CORVANE_EXECUTABLE};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> args;
@@ -78,7 +80,6 @@ class CorvaneImapTest : public ::testing::Test {
     std::vector<char*> env;
     for (std::string& variable : environment_) env.push_back(variable.data());
     env.push_back(nullptr);
-    const fs::path errors = dir_.path() / "stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -87,18 +88,40 @@ class CorvaneImapTest : public ::testing::Test {
     pid_t pid = -1;
     const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return {};
+    return error == 0 ? pid : -1;
+  }
+
+  // The exit status of `pid` (128 + the signal), or -1 when it does not end in time.
+  static int Wait(pid_t pid) {
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     while (::waitpid(pid, &status, WNOHANG) != pid) {
       if (std::chrono::steady_clock::now() > deadline) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
-        return {-1, ReadTextFile(errors)};
+        return -1;
       }
       std::this_thread::sleep_for(20ms);
     }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadTextFile(errors)};
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  Outcome Run(const std::vector<std::string>& arguments) {
+    const fs::path errors = dir_.path() / "stderr.txt";
+    const pid_t pid = Start(arguments, errors);
+    if (pid < 0) return {};
+    const int status = Wait(pid);
+    return {status, ReadTextFile(errors)};
+  }
+
+  // Waits until `done` holds, looking now and then; false when two minutes passed first.
+  static bool WaitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
   }
 
   static std::string Address() {
@@ -127,58 +150,83 @@ class CorvaneImapTest : public ::testing::Test {
     return contents;
   }
 
+  // Ham and Junk with 30 read messages each, a profile "Work" for the account, the settings
+  // (spam folder Mailbox/Junk, nonspam Mailbox/Ham), the add-in registered, and a training.
+  void SetUpTrained(imap::Connection& look, std::vector<std::string>* junk) {
+    look.CreateAndSubscribe("Ham");
+    for (int i = 0; i < 30; ++i) {
+      // CorpusMessage ends each subject with the message's number.
+      look.Append("Ham", CorpusMessage("Minutes", kHamWords, i), {"\\Seen"});
+      look.Append("Junk", CorpusMessage("WIN", kSpamWords, i), {"\\Seen"});
+      junk->push_back("WIN " + std::to_string(i) + " (seen)");
+    }
+    Outcome outcome = Run({"profile", "add", "Work", Address(), "--password-command",
+                           PasswordCommand(server_->password()), "--ca-file", server_->ca_file()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    WriteTextFile(dir_.path() / "settings.reg",
+                  "Windows Registry Editor Version 5.00\n\n"
+                  "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n"
+                  "\"Spam Folder\"=\"Mailbox/Junk\"\n"
+                  "\"Training File\"=\"" + (dir_.path() / "training.dat").string() + "\"\n\n"
+                  "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane\\NonSpam Folders]\n"
+                  "\"Ham\"=\"Mailbox/Ham\"\n");
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"reg", "import", (dir_.path() / "settings.reg").string()},
+          std::vector<std::string>{"register"}}) {
+      outcome = Run(command);
+      ASSERT_EQ(outcome.status, 0) << outcome.err;
+    }
+    outcome = Run({"train"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr("30 nonspam messages from Mailbox/Ham and 30 spam messages "
+                                       "from Mailbox/Junk trained"));
+  }
+
   static DovecotServer* server_;
   TempDir dir_;
   std::vector<std::string> environment_;
 };
 DovecotServer* CorvaneImapTest::server_ = nullptr;
 
-TEST_F(CorvaneImapTest, TrainsAndScansMovingExactlyTheSpamAndLeavingSeenAlone) {
+// One server for the whole story, as a user has it: set up, train, scan, then watch while
+// mail arrives, and stop.
+TEST_F(CorvaneImapTest, TrainsScansAndWatchesMovingExactlyTheSpamAndLeavingSeenAlone) {
   auto look = Look();
-  look->CreateAndSubscribe("Ham");
   std::vector<std::string> junk, inbox;
-  for (int i = 0; i < 30; ++i) {
-    // CorpusMessage ends each subject with the message's number.
-    look->Append("Ham", CorpusMessage("Minutes", kHamWords, i), {"\\Seen"});
-    look->Append("Junk", CorpusMessage("WIN", kSpamWords, i), {"\\Seen"});
-    junk.push_back("WIN " + std::to_string(i) + " (seen)");
-  }
   for (int i = 0; i < 5; ++i) {
     look->Append("INBOX", CorpusMessage("Claim", kSpamWords, i + 7));
     look->Append("INBOX", CorpusMessage("Agenda", kHamWords, i + 7));
     junk.push_back("Claim " + std::to_string(i + 7));
     inbox.push_back("Agenda " + std::to_string(i + 7));
   }
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained(*look, &junk));
   std::sort(junk.begin(), junk.end());
   std::sort(inbox.begin(), inbox.end());
 
-  Outcome outcome = Run({"profile", "add", "Work", Address(), "--password-command",
-                         PasswordCommand(server_->password()), "--ca-file", server_->ca_file()});
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
-  WriteTextFile(dir_.path() / "settings.reg",
-                "Windows Registry Editor Version 5.00\n\n"
-                "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n"
-                "\"Spam Folder\"=\"Mailbox/Junk\"\n"
-                "\"Training File\"=\"" + (dir_.path() / "training.dat").string() + "\"\n\n"
-                "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane\\NonSpam Folders]\n"
-                "\"Ham\"=\"Mailbox/Ham\"\n");
-  for (const std::vector<std::string>& command :
-       {std::vector<std::string>{"reg", "import", (dir_.path() / "settings.reg").string()},
-        std::vector<std::string>{"register"}}) {
-    outcome = Run(command);
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
-  }
-  outcome = Run({"train"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_THAT(outcome.err, HasSubstr("30 nonspam messages from Mailbox/Ham and 30 spam messages "
-                                     "from Mailbox/Junk trained"));
-  outcome = Run({"scan"});
+  Outcome outcome = Run({"scan"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_THAT(outcome.err, HasSubstr("10 unread messages in Mailbox/Inbox, 5 moved to Mailbox/Junk"));
-
   EXPECT_EQ(Contents(*look, "INBOX"), inbox) << "the nonspam stays, still unread";
   EXPECT_EQ(Contents(*look, "Junk"), junk) << "each spam exactly once, \\Seen as it was";
   EXPECT_EQ(Contents(*look, "Ham").size(), 30u);
+
+  // Watching: IDLE tells of the new spam, which moves; SIGTERM ends the watch cleanly.
+  const fs::path errors = dir_.path() / "watch.txt";
+  const pid_t watch = Start({"watch"}, errors);
+  ASSERT_GT(watch, 0);
+  ASSERT_TRUE(WaitUntil([&] {
+    return ReadTextFile(errors).find("watching") != std::string::npos ||
+           ::waitpid(watch, nullptr, WNOHANG) == watch;
+  })) << ReadTextFile(errors);
+  ASSERT_THAT(ReadTextFile(errors), HasSubstr("watching " + Address()));
+  look->Append("INBOX", CorpusMessage("Urgent", kSpamWords, 3));
+  junk.push_back("Urgent 3");
+  std::sort(junk.begin(), junk.end());
+  EXPECT_TRUE(WaitUntil([&] { return Contents(*look, "Junk") == junk; })) << ReadTextFile(errors);
+  ASSERT_EQ(::kill(watch, SIGTERM), 0);
+  EXPECT_EQ(Wait(watch), 0) << ReadTextFile(errors);
+  EXPECT_THAT(ReadTextFile(errors), HasSubstr("stopped watching"));
+  EXPECT_EQ(Contents(*look, "INBOX"), inbox);
 }
 
 TEST_F(CorvaneImapTest, AWrongPasswordOrCertificateIsOneLineAndNoProfile) {

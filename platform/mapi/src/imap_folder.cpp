@@ -155,6 +155,9 @@ HRESULT ImapFolder::GetContentsTable(ULONG flags, IMAPITable** table) {
         ImapLink& link = store_->link();
         uids = link.Run([&](imap::Connection& connection) {
           uidValidity = link.Select(connection, mailbox_).uid_validity;
+          // A mailbox selected earlier shows mail that came since only after the server has
+          // told of it, which a NOOP lets it do; a search alone would miss it.
+          connection.Noop();
           return connection.SearchAll();
         });
       }
