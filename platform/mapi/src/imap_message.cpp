@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "imap_message_cache.h"
 #include "message_text.h"
 
 namespace mapi {
@@ -144,7 +145,9 @@ class ImapMessageTableRows final : public TableRows {
           link.Run([&](imap::Connection& connection) {
             const imap::SelectedMailbox& selected = link.Select(connection, mailbox_);
             if (selected.uid_validity != uidValidity_) return std::vector<imap::FetchedMessage>{};
-            return connection.Fetch(uids, store_->settings()->maxPropertySize + std::size_t{1});
+            return FetchThroughCache(connection, store_->settings()->imapCache, mailbox_,
+                                     uidValidity_, uids,
+                                     store_->settings()->maxPropertySize + std::size_t{1});
           });
       for (const imap::FetchedMessage& message : fetched) {
         link.Keep(mailbox_, uidValidity_, message);

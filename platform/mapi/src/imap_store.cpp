@@ -4,6 +4,7 @@
 
 #include "imap_folder.h"
 #include "imap_message.h"
+#include "imap_message_cache.h"
 #include "store.h"
 
 namespace mapi {
@@ -56,7 +57,8 @@ HRESULT ImapStore::OpenImap(const ImapEntryId& id, LPCIID iface, ULONG* objectTy
             return std::nullopt;
           }
           const uint32_t uid = id.uid;
-          std::vector<imap::FetchedMessage> one = connection.Fetch(
+          std::vector<imap::FetchedMessage> one = FetchThroughCache(
+              connection, settings_->imapCache, id.mailbox, id.uidValidity,
               std::span<const uint32_t>(&uid, 1), settings_->maxPropertySize + std::size_t{1});
           if (one.empty()) return std::nullopt;
           return std::move(one.front());
@@ -204,6 +206,7 @@ bool ConfigureImapStore(const MapiProfile& profile, StoreSettings* settings) {
     return false;
   }
   settings->imapLink = std::make_shared<ImapLink>(*settings->imap);
+  settings->imapCache = ImapCacheDirectory(*settings->imap);
   return true;
 }
 

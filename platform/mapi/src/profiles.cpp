@@ -2,8 +2,11 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
+#include "imap_message_cache.h"
+#include "platform/imap/error.h"
 #include "platform/mapi.h"
 #include "platform/mapi_profiles.h"
 #include "platform/registry.h"
@@ -154,6 +157,20 @@ HRESULT DeleteProfile(const std::string& name) {
     KeyHolder profile;
     error = RegOpenKeyEx(profiles.get(), name.c_str(), 0, KEY_READ, profile.Put());
     if (error != ERROR_SUCCESS) return FromRegistry(error);
+  }
+  // An IMAP profile's cache of message texts goes with it.
+  if (const std::optional<MapiProfile> profile = ReadProfile(name);
+      profile && profile->provider == MapiProvider::kImap) {
+    imap::AccountOptions options;
+    options.insecure_plaintext = profile->imap.insecurePlaintext;
+    try {
+      const std::string cache =
+          mapi::ImapCacheDirectory(imap::ParseAccount(name, profile->imap.address, options));
+      std::error_code ignored;
+      if (!cache.empty()) std::filesystem::remove_all(cache, ignored);
+    } catch (const imap::Error&) {
+      // An address no account can have: there was never a cache.
+    }
   }
   error = RegDeleteTree(profiles.get(), name.c_str());
   if (error != ERROR_SUCCESS) return FromRegistry(error);

@@ -22,6 +22,7 @@ struct StoreSettings {
   ULONG maxPropertySize = kDefaultMaxPropertySize;  // larger values are not handed out
   std::optional<imap::Account> imap;        // an IMAP store's account
   std::shared_ptr<ImapLink> imapLink;       // its connection, which the session's stores share
+  std::string imapCache;                    // its cache of message texts (imap_message_cache.h)
 };
 
 using SharedSettings = std::shared_ptr<const StoreSettings>;

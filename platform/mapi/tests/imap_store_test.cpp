@@ -10,6 +10,7 @@
 #include "platform/mapi_profiles.h"
 #include "test_maildir.h"
 #include "testing/dovecot_server.h"
+#include "testing/scoped_environment.h"
 #include "testing/scoped_registry.h"
 
 namespace {
@@ -155,6 +156,8 @@ class StoreFixture : public ::testing::Test {
 
   static DovecotServer* server_;
   ScopedRegistry registry_;
+  // The cache of fetched messages, inside the test's directory.
+  ScopedEnvironment cache_{"XDG_CACHE_HOME", registry_.dir().File("cache").c_str()};
   ComPtr<IMAPISession> session_;
 };
 template <const DovecotOptions& kOptions>
@@ -290,6 +293,46 @@ TEST_F(ImapStoreTest, AWrongPasswordOrCertificateFailsTheLogonInOneSentence) {
     EXPECT_EQ(sentence.find('\n'), std::string::npos) << c.what;
     EXPECT_EQ(sentence.find("wrong"), std::string::npos) << "never the password";
   }
+}
+
+// A second read takes a message's text from the cache, which removing the profile removes.
+TEST_F(ImapStoreTest, KeepsFetchedTextsForTheNextReadAndDropsThemWithTheProfile) {
+  auto look = Look();
+  look->CreateAndSubscribe("Cached");
+  look->Append("Cached", Mail("kept"), {"\\Seen"});
+  const auto subjects = [&] {
+    ComPtr<IMsgStore> store = OpenStore();
+    ComPtr<IMAPIFolder> folder = Folder(store.Get(), {"Mailbox", "Cached"});
+    ComPtr<IMAPITable> table;
+    EXPECT_EQ(folder->GetContentsTable(0, table.Put()), S_OK);
+    SizedSPropTagArray<1> columns{1, {PR_SUBJECT}};
+    RowSet rows;
+    EXPECT_EQ(HrQueryAllRows(table.Get(), AsPropTagArray(columns), nullptr, nullptr, 0, rows.Put()), S_OK);
+    std::vector<std::string> found;
+    for (ULONG i = 0; i < rows.size(); ++i) found.emplace_back(rows[i].lpProps[0].Value.lpszA);
+    session_->Logoff(0, 0, 0);
+    session_.Reset();
+    return found;
+  };
+  EXPECT_EQ(subjects(), std::vector<std::string>{"kept"});
+  std::vector<std::filesystem::path> files;
+  const std::filesystem::path cache = registry_.dir().File("cache");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(cache)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+    if (entry.is_directory()) {
+      EXPECT_EQ(std::filesystem::status(entry.path()).permissions() & std::filesystem::perms::all,
+                std::filesystem::perms::owner_all) << entry.path();
+    }
+  }
+  ASSERT_EQ(files.size(), 1u);
+  // The same size, another subject: only a read from the cache gives it.
+  std::string text = mapi_test::ReadFile(files[0]);
+  text.replace(text.find("kept"), 4, "KEPT");
+  mapi_test::WriteFile(files[0], text);
+  EXPECT_EQ(subjects(), std::vector<std::string>{"KEPT"});
+
+  ASSERT_EQ(DeleteProfile("test"), S_OK);
+  EXPECT_FALSE(std::filesystem::exists(files[0].parent_path().parent_path().parent_path()));
 }
 
 TEST_F(ImapDotSeparatorStoreTest, ShowsTheNamespaceBelowInboxBesideIt) {
