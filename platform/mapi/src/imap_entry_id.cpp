@@ -22,7 +22,12 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
+// Lower-case digits only, as Hex writes them: one identifier, one spelling.
 std::optional<uint32_t> ParseHex(std::string_view text) {
+  if (!std::all_of(text.begin(), text.end(),
+                   [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); })) {
+    return std::nullopt;
+  }
   uint32_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
   if (error != std::errc() || end != text.data() + text.size() || value == 0) return std::nullopt;

@@ -94,7 +94,9 @@ TEST(ImapEntryIdTest, RoundTripsAndRejectsWhatNoServerSends) {
   std::string controlInName = EncodeImapEntryId(ImapEntryId::Mailbox("IN\nBOX"));
   std::string badState = bytes;
   badState[2] = 'x';
-  for (const std::string& bad : {zeroUid, controlInName, badState, bytes.substr(0, 12),
+  std::string upperCase = bytes;
+  upperCase.replace(11, 8, "0000002A");  // 42 spelled another way
+  for (const std::string& bad : {zeroUid, controlInName, badState, upperCase, bytes.substr(0, 12),
                                  EncodeImapEntryId(ImapEntryId::Mailbox(""))}) {
     EXPECT_FALSE(DecodeImapEntryId(reinterpret_cast<const BYTE*>(bad.data()),
                                    static_cast<ULONG>(bad.size())));
