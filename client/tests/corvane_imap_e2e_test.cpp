@@ -258,4 +258,32 @@ TEST_F(CorvaneImapTest, AWrongPasswordOrCertificateIsOneLineAndNoProfile) {
   }
 }
 
+// A profile whose password no longer works: the scan says so in the account's one sentence,
+// exits 1, and the Inbox is as it was.
+TEST_F(CorvaneImapTest, AScanWithAWrongPasswordIsOneLineAndMovesNothing) {
+  auto look = Look();
+  look->Append("INBOX", CorpusMessage("Claim", kSpamWords, 50));
+  const std::vector<std::string> before = Contents(*look, "INBOX");
+  const std::string profiles =
+      "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging "
+      "Subsystem\\Profiles";
+  WriteTextFile(dir_.path() / "profile.reg",
+                "Windows Registry Editor Version 5.00\n\n[" + profiles + "]\n"
+                "\"DefaultProfile\"=\"Work\"\n\n[" + profiles + "\\Work]\n"
+                "\"Provider\"=\"IMAP\"\n\"IMAP Account\"=\"" + Address() + "\"\n"
+                "\"Password Command\"=\"echo nope\"\n\"CA File\"=\"" + server_->ca_file() + "\"\n"
+                "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n\"Spam Folder\"=\"Mailbox/Junk\"\n");
+  Outcome outcome = Run({"reg", "import", (dir_.path() / "profile.reg").string()});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  outcome = Run({"register"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  outcome = Run({"scan"});
+  EXPECT_EQ(outcome.status, 1) << outcome.err;
+  EXPECT_THAT(outcome.err, HasSubstr("\"Work\""));
+  EXPECT_THAT(outcome.err, HasSubstr("user name or password"));
+  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  EXPECT_EQ(outcome.err.find("nope"), std::string::npos) << "never the password";
+  EXPECT_EQ(Contents(*look, "INBOX"), before);
+}
+
 }  // namespace
