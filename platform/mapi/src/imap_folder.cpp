@@ -6,6 +6,7 @@
 
 #include "imap_entry_id.h"
 #include "imap_message.h"
+#include "imap_move_journal.h"
 #include "property_value.h"
 #include "table.h"
 
@@ -244,7 +245,12 @@ HRESULT ImapFolder::MoveOne(const SBinary& entry, const std::string& target) {
       const std::vector<imap::FetchedMessage> now =
           connection.Fetch(std::span<const uint32_t>(&uid, 1), std::nullopt);
       if (now.empty() || SeenStateOf(now.front()) != id->state) return MAPI_E_NOT_FOUND;
+      // Journaled, so that the next connection finishes or undoes a move cut short.
+      const PendingMove pending{mailbox_, id->uidValidity, uid, target,
+                                connection.Status(target).uid_next};
+      const std::string journaled = RecordMove(link.journal(), pending);
       connection.Move(uid, target);
+      ForgetMove(journaled);
       return S_OK;
     });
   } catch (const imap::Error& error) {

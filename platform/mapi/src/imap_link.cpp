@@ -1,5 +1,6 @@
 #include "imap_link.h"
 
+#include "imap_move_journal.h"
 #include "platform/imap/password_command.h"
 
 namespace mapi {
@@ -25,8 +26,10 @@ void ImapLink::ConnectLocked() {
   if (connection_) return;
   selected_.reset();
   std::string password = imap::RunPasswordCommand(account_);
-  connection_ = imap::Connection::Open(account_, password);
+  std::unique_ptr<imap::Connection> connection = imap::Connection::Open(account_, password);
   password.assign(password.size(), '\0');
+  SettlePendingMoves(*connection, journal_, textLimit_);
+  connection_ = std::move(connection);
 }
 
 const imap::SelectedMailbox& ImapLink::Select(imap::Connection& connection,

@@ -25,11 +25,16 @@ namespace mapi {
 
 class ImapLink {
  public:
-  explicit ImapLink(imap::Account account) : account_(std::move(account)) {}
+  // `journal` is the account's journal of moves (imap_move_journal.h), settled each time a
+  // connection is opened, texts compared up to `textLimit` bytes.
+  ImapLink(imap::Account account, std::string journal, std::size_t textLimit)
+      : account_(std::move(account)), journal_(std::move(journal)), textLimit_(textLimit) {}
 
   const imap::Account& account() const { return account_; }
+  const std::string& journal() const { return journal_; }
 
-  // Opens the connection when there is none. Throws imap::Error.
+  // Opens the connection when there is none, and settles the moves an interrupted process
+  // left pending. Throws imap::Error.
   void Connect();
 
   // Runs `work(connection)` under the link's lock on an open connection. A connection that
@@ -66,6 +71,8 @@ class ImapLink {
   void ConnectLocked();
 
   const imap::Account account_;
+  const std::string journal_;
+  const std::size_t textLimit_;
   std::mutex mutex_;
   std::unique_ptr<imap::Connection> connection_;
   std::optional<imap::SelectedMailbox> selected_;

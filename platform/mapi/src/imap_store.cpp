@@ -5,6 +5,7 @@
 #include "imap_folder.h"
 #include "imap_message.h"
 #include "imap_message_cache.h"
+#include "imap_move_journal.h"
 #include "store.h"
 
 namespace mapi {
@@ -205,7 +206,9 @@ bool ConfigureImapStore(const MapiProfile& profile, StoreSettings* settings) {
     last_logon_failure = error.what();
     return false;
   }
-  settings->imapLink = std::make_shared<ImapLink>(*settings->imap);
+  settings->imapLink = std::make_shared<ImapLink>(
+      *settings->imap, ImapJournalDirectory(*settings->imap),
+      std::size_t{settings->maxPropertySize} + 1);
   settings->imapCache = ImapCacheDirectory(*settings->imap);
   return true;
 }

@@ -8,6 +8,7 @@
 #include "platform/imap/password_command.h"
 #include "platform/mapi.h"
 #include "platform/mapi_profiles.h"
+#include "imap_move_journal.h"
 #include "test_maildir.h"
 #include "testing/dovecot_server.h"
 #include "testing/scoped_environment.h"
@@ -158,6 +159,7 @@ class StoreFixture : public ::testing::Test {
   ScopedRegistry registry_;
   // The cache of fetched messages, inside the test's directory.
   ScopedEnvironment cache_{"XDG_CACHE_HOME", registry_.dir().File("cache").c_str()};
+  ScopedEnvironment state_{"XDG_STATE_HOME", registry_.dir().File("state").c_str()};
   ComPtr<IMAPISession> session_;
 };
 template <const DovecotOptions& kOptions>
@@ -351,6 +353,36 @@ TEST_F(ImapDotSeparatorStoreTest, ShowsTheNamespaceBelowInboxBesideIt) {
 TEST_F(ImapWithoutMoveStoreTest, MovesExactlyOnceByCopyStoreAndUidExpunge) {
   ASSERT_FALSE(Look()->HasCapability("MOVE"));
   MoveExactlyOnce(*this, "Junk");
+}
+
+// Moves a kill cut short, as the journal has them: one whose copy was made (UID COPY done,
+// \Deleted and UID EXPUNGE not) is finished, one that never began is left where it is, and
+// the journal is empty after the next logon.
+TEST_F(ImapWithoutMoveStoreTest, TheNextLogonSettlesMovesCutShort) {
+  auto look = Look();
+  look->CreateAndSubscribe("Half");
+  look->CreateAndSubscribe("HalfTarget");
+  look->Append("Half", Mail("copied"), {"$Label1"});
+  look->Append("Half", Mail("untouched"));
+  const uint32_t targetUidNext = look->Status("HalfTarget").uid_next;
+  look->Append("HalfTarget", Mail("copied"), {"$Label1"});  // what UID COPY made
+  const imap::SelectedMailbox half = look->Select("Half");
+  const std::vector<uint32_t> uids = look->SearchAll();
+  ASSERT_EQ(uids.size(), 2u);
+
+  imap::AccountOptions options;
+  const std::string journal =
+      mapi::ImapJournalDirectory(imap::ParseAccount("test", Account().address, options));
+  ASSERT_FALSE(journal.empty());
+  for (const uint32_t uid : uids) {
+    ASSERT_FALSE(mapi::RecordMove(journal, {"Half", half.uid_validity, uid, "HalfTarget",
+                                            targetUidNext})
+                     .empty());
+  }
+  ASSERT_TRUE(OpenStore());
+  EXPECT_EQ(Contents(*look, "Half"), std::vector<std::string>{"untouched"});
+  EXPECT_EQ(Contents(*look, "HalfTarget"), std::vector<std::string>{"copied (label)"});
+  EXPECT_TRUE(std::filesystem::is_empty(journal));
 }
 
 }  // namespace
