@@ -126,7 +126,17 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
       ->callback(setCommand(Command::kProfileList));
   CLI::App* add = profile->add_subcommand("add", "Add a profile, or change one");
   add->add_option("name", line.profile, "The profile's name")->required();
-  add->add_option("maildir", line.maildir, "The Maildir it opens")->required();
+  add->add_option("maildir", line.maildir,
+                  "The Maildir it opens, or an IMAP account: imaps://USER@HOST[:PORT] or "
+                  "imap://USER@HOST[:PORT] (STARTTLS)")
+      ->required();
+  add->add_option("--password-command", line.imap.passwordCommand,
+                  "IMAP: a command whose first line of output is the password (never stored)");
+  add->add_option("--ca-file", line.imap.caFile, "IMAP: trust this CA file for the account");
+  add->add_option("--fingerprint", line.imap.fingerprint,
+                  "IMAP: accept exactly the server certificate of this SHA-256 fingerprint");
+  add->add_flag("--insecure-plaintext", line.imap.insecurePlaintext,
+                "IMAP: no TLS at all, to a loopback address only");
   add->add_option("--display-name", line.displayName,
                   "The name of the mailbox's top folder, which begins folder paths (default: "
                   "Mailbox)");

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/mapi_profiles.h"
+
 enum class Command {
   kScan,
   kTrain,
@@ -41,7 +43,8 @@ struct CommandLine {
   OutputChoice output;
   std::optional<std::string> library;      // register, unregister: --library
   std::string profile;                     // profile add, remove, default
-  std::string maildir;                     // profile add
+  std::string maildir;                     // profile add: a Maildir, or imaps:// or imap://
+  MapiImapAccount imap;                    // profile add: an IMAP account's options
   std::optional<std::string> displayName;  // profile add: --display-name
   std::string file;                        // reg export, reg import
   bool allKeys = false;                    // reg export, reg import: --all

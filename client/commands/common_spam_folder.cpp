@@ -21,12 +21,17 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
                     [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-// The display names of the folders directly below `folder`.
-std::vector<std::string> ChildNames(IMAPIFolder* folder) {
-  std::vector<std::string> names;
+struct ChildFolder {
+  std::string name;
+  bool junk = false;  // the server's spam folder (the special use \Junk)
+};
+
+// The folders directly below `folder`.
+std::vector<ChildFolder> Children(IMAPIFolder* folder) {
+  std::vector<ChildFolder> names;
   ComPtr<IMAPITable> table;
   if (FAILED(folder->GetHierarchyTable(0, table.Put())) || !table) return names;
-  SizedSPropTagArray<1> columns{1, {PR_DISPLAY_NAME}};
+  SizedSPropTagArray<2> columns{2, {PR_DISPLAY_NAME, PR_FOLDER_SPECIAL_USE}};
   LPSRowSet raw = nullptr;
   if (FAILED(HrQueryAllRows(table.Get(), AsPropTagArray(columns), nullptr, nullptr, 0, &raw))) {
     return names;
@@ -34,8 +39,11 @@ std::vector<std::string> ChildNames(IMAPIFolder* folder) {
   const RowSet rows(raw);
   for (ULONG i = 0; i < rows->cRows; ++i) {
     const SPropValue& name = rows->aRow[i].lpProps[0];
+    const SPropValue& use = rows->aRow[i].lpProps[1];
     if (PROP_TYPE(name.ulPropTag) == PT_STRING8 && name.Value.lpszA != nullptr) {
-      names.emplace_back(name.Value.lpszA);
+      names.push_back({name.Value.lpszA, use.ulPropTag == PR_FOLDER_SPECIAL_USE &&
+                                             use.Value.lpszA != nullptr &&
+                                             EqualsIgnoringCase(use.Value.lpszA, "\\Junk")});
     }
   }
   return names;
@@ -61,12 +69,16 @@ std::optional<std::string> FindCommonSpamFolder(IMAPISession* session) {
       FAILED(OpenFolder(store.Get(), top, topFolder.Put())) || !topFolder) {
     return std::nullopt;
   }
-  const std::vector<std::string> children = ChildNames(topFolder.Get());
+  const std::vector<ChildFolder> children = Children(topFolder.Get());
+  // The server's own spam folder wins over names, which are guesses.
+  const auto junk = std::find_if(children.begin(), children.end(),
+                                 [](const ChildFolder& child) { return child.junk; });
+  if (junk != children.end()) return top + "/" + junk->name;
   for (const std::string_view wanted : kCommonSpamFolderNames) {
-    const auto found = std::find_if(children.begin(), children.end(), [&](const std::string& name) {
-      return EqualsIgnoringCase(name, wanted);
+    const auto found = std::find_if(children.begin(), children.end(), [&](const ChildFolder& child) {
+      return EqualsIgnoringCase(child.name, wanted);
     });
-    if (found != children.end()) return top + "/" + *found;
+    if (found != children.end()) return top + "/" + found->name;
   }
   return std::nullopt;
 }

@@ -173,6 +173,8 @@ std::optional<std::string> MaildirVariableWarning() {
   const std::optional<std::string> name = GetDefaultProfile();
   const std::optional<MapiProfile> profile = name ? ReadProfile(*name) : std::nullopt;
   if (!profile) return std::nullopt;  // the first run makes the profile for $MAILDIR
+  // An IMAP account is chosen on purpose; a Maildir it does not open says nothing about it.
+  if (profile->provider == MapiProvider::kImap) return std::nullopt;
   std::error_code error;
   fs::path maildir = fs::absolute(variable, error).lexically_normal();
   if (!maildir.has_filename()) maildir = maildir.parent_path();  // a trailing '/'

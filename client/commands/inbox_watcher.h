@@ -33,21 +33,30 @@
 inline constexpr std::chrono::milliseconds kNewMailQuietPeriod{300};
 inline constexpr std::chrono::milliseconds kNewMailLongestDelay{2000};
 
-class InboxWatcher {
+// What watches an Inbox for new mail: InboxWatcher for a Maildir, ImapInboxWatcher for an
+// IMAP account (imap_inbox_watcher.h).
+class MailWatcher {
+ public:
+  virtual ~MailWatcher() = default;
+  // Starts watching on the calling thread. False, with `*error` a sentence, when it cannot.
+  virtual bool Start(std::string* error) = 0;
+  // Stops watching; arrivals not yet reported are dropped.
+  virtual void Stop() = 0;
+};
+
+class InboxWatcher final : public MailWatcher {
  public:
   // `onArrival` runs once per burst of arrivals. `onLost` runs once, with a sentence, when the
   // folder's new/ or cur/ goes away; nothing more is reported after that.
   InboxWatcher(std::filesystem::path folder, std::chrono::milliseconds quietPeriod,
                std::chrono::milliseconds maxDelay, std::function<void()> onArrival,
                std::function<void(const std::string&)> onLost);
-  ~InboxWatcher();
+  ~InboxWatcher() override;
   InboxWatcher(const InboxWatcher&) = delete;
   InboxWatcher& operator=(const InboxWatcher&) = delete;
 
-  // Starts watching on the calling thread. False, with `*error` a sentence, when it cannot.
-  bool Start(std::string* error);
-  // Stops watching; arrivals not yet reported are dropped.
-  void Stop();
+  bool Start(std::string* error) override;
+  void Stop() override;
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -38,7 +38,9 @@ int List() {
     const bool isDefault = defaultName && *defaultName == name;
     std::cout << (isDefault ? "* " : "  ") << TerminalText(name);
     if (profile) {
-      std::cout << "\t" << TerminalText(profile->maildir) << "\t(top folder "
+      const std::string& store =
+          profile->provider == MapiProvider::kImap ? profile->imap.address : profile->maildir;
+      std::cout << "\t" << TerminalText(store) << "\t(top folder "
                 << TerminalText(profile->displayName) << ")";
     } else {
       std::cout << "\t(no Maildir set)";
@@ -49,7 +51,64 @@ int List() {
   return 0;
 }
 
+int AddMaildir(const CommandLine& line);
+
+bool IsImapAddress(const std::string& text) {
+  return text.starts_with("imaps://") || text.starts_with("imap://");
+}
+
+// An IMAP profile is kept only once a logon on it works, so that a wrong password or
+// certificate is told now, in one line, rather than at the first scan.
+int AddImap(const CommandLine& line) {
+  const std::optional<MapiProfile> existing = ReadProfile(line.profile);
+  MapiImapAccount account = line.imap;
+  account.address = line.maildir;
+  const std::string displayName = line.displayName ? *line.displayName
+                                  : existing       ? existing->displayName
+                                                   : "Mailbox";
+  HRESULT hr = CreateImapProfile(line.profile, account, displayName);
+  if (FAILED(hr)) return Failed("cannot add the profile " + line.profile, hr);
+  std::string name = line.profile;
+  IMAPISession* session = nullptr;
+  hr = MAPILogonEx(0, name.data(), nullptr, MAPI_EXTENDED | MAPI_NO_MAIL | MAPI_NEW_SESSION,
+                   &session);
+  if (FAILED(hr)) {
+    const std::string why = MAPILogonFailureText();
+    if (existing) {
+      if (existing->provider == MapiProvider::kImap) {
+        CreateImapProfile(line.profile, existing->imap, existing->displayName);
+      } else {
+        CreateProfile(line.profile, existing->maildir, existing->displayName);
+      }
+    } else {
+      DeleteProfile(line.profile);
+    }
+    Report(why.empty() ? "cannot log on to " + line.maildir + ": " + HresultText(hr) : why);
+    return 1;
+  }
+  session->Logoff(0, 0, 0);
+  session->Release();
+  Report((existing ? "changed the profile " : "added the profile ") + line.profile + " for " +
+         line.maildir);
+  return 0;
+}
+
 int Add(const CommandLine& line) {
+  if (IsImapAddress(line.maildir)) {
+    if (const int failed = AddImap(line)) return failed;
+  } else if (const int failed = AddMaildir(line)) {
+    return failed;
+  }
+  const std::optional<std::string> defaultName = GetDefaultProfile();
+  if (!defaultName || !ReadProfile(*defaultName)) {
+    const HRESULT hr = SetDefaultProfile(line.profile);
+    if (FAILED(hr)) return Failed("cannot make the profile " + line.profile + " the default", hr);
+    Report("the profile " + line.profile + " is the default, as there was none");
+  }
+  return 0;
+}
+
+int AddMaildir(const CommandLine& line) {
   std::error_code ignored;
   const std::filesystem::path maildir =
       std::filesystem::absolute(line.maildir, ignored).lexically_normal();
@@ -58,19 +117,13 @@ int Add(const CommandLine& line) {
   const std::string displayName = line.displayName ? *line.displayName
                                   : existing       ? existing->displayName
                                                    : "Mailbox";
-  HRESULT hr = CreateProfile(line.profile, maildir.string(), displayName);
+  const HRESULT hr = CreateProfile(line.profile, maildir.string(), displayName);
   if (FAILED(hr)) return Failed("cannot add the profile " + line.profile, hr);
   Report((existing ? "changed the profile " : "added the profile ") + line.profile + " for " +
          maildir.string());
   if (!std::filesystem::is_directory(maildir / "cur", ignored) ||
       !std::filesystem::is_directory(maildir / "new", ignored)) {
     Report("note: " + maildir.string() + " is not a Maildir yet (it needs cur/ and new/)");
-  }
-  const std::optional<std::string> defaultName = GetDefaultProfile();
-  if (!defaultName || !ReadProfile(*defaultName)) {
-    hr = SetDefaultProfile(line.profile);
-    if (FAILED(hr)) return Failed("cannot make the profile " + line.profile + " the default", hr);
-    Report("the profile " + line.profile + " is the default, as there was none");
   }
   return 0;
 }

@@ -9,8 +9,7 @@
 #include "corvane_events.h"
 #include "first_run.h"
 #include "folder_counts.h"
-#include "inbox_watcher.h"
-#include "maildir_names.h"
+#include "new_mail_watcher.h"
 #include "platform/mapi_profiles.h"
 #include "platform/message_queue.h"
 #include "scan_history.h"
@@ -97,23 +96,23 @@ int RunWatch(const CommandEvents& events) {
     RememberScan(outcome, [](const std::string& why) { Report("warning: " + why); });
     WarnAboutScan(outcome, *client);
   };
-  InboxWatcher watcher(profile->maildir, kNewMailQuietPeriod, kNewMailLongestDelay, fireNewMail,
-                       [](const std::string& why) {
-                         Report(why);
-                         PostQuitMessage(1);
-                       });
   std::string error;
-  if (!watcher.Start(&error)) {
+  const std::unique_ptr<MailWatcher> watcher =
+      WatchInbox(*profile, fireNewMail, [](const std::string& why) {
+        Report(why);
+        PostQuitMessage(1);
+      }, &error);
+  if (!watcher || !watcher->Start(&error)) {
     Report(error);
     return 1;
   }
-  Report("watching " + profile->maildir + " for new mail; stop with Ctrl-C or SIGTERM");
+  Report("watching " + StorePlace(*profile) + " for new mail; stop with Ctrl-C or SIGTERM");
   if (const std::optional<AddinSettings> settings = ReadAddinSettings(&error);
       settings && NeedsFirstTraining(*settings)) {
     Report(FirstTrainingHint(*settings));
   }
   // Unread mail that came, or was taken into cur/, while nobody was watching.
-  if (HasUnreadMail(profile->maildir)) fireNewMail();
+  if (MayHaveUnreadMail(*profile)) fireNewMail();
 
   MSG message{};
   BOOL got = 0;
@@ -122,7 +121,7 @@ int RunWatch(const CommandEvents& events) {
     DispatchMessage(&message);
   }
   const int status = got == 0 ? static_cast<int>(message.wParam) : 1;
-  watcher.Stop();
+  watcher->Stop();
   client->Stop();
   Report("stopped watching after " + std::to_string(newMailEvents) +
          (newMailEvents == 1 ? " new-mail event" : " new-mail events"));

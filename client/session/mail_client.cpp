@@ -50,6 +50,8 @@ bool MailClient::LogOn() {
     message += ": there is none (see `corvane profile --help`)";
   } else if (!profile) {
     message += " \"" + *name + "\": it does not exist (see `corvane profile list`)";
+  } else if (const std::string why = MAPILogonFailureText(); !why.empty()) {
+    message = why;  // the account's own sentence, which names it
   } else {
     message += " \"" + *name + "\" (" + HresultText(hr) + "); its Maildir " + profile->maildir +
                " must exist and hold cur/ and new/";

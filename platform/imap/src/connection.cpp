@@ -513,6 +513,17 @@ MoveResult Connection::Move(uint32_t uid, const std::string& target) {
   return moved;
 }
 
+void Connection::ExpungeOne(uint32_t uid) {
+  if (!HasCapability("UIDPLUS")) {
+    throw Error(ErrorKind::kMissingCapability,
+                AccountPrefix(account_.name) + "the server has no UIDPLUS, which removing one message alone needs.");
+  }
+  const uint32_t uids[] = {uid};
+  SetPtr set = UidSet(uids);
+  AddFlags(uid, {"\\Deleted"});
+  Check(mailimap_uid_expunge(session_->imap, set.get()), "UID EXPUNGE");
+}
+
 void Connection::Append(const std::string& mailbox, std::string_view text, const std::vector<std::string>& flags) {
   FlagListPtr list = NewFlagList(flags);
   Check(mailimap_append(session_->imap, mailbox.c_str(), flags.empty() ? nullptr : list.get(), nullptr, text.data(),

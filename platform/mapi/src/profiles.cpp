@@ -2,8 +2,11 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
+#include "imap_message_cache.h"
+#include "platform/imap/error.h"
 #include "platform/mapi.h"
 #include "platform/mapi_profiles.h"
 #include "platform/registry.h"
@@ -14,6 +17,13 @@ constexpr const char* kDefaultProfileValue = "DefaultProfile";
 constexpr const char* kMaildirValue = "Maildir";
 constexpr const char* kDisplayNameValue = "Display Name";
 constexpr const char* kMaxPropertySizeValue = "Max Property Size";
+constexpr const char* kProviderValue = "Provider";
+constexpr const char* kImapProvider = "IMAP";
+constexpr const char* kImapAccountValue = "IMAP Account";
+constexpr const char* kPasswordCommandValue = "Password Command";
+constexpr const char* kCaFileValue = "CA File";
+constexpr const char* kFingerprintValue = "Fingerprint";
+constexpr const char* kInsecurePlaintextValue = "Insecure Plaintext";
 
 // Closes a registry key when it goes out of scope.
 class KeyHolder {
@@ -103,6 +113,38 @@ HRESULT CreateProfile(const std::string& name, const std::string& maildir,
                               nullptr);
   if (error == ERROR_SUCCESS) error = WriteString(key.get(), kMaildirValue, maildir);
   if (error == ERROR_SUCCESS) error = WriteString(key.get(), kDisplayNameValue, displayName);
+  // A profile that was an IMAP one is a Maildir one now; the account's values may stay.
+  if (error == ERROR_SUCCESS) {
+    error = RegDeleteValue(key.get(), kProviderValue);
+    if (error == ERROR_FILE_NOT_FOUND) error = ERROR_SUCCESS;
+  }
+  return FromRegistry(error);
+}
+
+HRESULT CreateImapProfile(const std::string& name, const MapiImapAccount& account,
+                          const std::string& displayName) {
+  if (!IsValidProfileName(name) || account.address.empty()) return MAPI_E_INVALID_PARAMETER;
+  KeyHolder key;
+  LONG error = RegCreateKeyEx(HKEY_CURRENT_USER, ProfileKeyPath(name).c_str(), 0, nullptr,
+                              REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, key.Put(),
+                              nullptr);
+  const DWORD insecure = account.insecurePlaintext ? 1 : 0;
+  if (error == ERROR_SUCCESS) error = WriteString(key.get(), kProviderValue, kImapProvider);
+  if (error == ERROR_SUCCESS) error = WriteString(key.get(), kImapAccountValue, account.address);
+  if (error == ERROR_SUCCESS) {
+    error = WriteString(key.get(), kPasswordCommandValue, account.passwordCommand);
+  }
+  if (error == ERROR_SUCCESS) error = WriteString(key.get(), kCaFileValue, account.caFile);
+  if (error == ERROR_SUCCESS) error = WriteString(key.get(), kFingerprintValue, account.fingerprint);
+  if (error == ERROR_SUCCESS) {
+    error = RegSetValueEx(key.get(), kInsecurePlaintextValue, 0, REG_DWORD,
+                          reinterpret_cast<const BYTE*>(&insecure), sizeof insecure);
+  }
+  if (error == ERROR_SUCCESS) error = WriteString(key.get(), kDisplayNameValue, displayName);
+  if (error == ERROR_SUCCESS) {
+    error = RegDeleteValue(key.get(), kMaildirValue);
+    if (error == ERROR_FILE_NOT_FOUND) error = ERROR_SUCCESS;
+  }
   return FromRegistry(error);
 }
 
@@ -115,6 +157,20 @@ HRESULT DeleteProfile(const std::string& name) {
     KeyHolder profile;
     error = RegOpenKeyEx(profiles.get(), name.c_str(), 0, KEY_READ, profile.Put());
     if (error != ERROR_SUCCESS) return FromRegistry(error);
+  }
+  // An IMAP profile's cache of message texts goes with it.
+  if (const std::optional<MapiProfile> profile = ReadProfile(name);
+      profile && profile->provider == MapiProvider::kImap) {
+    imap::AccountOptions options;
+    options.insecure_plaintext = profile->imap.insecurePlaintext;
+    try {
+      const std::string cache =
+          mapi::ImapCacheDirectory(imap::ParseAccount(name, profile->imap.address, options));
+      std::error_code ignored;
+      if (!cache.empty()) std::filesystem::remove_all(cache, ignored);
+    } catch (const imap::Error&) {
+      // An address no account can have: there was never a cache.
+    }
   }
   error = RegDeleteTree(profiles.get(), name.c_str());
   if (error != ERROR_SUCCESS) return FromRegistry(error);
@@ -180,9 +236,23 @@ std::optional<MapiProfile> ReadProfile(const std::string& name) {
   }
   MapiProfile profile;
   profile.name = name;
-  std::optional<std::string> maildir = ReadString(key.get(), kMaildirValue);
-  if (!maildir) return std::nullopt;
-  profile.maildir = std::move(*maildir);
+  const std::optional<std::string> provider = ReadString(key.get(), kProviderValue);
+  if (provider && *provider == kImapProvider) {
+    profile.provider = MapiProvider::kImap;
+    std::optional<std::string> address = ReadString(key.get(), kImapAccountValue);
+    if (!address) return std::nullopt;
+    profile.imap.address = std::move(*address);
+    profile.imap.passwordCommand = ReadString(key.get(), kPasswordCommandValue).value_or("");
+    profile.imap.caFile = ReadString(key.get(), kCaFileValue).value_or("");
+    profile.imap.fingerprint = ReadString(key.get(), kFingerprintValue).value_or("");
+    profile.imap.insecurePlaintext = ReadDword(key.get(), kInsecurePlaintextValue).value_or(0) != 0;
+  } else if (provider && !provider->empty() && *provider != "Maildir") {
+    return std::nullopt;
+  } else {
+    std::optional<std::string> maildir = ReadString(key.get(), kMaildirValue);
+    if (!maildir) return std::nullopt;
+    profile.maildir = std::move(*maildir);
+  }
   std::optional<std::string> displayName = ReadString(key.get(), kDisplayNameValue);
   if (displayName && !displayName->empty()) profile.displayName = std::move(*displayName);
   const std::optional<DWORD> maxSize = ReadDword(key.get(), kMaxPropertySizeValue);

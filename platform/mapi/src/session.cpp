@@ -1,13 +1,13 @@
 #include "session.h"
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <map>
 
 #include "entry_id.h"
 #include "platform/com_ptr.h"
 #include "platform/mapi_profiles.h"
+#include "imap_store.h"
+#include "provider.h"
 #include "store.h"
 #include "table.h"
 
@@ -35,17 +35,6 @@ std::string ProfileKey(const std::string& name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return key;
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// A Maildir the store can open: an absolute path to a directory with cur/ and new/.
-bool IsUsableMaildir(const std::string& path) {
-  return !path.empty() && path[0] == '/' && IsDirectory(path) && IsDirectory(path + "/cur") &&
-         IsDirectory(path + "/new");
 }
 
 // Takes `session` off the shared list, where it may have been replaced already; the caller
@@ -101,8 +90,8 @@ HRESULT Session::OpenMsgStore(ULONG_PTR /*uiParam*/, ULONG entryIdSize, LPENTRYI
   if (Ended()) return MAPI_E_END_OF_SESSION;
   const std::optional<EntryId> id = DecodeEntryId(entryId, entryIdSize);
   if (!id || id->kind != EntryKind::kStore) return MAPI_E_INVALID_ENTRYID;
-  SettleInterruptedMoves(*settings_);
-  ComPtr<Store> opened = ComPtr<Store>::Attach(new Store(settings_));
+  ComPtr<IMsgStore> opened;
+  if (HRESULT hr = ProviderFor(*settings_).OpenStore(settings_, &opened); FAILED(hr)) return hr;
   if (iface == nullptr) {
     *store = opened.Detach();
     return S_OK;
@@ -166,13 +155,19 @@ HRESULT MAPILogonEx(ULONG_PTR /*uiParam*/, LPSTR profileName, LPSTR /*password*/
     }
   }
   const std::optional<MapiProfile> profile = ReadProfile(name);
-  if (!profile || !IsUsableMaildir(profile->maildir)) return MAPI_E_LOGON_FAILED;
+  if (!profile) return MAPI_E_LOGON_FAILED;
   auto settings = std::make_shared<StoreSettings>();
   settings->maildir = profile->maildir;
   settings->displayName = profile->displayName;
   settings->maxPropertySize = profile->maxPropertySize;
+  if (profile->provider == MapiProvider::kImap && !ConfigureImapStore(*profile, settings.get())) {
+    return MAPI_E_LOGON_FAILED;
+  }
+  if (!ProviderFor(*settings).CanLogOn(*settings)) return MAPI_E_LOGON_FAILED;
   auto* created = new Session(shareable ? key : std::string(), std::move(settings));
   if (shareable) shared.byProfile[key] = created;
   *session = created;
   return S_OK;
 }
+
+std::string MAPILogonFailureText() { return mapi::LastImapLogonFailure(); }

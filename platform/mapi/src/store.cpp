@@ -7,6 +7,7 @@
 #include "folder.h"
 #include "maildir_folders.h"
 #include "maildir_links.h"
+#include "maildir_provider.h"
 #include "maildir_transfer.h"
 #include "message.h"
 
@@ -163,9 +164,11 @@ void SettleInterruptedMoves(const StoreSettings& settings) {
 
 HRESULT OpenMaildirStore(StoreSettings settings, IMsgStore** store) {
   if (store == nullptr) return MAPI_E_INVALID_PARAMETER;
-  SettleInterruptedMoves(settings);
-  *store = new Store(std::make_shared<const StoreSettings>(std::move(settings)));
-  return S_OK;
+  ComPtr<IMsgStore> opened;
+  const HRESULT hr = MaildirProvider().OpenStore(
+      std::make_shared<const StoreSettings>(std::move(settings)), &opened);
+  *store = opened.Detach();
+  return hr;
 }
 
 }  // namespace mapi

@@ -71,8 +71,12 @@ HRESULT Table::Restrict(LPSRestriction restriction, ULONG /*flags*/) {
         (bitmask.relBMR != BMR_EQZ && bitmask.relBMR != BMR_NEZ)) {
       return MAPI_E_TOO_COMPLEX;
     }
-    for (std::uint32_t i = 0; i < rows_->Count(); ++i) {
-      if (Matches(rows_->Row(i), bitmask)) visible.push_back(i);
+    if (std::optional<std::vector<std::uint32_t>> matching = rows_->Matching(*restriction)) {
+      visible = std::move(*matching);
+    } else {
+      for (std::uint32_t i = 0; i < rows_->Count(); ++i) {
+        if (Matches(rows_->Row(i), bitmask)) visible.push_back(i);
+      }
     }
   }
   visible_ = std::move(visible);
@@ -94,6 +98,7 @@ HRESULT Table::QueryRows(LONG rowCount, ULONG /*flags*/, LPSRowSet* rows) {
   auto* set = static_cast<SRowSet*>(memory);
   set->cRows = 0;
   SRow* row = set->aRow;
+  rows_->Prefetch(std::span<const std::uint32_t>(visible_).subspan(position_, count));
   for (std::size_t i = 0; i < count; ++i) {
     row[i].ulAdrEntryPad = 0;
     PropertySource& source = rows_->Row(visible_[position_ + i]);

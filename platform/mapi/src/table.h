@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "com_object.h"
@@ -30,6 +32,14 @@ class TableRows {
   virtual std::size_t Count() const = 0;
   // The properties of row `index` (below Count()), valid until the next call.
   virtual PropertySource& Row(std::size_t index) = 0;
+  // The rows that match `restriction`, in order, when the rows can tell without each being
+  // read (a server that searches); nothing leaves it to the table, which reads every row.
+  virtual std::optional<std::vector<std::uint32_t>> Matching(const SRestriction& /*restriction*/) {
+    return std::nullopt;
+  }
+  // The rows that the next calls of Row will ask for, so that rows kept far away can be
+  // fetched together rather than one at a time.
+  virtual void Prefetch(std::span<const std::uint32_t> /*indices*/) {}
 };
 
 class Table final : public RefCounted<IMAPITable> {

@@ -126,6 +126,45 @@ TEST_F(ProfileTest, ValuesAreStoredAsStringsWithTheirZeroAndReadEitherWay) {
   EXPECT_EQ(profile->maxPropertySize, 4096u);
 }
 
+// A Maildir profile is stored as it always was (no "Provider" value); an IMAP one names its
+// provider and its account, never a password; either can become the other.
+TEST_F(ProfileTest, NamesItsProviderAndKeepsMaildirProfilesAsTheyWere) {
+  const auto hasValue = [](const char* profile, const char* value) {
+    HKEY key = nullptr;
+    const std::string path = std::string(kMapiProfilesKey) + "\\" + profile;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD size = 0;
+    const bool has = RegQueryValueEx(key, value, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return has;
+  };
+  ASSERT_EQ(CreateProfile("Local", "/m"), S_OK);
+  EXPECT_FALSE(hasValue("Local", "Provider"));
+  EXPECT_EQ(ReadProfile("Local")->provider, MapiProvider::kMaildir);
+
+  MapiImapAccount account{"imaps://me@example.org", "pass show mail", "/etc/ca.pem",
+                          "AB:CD", false};
+  ASSERT_EQ(CreateImapProfile("Work", account, "Work mail"), S_OK);
+  std::optional<MapiProfile> work = ReadProfile("Work");
+  ASSERT_TRUE(work);
+  EXPECT_EQ(work->provider, MapiProvider::kImap);
+  EXPECT_EQ(work->imap.address, "imaps://me@example.org");
+  EXPECT_EQ(work->imap.passwordCommand, "pass show mail");
+  EXPECT_EQ(work->imap.caFile, "/etc/ca.pem");
+  EXPECT_EQ(work->imap.fingerprint, "AB:CD");
+  EXPECT_EQ(work->displayName, "Work mail");
+  EXPECT_FALSE(hasValue("Work", "Password"));
+
+  ASSERT_EQ(CreateProfile("Work", "/srv/work"), S_OK);
+  work = ReadProfile("Work");
+  ASSERT_TRUE(work);
+  EXPECT_EQ(work->provider, MapiProvider::kMaildir);
+  EXPECT_EQ(work->maildir, "/srv/work");
+  ASSERT_EQ(CreateImapProfile("Local", account), S_OK);
+  EXPECT_FALSE(hasValue("Local", "Maildir"));
+  EXPECT_EQ(CreateImapProfile("Empty", MapiImapAccount{}), MAPI_E_INVALID_PARAMETER);
+}
+
 TEST_F(ProfileTest, LogonWithoutANameUsesTheDefaultProfile) {
   maildir_.MakeFolder("Sent");
   ASSERT_EQ(CreateProfile("Main", maildir_.path().string(), "My Mail"), S_OK);

@@ -13,6 +13,7 @@
 #define PLATFORM_MAPI_H
 
 #include <cstdint>
+#include <string>
 
 #include "platform/types.h"
 #include "platform/unknown.h"
@@ -44,6 +45,7 @@ inline constexpr HRESULT MAPI_E_OBJECT_DELETED = MakeHresult(0x8004010A);
 inline constexpr HRESULT MAPI_E_NOT_FOUND = MakeHresult(0x8004010F);
 inline constexpr HRESULT MAPI_E_LOGON_FAILED = MakeHresult(0x80040111);
 inline constexpr HRESULT MAPI_E_USER_CANCEL = MakeHresult(0x80040113);
+inline constexpr HRESULT MAPI_E_NETWORK_ERROR = MakeHresult(0x80040115);
 inline constexpr HRESULT MAPI_E_DISK_ERROR = MakeHresult(0x80040116);
 inline constexpr HRESULT MAPI_E_TOO_COMPLEX = MakeHresult(0x80040117);
 inline constexpr HRESULT MAPI_E_END_OF_SESSION = MakeHresult(0x80040200);
@@ -104,6 +106,9 @@ inline constexpr ULONG PR_SUBJECT = 0x0037001E;
 inline constexpr ULONG PR_BODY = 0x1000001E;
 // The message as it is stored: its header block and MIME body, bytes unchanged.
 inline constexpr ULONG PR_INTERNET_CONTENT = 0x66590102;
+// A folder's special use as the server announces it ("\\Junk", "\\Sent", ...), given by
+// stores whose server has one; in the range MAPI leaves to providers.
+inline constexpr ULONG PR_FOLDER_SPECIAL_USE = 0x67F0001E;
 inline constexpr ULONG PR_OBJECT_TYPE = 0x0FFE0003;
 inline constexpr ULONG PR_CONTENT_COUNT = 0x36020003;
 inline constexpr ULONG PR_CONTENT_UNREAD = 0x36030003;
@@ -368,9 +373,14 @@ PLATFORM_API void MAPIUninitialize();
 // platform/mapi_profiles.h). Without MAPI_NEW_SESSION, a logon in a process that already has a
 // live session on that profile, itself made without MAPI_NEW_SESSION, shares it (AddRef'd, one
 // more logon on it). An unknown profile, or a profile whose Maildir is missing or has no cur/
-// and new/, gives MAPI_E_LOGON_FAILED. No user interface is ever shown.
+// and new/, or an IMAP profile whose server cannot be logged in to, gives MAPI_E_LOGON_FAILED. No user interface is ever shown.
 PLATFORM_API HRESULT MAPILogonEx(ULONG_PTR uiParam, LPSTR profileName, LPSTR password, ULONG flags,
                     IMAPISession** session);
+
+// Why the calling thread's last failed MAPILogonEx failed, in one sentence for the user, when
+// its profile's store can say more than the code (an IMAP account: a wrong password, an
+// unverifiable certificate, a server that does not answer); empty otherwise.
+PLATFORM_API std::string MAPILogonFailureText();
 
 PLATFORM_API SCODE MAPIAllocateBuffer(ULONG size, LPVOID* buffer);
 // Allocates memory that is freed together with `object`, a buffer from MAPIAllocateBuffer.

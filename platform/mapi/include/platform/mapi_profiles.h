@@ -1,8 +1,15 @@
-// MAPI profiles: which Maildir a logon opens.
+// MAPI profiles: which store a logon opens, a local Maildir or an IMAP account.
 //
 // A profile is a key below HKEY_CURRENT_USER\<kMapiProfilesKey>, named after the profile,
 // with the values
-//   "Maildir"            REG_SZ     absolute path of the Maildir (required)
+//   "Provider"           REG_SZ     "IMAP" for an IMAP account; a Maildir when absent
+//   "Maildir"            REG_SZ     absolute path of the Maildir (required for a Maildir)
+//   "IMAP Account"       REG_SZ     imaps://USER@HOST[:PORT] or imap://... (required for IMAP)
+//   "Password Command"   REG_SZ     IMAP: run through /bin/sh -c for the password, which is
+//                                   never stored
+//   "CA File"            REG_SZ     IMAP: the authorities to trust for this account
+//   "Fingerprint"        REG_SZ     IMAP: SHA-256 of the one server certificate to accept
+//   "Insecure Plaintext" REG_DWORD  IMAP: 1 for no TLS at all (loopback addresses only)
 //   "Display Name"       REG_SZ     the store's top folder's name ("Mailbox" when absent or
 //                                   empty)
 //   "Max Property Size"  REG_DWORD  the largest property value handed out, in bytes, strings
@@ -30,9 +37,22 @@ inline constexpr const char* kMapiProfilesKey =
 
 inline constexpr DWORD kDefaultMaxPropertySize = 16u * 1024 * 1024;
 
+enum class MapiProvider { kMaildir, kImap };
+
+// How an IMAP profile reaches its account (see platform/imap/account.h).
+struct MapiImapAccount {
+  std::string address;  // imaps://USER@HOST[:PORT] or imap://USER@HOST[:PORT]
+  std::string passwordCommand;
+  std::string caFile;
+  std::string fingerprint;
+  bool insecurePlaintext = false;
+};
+
 struct MapiProfile {
   std::string name;
-  std::string maildir;
+  MapiProvider provider = MapiProvider::kMaildir;
+  std::string maildir;    // a Maildir profile's
+  MapiImapAccount imap;   // an IMAP profile's
   std::string displayName = "Mailbox";
   DWORD maxPropertySize = kDefaultMaxPropertySize;
 };
@@ -41,6 +61,11 @@ struct MapiProfile {
 // left as it is). The Maildir need not exist yet; logging on needs it.
 PLATFORM_API HRESULT CreateProfile(const std::string& name, const std::string& maildir,
                                    const std::string& displayName = "Mailbox");
+
+// Creates the IMAP profile `name`, or makes an existing profile this one (its Maildir value,
+// if any, is removed). MAPI_E_INVALID_PARAMETER also for an empty address.
+PLATFORM_API HRESULT CreateImapProfile(const std::string& name, const MapiImapAccount& account,
+                                       const std::string& displayName = "Mailbox");
 
 // Deletes the profile with its values; when it was the default, there is no default after.
 PLATFORM_API HRESULT DeleteProfile(const std::string& name);
@@ -56,7 +81,8 @@ PLATFORM_API std::optional<std::string> GetDefaultProfile();
 PLATFORM_API std::vector<std::string> ListProfiles();
 
 // The profile `name` as the registry holds it, defaults filled in; nothing when the profile
-// does not exist or has no "Maildir" string.
+// does not exist, or has no "Maildir" string (a Maildir profile) or no "IMAP Account" string
+// (an IMAP profile), or names a provider there is none of.
 PLATFORM_API std::optional<MapiProfile> ReadProfile(const std::string& name);
 
 #endif  // PLATFORM_MAPI_PROFILES_H

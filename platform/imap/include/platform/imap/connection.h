@@ -137,6 +137,11 @@ class Connection {
   // both mailboxes (the copy made, the original kept), never in none.
   MoveResult Move(uint32_t uid, const std::string& target);
 
+  // UID STORE +FLAGS.SILENT (\Deleted), then UID EXPUNGE of `uid` alone in the selected
+  // mailbox: the end of a move that an interrupted process left with the copy made.
+  // kMissingCapability, before anything is sent, without UIDPLUS.
+  void ExpungeOne(uint32_t uid);
+
   // APPEND `text` to `mailbox` with `flags` (mail for tests and for a store's own messages).
   void Append(const std::string& mailbox, std::string_view text,
               const std::vector<std::string>& flags = {});

@@ -1,0 +1,37 @@
+#include "new_mail_watcher.h"
+
+#include "imap_inbox_watcher.h"
+#include "maildir_names.h"
+#include "platform/imap/error.h"
+
+std::unique_ptr<MailWatcher> WatchInbox(const MapiProfile& profile,
+                                        std::function<void()> onArrival,
+                                        std::function<void(const std::string&)> onLost,
+                                        std::string* error) {
+  if (profile.provider != MapiProvider::kImap) {
+    return std::make_unique<InboxWatcher>(profile.maildir, kNewMailQuietPeriod,
+                                          kNewMailLongestDelay, std::move(onArrival),
+                                          std::move(onLost));
+  }
+  imap::AccountOptions options;
+  options.password_command = profile.imap.passwordCommand;
+  options.ca_file = profile.imap.caFile;
+  options.fingerprint = profile.imap.fingerprint;
+  options.insecure_plaintext = profile.imap.insecurePlaintext;
+  try {
+    return std::make_unique<ImapInboxWatcher>(
+        imap::ParseAccount(profile.name, profile.imap.address, options), std::move(onArrival),
+        std::move(onLost));
+  } catch (const imap::Error& failure) {
+    *error = failure.what();
+    return nullptr;
+  }
+}
+
+std::string StorePlace(const MapiProfile& profile) {
+  return profile.provider == MapiProvider::kImap ? profile.imap.address : profile.maildir;
+}
+
+bool MayHaveUnreadMail(const MapiProfile& profile) {
+  return profile.provider == MapiProvider::kImap || HasUnreadMail(profile.maildir);
+}

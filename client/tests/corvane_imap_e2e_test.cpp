@@ -1,0 +1,289 @@
+// The corvane program end to end on an IMAP account of a real Dovecot: set up with a password
+// command and the test CA, train, scan, and the failures a user can make at set-up.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/imap/connection.h"
+#include "testing/dovecot_server.h"
+#include "testing/temp_dir.h"
+#include "testing/word_corpus.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+class CorvaneImapTest : public ::testing::Test {
+ protected:
+  struct Outcome {
+    int status = -1;
+    std::string err;
+  };
+
+  static void SetUpTestSuite() {
+    if (DovecotServer::Installed()) server_ = new DovecotServer();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (server_ == nullptr) GTEST_SKIP() << "Dovecot is not installed";
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string variable = *entry;
+      const std::string name = variable.substr(0, variable.find('='));
+      if (name == "HOME" || name.starts_with("XDG_") || name.starts_with("CORVANE_") ||
+          name == "MAILDIR" || name == "DISPLAY" || name == "WAYLAND_DISPLAY") {
+        continue;
+      }
+      environment_.push_back(variable);
+    }
+    fs::create_directories(dir_.path() / "home");
+    for (const auto& [name, value] :
+         std::map<std::string, fs::path>{{"HOME", dir_.path() / "home"},
+                                         {"XDG_CONFIG_HOME", dir_.path() / "config"},
+                                         {"XDG_DATA_HOME", dir_.path() / "data"},
+                                         {"XDG_STATE_HOME", dir_.path() / "state"},
+                                         {"XDG_CACHE_HOME", dir_.path() / "cache"},
+                                         {"XDG_DOCUMENTS_DIR", dir_.path() / "documents"},
+                                         {"CORVANE_REGISTRY", dir_.path() / "registry.db"},
+                                         {"MAILDIR", dir_.path() / "no-maildir"}}) {
+      environment_.push_back(name + "=" + value.string());
+    }
+  }
+
+  // Starts corvane with `arguments`, its standard error into `errors`.
+  pid_t Start(const std::vector<std::string>& arguments, const fs::path& errors) {
+    std::vector<std::string> argv = {CORVANE_EXECUTABLE};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> args;
+    for (std::string& argument : argv) args.push_back(argument.data());
+    args.push_back(nullptr);
+    std::vector<char*> env;
+    for (std::string& variable : environment_) env.push_back(variable.data());
+    env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+  }
+
+  // The exit status of `pid` (128 + the signal), or -1 when it does not end in time.
+  static int Wait(pid_t pid) {
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (::waitpid(pid, &status, WNOHANG) != pid) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  Outcome Run(const std::vector<std::string>& arguments) {
+    const fs::path errors = dir_.path() / "stderr.txt";
+    const pid_t pid = Start(arguments, errors);
+    if (pid < 0) return {};
+    const int status = Wait(pid);
+    return {status, ReadTextFile(errors)};
+  }
+
+  // Waits until `done` holds, looking now and then; false when two minutes passed first.
+  static bool WaitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
+
+  static std::string Address() {
+    return "imaps://" + server_->user() + "@127.0.0.1:" + std::to_string(server_->imaps_port());
+  }
+  static std::string PasswordCommand(const std::string& password) {
+    return "printf '%s\\n' '" + password + "'";
+  }
+
+  static std::unique_ptr<imap::Connection> Look() {
+    imap::AccountOptions options;
+    options.ca_file = server_->ca_file();
+    return imap::Connection::Open(imap::ParseAccount("look", Address(), options), server_->password());
+  }
+
+  // The subjects in `mailbox`, " (seen)" after those with \Seen, sorted.
+  static std::vector<std::string> Contents(imap::Connection& look, const std::string& mailbox) {
+    look.Examine(mailbox);
+    std::vector<std::string> contents;
+    for (const imap::FetchedMessage& message : look.Fetch(look.SearchAll(), 2048)) {
+      const std::size_t at = message.text.find("Subject: ");
+      std::string subject = message.text.substr(at + 9, message.text.find_first_of("\r\n", at) - at - 9);
+      contents.push_back(subject + (message.HasFlag("\\Seen") ? " (seen)" : ""));
+    }
+    std::sort(contents.begin(), contents.end());
+    return contents;
+  }
+
+  // Ham and Junk with 30 read messages each, a profile "Work" for the account, the settings
+  // (spam folder Mailbox/Junk, nonspam Mailbox/Ham), the add-in registered, and a training.
+  void SetUpTrained(imap::Connection& look, std::vector<std::string>* junk) {
+    look.CreateAndSubscribe("Ham");
+    for (int i = 0; i < 30; ++i) {
+      // CorpusMessage ends each subject with the message's number.
+      look.Append("Ham", CorpusMessage("Minutes", kHamWords, i), {"\\Seen"});
+      look.Append("Junk", CorpusMessage("WIN", kSpamWords, i), {"\\Seen"});
+      junk->push_back("WIN " + std::to_string(i) + " (seen)");
+    }
+    Outcome outcome = Run({"profile", "add", "Work", Address(), "--password-command",
+                           PasswordCommand(server_->password()), "--ca-file", server_->ca_file()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    WriteTextFile(dir_.path() / "settings.reg",
+                  "Windows Registry Editor Version 5.00\n\n"
+                  "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n"
+                  "\"Spam Folder\"=\"Mailbox/Junk\"\n"
+                  "\"Training File\"=\"" + (dir_.path() / "training.dat").string() + "\"\n\n"
+                  "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane\\NonSpam Folders]\n"
+                  "\"Ham\"=\"Mailbox/Ham\"\n");
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"reg", "import", (dir_.path() / "settings.reg").string()},
+          std::vector<std::string>{"register"}}) {
+      outcome = Run(command);
+      ASSERT_EQ(outcome.status, 0) << outcome.err;
+    }
+    outcome = Run({"train"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr("30 nonspam messages from Mailbox/Ham and 30 spam messages "
+                                       "from Mailbox/Junk trained"));
+  }
+
+  static DovecotServer* server_;
+  TempDir dir_;
+  std::vector<std::string> environment_;
+};
+DovecotServer* CorvaneImapTest::server_ = nullptr;
+
+// One server for the whole story, as a user has it: set up, train, scan, then watch while
+// mail arrives, and stop.
+TEST_F(CorvaneImapTest, TrainsScansAndWatchesMovingExactlyTheSpamAndLeavingSeenAlone) {
+  auto look = Look();
+  std::vector<std::string> junk, inbox;
+  for (int i = 0; i < 5; ++i) {
+    look->Append("INBOX", CorpusMessage("Claim", kSpamWords, i + 7));
+    look->Append("INBOX", CorpusMessage("Agenda", kHamWords, i + 7));
+    junk.push_back("Claim " + std::to_string(i + 7));
+    inbox.push_back("Agenda " + std::to_string(i + 7));
+  }
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained(*look, &junk));
+  std::sort(junk.begin(), junk.end());
+  std::sort(inbox.begin(), inbox.end());
+
+  Outcome outcome = Run({"scan"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_THAT(outcome.err, HasSubstr("10 unread messages in Mailbox/Inbox, 5 moved to Mailbox/Junk"));
+  EXPECT_EQ(Contents(*look, "INBOX"), inbox) << "the nonspam stays, still unread";
+  EXPECT_EQ(Contents(*look, "Junk"), junk) << "each spam exactly once, \\Seen as it was";
+  EXPECT_EQ(Contents(*look, "Ham").size(), 30u);
+
+  // Watching: IDLE tells of the new spam, which moves; SIGTERM ends the watch cleanly.
+  const fs::path errors = dir_.path() / "watch.txt";
+  const pid_t watch = Start({"watch"}, errors);
+  ASSERT_GT(watch, 0);
+  ASSERT_TRUE(WaitUntil([&] {
+    return ReadTextFile(errors).find("watching") != std::string::npos ||
+           ::waitpid(watch, nullptr, WNOHANG) == watch;
+  })) << ReadTextFile(errors);
+  ASSERT_THAT(ReadTextFile(errors), HasSubstr("watching " + Address()));
+  look->Append("INBOX", CorpusMessage("Urgent", kSpamWords, 3));
+  junk.push_back("Urgent 3");
+  std::sort(junk.begin(), junk.end());
+  EXPECT_TRUE(WaitUntil([&] { return Contents(*look, "Junk") == junk; })) << ReadTextFile(errors);
+  ASSERT_EQ(::kill(watch, SIGTERM), 0);
+  EXPECT_EQ(Wait(watch), 0) << ReadTextFile(errors);
+  EXPECT_THAT(ReadTextFile(errors), HasSubstr("stopped watching"));
+  EXPECT_EQ(Contents(*look, "INBOX"), inbox);
+}
+
+TEST_F(CorvaneImapTest, AWrongPasswordOrCertificateIsOneLineAndNoProfile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"wrong password",
+       {"--password-command", PasswordCommand("not it"), "--ca-file", server_->ca_file()},
+       "user name or password"},
+      {"certificate of another authority",
+       {"--password-command", PasswordCommand(server_->password()), "--ca-file",
+        server_->other_ca_file()},
+       server_->fingerprint()},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"profile", "add", "Work", Address()};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const Outcome outcome = Run(arguments);
+    EXPECT_EQ(outcome.status, 1) << c.what;
+    EXPECT_THAT(outcome.err, HasSubstr(c.says)) << c.what;
+    EXPECT_THAT(outcome.err, HasSubstr("\"Work\"")) << c.what;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << c.what << ": " << outcome.err;
+    EXPECT_EQ(outcome.err.find("not it"), std::string::npos) << "never the password";
+    const Outcome list = Run({"profile", "list"});
+    EXPECT_THAT(list.err, HasSubstr("there are no mail profiles")) << c.what;
+  }
+}
+
+// A profile whose password no longer works: the scan says so in the account's one sentence,
+// exits 1, and the Inbox is as it was.
+TEST_F(CorvaneImapTest, AScanWithAWrongPasswordIsOneLineAndMovesNothing) {
+  auto look = Look();
+  look->Append("INBOX", CorpusMessage("Claim", kSpamWords, 50));
+  const std::vector<std::string> before = Contents(*look, "INBOX");
+  const std::string profiles =
+      "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging "
+      "Subsystem\\Profiles";
+  WriteTextFile(dir_.path() / "profile.reg",
+                "Windows Registry Editor Version 5.00\n\n[" + profiles + "]\n"
+                "\"DefaultProfile\"=\"Work\"\n\n[" + profiles + "\\Work]\n"
+                "\"Provider\"=\"IMAP\"\n\"IMAP Account\"=\"" + Address() + "\"\n"
+                "\"Password Command\"=\"echo nope\"\n\"CA File\"=\"" + server_->ca_file() + "\"\n"
+                "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n\"Spam Folder\"=\"Mailbox/Junk\"\n");
+  Outcome outcome = Run({"reg", "import", (dir_.path() / "profile.reg").string()});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  outcome = Run({"register"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  outcome = Run({"scan"});
+  EXPECT_EQ(outcome.status, 1) << outcome.err;
+  EXPECT_THAT(outcome.err, HasSubstr("\"Work\""));
+  EXPECT_THAT(outcome.err, HasSubstr("user name or password"));
+  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  EXPECT_EQ(outcome.err.find("nope"), std::string::npos) << "never the password";
+  EXPECT_EQ(Contents(*look, "INBOX"), before);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "imap_link.h"
+
+#include "imap_move_journal.h"
+#include "platform/imap/password_command.h"
+
+namespace mapi {
+namespace {
+
+// A table's batch is at most a few hundred messages; more left unopened are dropped.
+constexpr std::size_t kMostKept = 1000;
+
+struct LastFailure {
+  HRESULT result = S_OK;
+  std::string sentence;
+};
+thread_local LastFailure last_failure;
+
+}  // namespace
+
+void ImapLink::Connect() {
+  std::lock_guard lock(mutex_);
+  ConnectLocked();
+}
+
+void ImapLink::ConnectLocked() {
+  if (connection_) return;
+  selected_.reset();
+  std::string password = imap::RunPasswordCommand(account_);
+  std::unique_ptr<imap::Connection> connection = imap::Connection::Open(account_, password);
+  password.assign(password.size(), '\0');
+  SettlePendingMoves(*connection, journal_, textLimit_);
+  connection_ = std::move(connection);
+}
+
+const imap::SelectedMailbox& ImapLink::Select(imap::Connection& connection,
+                                              const std::string& mailbox) {
+  if (!selected_ || selected_->name != mailbox) {
+    selected_.reset();
+    selected_ = connection.Select(mailbox);
+  }
+  return *selected_;
+}
+
+ImapFolderTree ImapLink::Folders() {
+  return Run([this](imap::Connection& connection) {
+    if (!folders_) folders_ = ImapFolderTree(connection.ListSubscribed());
+    return *folders_;
+  });
+}
+
+void ImapLink::ForgetFolders() {
+  std::lock_guard lock(mutex_);
+  folders_.reset();
+}
+
+void ImapLink::Keep(const std::string& mailbox, uint32_t uidValidity,
+                    const imap::FetchedMessage& message) {
+  std::lock_guard lock(keptMutex_);
+  if (kept_.size() >= kMostKept) kept_.clear();
+  kept_.insert_or_assign({mailbox, uidValidity, message.uid}, message);
+}
+
+std::optional<imap::FetchedMessage> ImapLink::Take(const std::string& mailbox,
+                                                   uint32_t uidValidity, uint32_t uid) {
+  std::lock_guard lock(keptMutex_);
+  const auto found = kept_.find({mailbox, uidValidity, uid});
+  if (found == kept_.end()) return std::nullopt;
+  imap::FetchedMessage message = std::move(found->second);
+  kept_.erase(found);
+  return message;
+}
+
+HRESULT ResultOf(const imap::Error& error) {
+  switch (error.kind()) {
+    case imap::ErrorKind::kInvalidAccount:
+    case imap::ErrorKind::kPasswordCommand:
+    case imap::ErrorKind::kCertificate:
+    case imap::ErrorKind::kLoginRefused:
+      return MAPI_E_LOGON_FAILED;
+    case imap::ErrorKind::kUnreachable:
+    case imap::ErrorKind::kTimedOut:
+    case imap::ErrorKind::kConnectionLost:
+      return MAPI_E_NETWORK_ERROR;
+    case imap::ErrorKind::kMissingCapability:
+      return MAPI_E_NO_SUPPORT;
+    case imap::ErrorKind::kCommandRefused:
+      return MAPI_E_CALL_FAILED;
+  }
+  return MAPI_E_CALL_FAILED;
+}
+
+HRESULT Failure(const imap::Error& error) {
+  last_failure = {ResultOf(error), error.what()};
+  return last_failure.result;
+}
+
+std::string LastFailureText(HRESULT result) {
+  return FAILED(result) && last_failure.result == result ? last_failure.sentence : std::string();
+}
+
+}  // namespace mapi

@@ -1,0 +1,40 @@
+// The texts of IMAP messages fetched before, kept on disk for the next training.
+//
+// A message never changes on the server: a UID under a UIDVALIDITY always names the same
+// text, so what one run fetched serves the next, and a second training with no new mail
+// fetches no message text. The cache of an account is the directory
+//   ${XDG_CACHE_HOME:-~/.cache}/corvane/imap/<account>/<mailbox>/<UIDVALIDITY>/<UID>
+// (account and mailbox as hexadecimal bytes of "USER@HOST:PORT" and of the server's name), its
+// directories mode 0700, each file written under a temporary name and renamed into place. A
+// text cut at the size limit is not kept. A cache that cannot be read or written is passed
+// over: the text is fetched.
+#ifndef PLATFORM_MAPI_IMAP_MESSAGE_CACHE_H
+#define PLATFORM_MAPI_IMAP_MESSAGE_CACHE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/imap/connection.h"
+
+namespace mapi {
+
+// The cache directory of `account`, or empty when neither XDG_CACHE_HOME nor HOME is set.
+std::string ImapCacheDirectory(const imap::Account& account);
+
+// FLAGS and sizes of `uids` of the selected mailbox `mailbox` (UIDVALIDITY `uidValidity`) from
+// the server, their texts (at most `textLimit` bytes) from the cache in `directory` where it
+// has them and from the server, in one more command per batch, where it does not; what is
+// fetched is kept. Empty `directory`: no cache.
+std::vector<imap::FetchedMessage> FetchThroughCache(imap::Connection& connection,
+                                                    const std::string& directory,
+                                                    const std::string& mailbox,
+                                                    uint32_t uidValidity,
+                                                    std::span<const uint32_t> uids,
+                                                    std::size_t textLimit);
+
+}  // namespace mapi
+
+#endif  // PLATFORM_MAPI_IMAP_MESSAGE_CACHE_H

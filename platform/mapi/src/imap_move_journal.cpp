@@ -1,0 +1,130 @@
+#include "imap_move_journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace mapi {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
+  return hex;
+}
+
+std::optional<std::string> Unhex(const std::string& hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = std::isxdigit(static_cast<unsigned char>(hex[i])) ? std::stoi(hex.substr(i, 1), nullptr, 16) : -1;
+    const int low = std::isxdigit(static_cast<unsigned char>(hex[i + 1])) ? std::stoi(hex.substr(i + 1, 1), nullptr, 16) : -1;
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes += static_cast<char>(high * 16 + low);
+  }
+  return bytes;
+}
+
+std::optional<PendingMove> ReadEntry(const fs::path& path) {
+  std::ifstream file(path);
+  std::string source, target;
+  PendingMove move;
+  if (!(file >> source >> move.uidValidity >> move.uid >> target >> move.targetUidNext)) {
+    return std::nullopt;
+  }
+  std::optional<std::string> sourceName = Unhex(source);
+  std::optional<std::string> targetName = Unhex(target);
+  if (!sourceName || !targetName || move.uid == 0) return std::nullopt;
+  move.source = std::move(*sourceName);
+  move.target = std::move(*targetName);
+  return move;
+}
+
+void Settle(imap::Connection& connection, const PendingMove& move, std::size_t textLimit) {
+  if (connection.Select(move.source).uid_validity != move.uidValidity) return;
+  const uint32_t uid = move.uid;
+  const std::vector<imap::FetchedMessage> original =
+      connection.Fetch(std::span<const uint32_t>(&uid, 1), textLimit);
+  if (original.empty()) return;  // moved
+  // Still in the source: done only if its copy came into the target since the move began.
+  connection.Examine(move.target);
+  std::vector<uint32_t> arrived;
+  for (const uint32_t candidate : connection.SearchAll()) {
+    if (candidate >= move.targetUidNext) arrived.push_back(candidate);
+  }
+  bool copied = false;
+  for (const imap::FetchedMessage& message : connection.Fetch(arrived, textLimit)) {
+    if (message.text == original.front().text) copied = true;
+  }
+  if (!copied) return;  // never moved: it stays where it is
+  connection.Select(move.source);
+  connection.ExpungeOne(move.uid);
+}
+
+}  // namespace
+
+std::string ImapJournalDirectory(const imap::Account& account) {
+  std::string base;
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
+    base = state;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    base = std::string(home) + "/.local/state";
+  } else {
+    return {};
+  }
+  return base + "/corvane/imap-moves/" +
+         Hex(account.user + "@" + account.host + ":" + std::to_string(account.port));
+}
+
+std::string RecordMove(const std::string& directory, const PendingMove& move) {
+  if (directory.empty()) return {};
+  std::error_code error;
+  fs::create_directories(directory, error);
+  if (error) return {};
+  fs::permissions(directory, fs::perms::owner_all, error);
+  const std::string entry = directory + "/" + std::to_string(move.uidValidity) + "-" +
+                            std::to_string(move.uid) + "-" + Hex(move.source);
+  const std::string temporary = entry + ".tmp";
+  {
+    std::ofstream file(temporary, std::ios::trunc);
+    file << Hex(move.source) << " " << move.uidValidity << " " << move.uid << " "
+         << Hex(move.target) << " " << move.targetUidNext << "\n";
+    file.flush();
+    if (!file) return {};
+  }
+  if (::rename(temporary.c_str(), entry.c_str()) != 0) return {};
+  return entry;
+}
+
+void ForgetMove(const std::string& entry) {
+  if (!entry.empty()) ::unlink(entry.c_str());
+}
+
+void SettlePendingMoves(imap::Connection& connection, const std::string& directory,
+                        std::size_t textLimit) {
+  if (directory.empty()) return;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".tmp") continue;
+    if (const std::optional<PendingMove> move = ReadEntry(entry.path())) {
+      Settle(connection, *move, textLimit);
+    }
+    fs::remove(entry.path(), error);
+  }
+}
+
+}  // namespace mapi

@@ -1,0 +1,47 @@
+// The journal of the IMAP store's moves, so that a move a kill or a dropped connection
+// interrupted is finished or undone at the next logon and every message ends in exactly one
+// mailbox.
+//
+// Before a move, one file per move in
+//   ${XDG_STATE_HOME:-~/.local/state}/corvane/imap-moves/<account>/
+// records the source mailbox, its UIDVALIDITY, the UID, the target mailbox and the target's
+// UIDNEXT before the move; the file is removed once the move is done. Settling a pending move:
+// the message gone from the source means the move was done; still there, it was done only if a
+// message of the same text came into the target since (UID COPY made, its \Deleted and UID
+// EXPUNGE not), and then the original is expunged, alone; else the move never happened and
+// the message stays where it is. A journal that cannot be written does not stop a move (the
+// connection's own order still never leaves a message in no mailbox).
+#ifndef PLATFORM_MAPI_IMAP_MOVE_JOURNAL_H
+#define PLATFORM_MAPI_IMAP_MOVE_JOURNAL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/imap/connection.h"
+
+namespace mapi {
+
+struct PendingMove {
+  std::string source;
+  uint32_t uidValidity = 0;
+  uint32_t uid = 0;
+  std::string target;
+  uint32_t targetUidNext = 0;
+};
+
+// The journal directory of `account`, or empty when neither XDG_STATE_HOME nor HOME is set.
+std::string ImapJournalDirectory(const imap::Account& account);
+
+// Records `move` before it is made; the name of its entry, empty when it could not be written.
+std::string RecordMove(const std::string& directory, const PendingMove& move);
+void ForgetMove(const std::string& entry);
+
+// Settles every pending move of the journal on `connection` (texts compared up to
+// `textLimit` bytes). Throws imap::Error when the server fails; what is settled is forgotten.
+void SettlePendingMoves(imap::Connection& connection, const std::string& directory,
+                        std::size_t textLimit);
+
+}  // namespace mapi
+
+#endif  // PLATFORM_MAPI_IMAP_MOVE_JOURNAL_H

@@ -1,0 +1,388 @@
+// The IMAP store through MAPI against a real Dovecot: one server per fixture, shared by its
+// cases, and a profile of its own for each case.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/imap/connection.h"
+#include "platform/imap/password_command.h"
+#include "platform/mapi.h"
+#include "platform/mapi_profiles.h"
+#include "imap_move_journal.h"
+#include "test_maildir.h"
+#include "testing/dovecot_server.h"
+#include "testing/scoped_environment.h"
+#include "testing/scoped_registry.h"
+
+namespace {
+
+using mapi_test::BinaryOf;
+using mapi_test::EntryBytes;
+using mapi_test::EntrySize;
+using mapi_test::LongProp;
+using mapi_test::RowSet;
+using mapi_test::StringProp;
+
+std::string Mail(const std::string& subject) {
+  return "From: a@example.org\r\nTo: b@example.org\r\nSubject: " + subject +
+         "\r\n\r\nBody of " + subject + "\r\n";
+}
+
+template <const DovecotOptions& kOptions>
+class StoreFixture : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    if (DovecotServer::Installed()) server_ = new DovecotServer(kOptions);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (server_ == nullptr) GTEST_SKIP() << "Dovecot is not installed";
+    ASSERT_EQ(CreateImapProfile("test", Account()), S_OK);
+    ASSERT_EQ(SetDefaultProfile("test"), S_OK);
+  }
+
+  static MapiImapAccount Account(const std::string& password = server_->password()) {
+    MapiImapAccount account;
+    account.address = "imaps://" + server_->user() + "@127.0.0.1:" +
+                      std::to_string(server_->imaps_port());
+    account.passwordCommand = "printf '%s\\n' '" + password + "'";
+    account.caFile = server_->ca_file();
+    return account;
+  }
+
+  // A connection of the test's own, to look at the server as another client does.
+  static std::unique_ptr<imap::Connection> Look() {
+    imap::AccountOptions options;
+    options.ca_file = server_->ca_file();
+    const imap::Account account = imap::ParseAccount("look", Account().address, options);
+    return imap::Connection::Open(account, server_->password());
+  }
+
+  ComPtr<IMsgStore> OpenStore() {
+    HRESULT hr = MAPILogonEx(0, nullptr, nullptr, MAPI_EXTENDED | MAPI_NEW_SESSION, session_.Put());
+    EXPECT_EQ(hr, S_OK) << MAPILogonFailureText();
+    ComPtr<IMsgStore> store;
+    if (FAILED(hr)) return store;
+    ComPtr<IMAPITable> table;
+    EXPECT_EQ(session_->GetMsgStoresTable(0, table.Put()), S_OK);
+    RowSet rows;
+    EXPECT_EQ(HrQueryAllRows(table.Get(), nullptr, nullptr, nullptr, 0, rows.Put()), S_OK);
+    std::string id = BinaryOf(rows[0].lpProps[0]);
+    EXPECT_EQ(session_->OpenMsgStore(0, EntrySize(id), EntryBytes(id), nullptr, 0, store.Put()), S_OK);
+    return store;
+  }
+
+  // The display names and identifiers of the folders below `folder`.
+  static std::vector<std::pair<std::string, std::string>> Children(IMAPIFolder* folder) {
+    std::vector<std::pair<std::string, std::string>> children;
+    ComPtr<IMAPITable> table;
+    EXPECT_EQ(folder->GetHierarchyTable(0, table.Put()), S_OK);
+    SizedSPropTagArray<2> columns{2, {PR_DISPLAY_NAME, PR_ENTRYID}};
+    RowSet rows;
+    EXPECT_EQ(HrQueryAllRows(table.Get(), AsPropTagArray(columns), nullptr, nullptr, 0, rows.Put()), S_OK);
+    for (ULONG i = 0; i < rows.size(); ++i) {
+      children.emplace_back(rows[i].lpProps[0].Value.lpszA, BinaryOf(rows[i].lpProps[1]));
+    }
+    return children;
+  }
+
+  // The folder at `path` below the root ("Mailbox/Junk").
+  static ComPtr<IMAPIFolder> Folder(IMsgStore* store, const std::vector<std::string>& path) {
+    ComPtr<IMAPIFolder> folder;
+    ULONG type = 0;
+    EXPECT_EQ(store->OpenEntry(0, nullptr, nullptr, 0, &type, reinterpret_cast<IUnknown**>(folder.Put())), S_OK);
+    for (const std::string& name : path) {
+      std::string id;
+      for (auto& [display, entry] : Children(folder.Get())) {
+        if (display == name) id = entry;
+      }
+      if (id.empty()) {
+        ADD_FAILURE() << "no folder " << name;
+        return {};
+      }
+      ComPtr<IMAPIFolder> child;
+      EXPECT_EQ(store->OpenEntry(EntrySize(id), EntryBytes(id), nullptr, 0, &type,
+                                 reinterpret_cast<IUnknown**>(child.Put())), S_OK);
+      folder = std::move(child);
+    }
+    return folder;
+  }
+
+  // The entry identifiers of `folder`'s unread messages.
+  static std::vector<std::string> Unread(IMAPIFolder* folder) {
+    ComPtr<IMAPITable> table;
+    EXPECT_EQ(folder->GetContentsTable(0, table.Put()), S_OK);
+    SRestriction unread{};
+    unread.rt = RES_BITMASK;
+    unread.res.resBitMask = {BMR_EQZ, PR_MESSAGE_FLAGS, MSGFLAG_READ};
+    EXPECT_EQ(table->Restrict(&unread, 0), S_OK);
+    std::vector<std::string> ids;
+    for (;;) {
+      RowSet rows;
+      EXPECT_EQ(table->QueryRows(2, 0, rows.Put()), S_OK);  // small batches, as a scan reads
+      if (rows.size() == 0) break;
+      for (ULONG i = 0; i < rows.size(); ++i) ids.push_back(BinaryOf(rows[i].lpProps[0]));
+    }
+    return ids;
+  }
+
+  static HRESULT Move(IMAPIFolder* from, std::string id, IMAPIFolder* to) {
+    SBinary entry{EntrySize(id), reinterpret_cast<LPBYTE>(id.data())};
+    ENTRYLIST list{1, &entry};
+    return from->CopyMessages(&list, nullptr, to, 0, nullptr, MESSAGE_MOVE);
+  }
+
+  // The subjects in `mailbox`, each with whether it is \Seen.
+  static std::vector<std::string> Contents(imap::Connection& look, const std::string& mailbox) {
+    look.Examine(mailbox);
+    const std::vector<uint32_t> uids = look.SearchAll();
+    std::vector<std::string> contents;
+    for (const imap::FetchedMessage& message : look.Fetch(uids, 4096)) {
+      const std::size_t at = message.text.find("Subject: ");
+      std::string subject = message.text.substr(at + 9, message.text.find('\r', at) - at - 9);
+      if (message.HasFlag("\\Seen")) subject += " (seen)";
+      if (message.HasFlag("$Label1")) subject += " (label)";
+      contents.push_back(subject);
+    }
+    std::sort(contents.begin(), contents.end());
+    return contents;
+  }
+
+  ~StoreFixture() override {
+    if (session_) session_->Logoff(0, 0, 0);
+  }
+
+  static DovecotServer* server_;
+  ScopedRegistry registry_;
+  // The cache of fetched messages, inside the test's directory.
+  ScopedEnvironment cache_{"XDG_CACHE_HOME", registry_.dir().File("cache").c_str()};
+  ScopedEnvironment state_{"XDG_STATE_HOME", registry_.dir().File("state").c_str()};
+  ComPtr<IMAPISession> session_;
+};
+template <const DovecotOptions& kOptions>
+DovecotServer* StoreFixture<kOptions>::server_ = nullptr;
+
+constexpr DovecotOptions kDefault{false, false, false};
+constexpr DovecotOptions kDotSeparator{false, true, false};
+constexpr DovecotOptions kWithoutMove{true, false, false};
+using ImapStoreTest = StoreFixture<kDefault>;
+using ImapDotSeparatorStoreTest = StoreFixture<kDotSeparator>;
+using ImapWithoutMoveStoreTest = StoreFixture<kWithoutMove>;
+
+std::vector<std::string> Names(const std::vector<std::pair<std::string, std::string>>& children) {
+  std::vector<std::string> names;
+  for (const auto& child : children) names.push_back(child.first);
+  return names;
+}
+
+// Unread "one" and "two", read "read", deleted "gone" in INBOX; empty Junk.
+template <typename Fixture>
+void MoveExactlyOnce(Fixture& test, const std::string& junk) {
+  auto look = Fixture::Look();
+  look->Append("INBOX", Mail("one"), {"$Label1"});
+  look->Append("INBOX", Mail("two"));
+  look->Append("INBOX", Mail("read"), {"\\Seen"});
+  look->Append("INBOX", Mail("gone"), {"\\Deleted"});
+
+  ComPtr<IMsgStore> store = test.OpenStore();
+  ASSERT_TRUE(store);
+  ComPtr<IMAPIFolder> inbox = Fixture::Folder(store.Get(), {"Mailbox", "Inbox"});
+  ComPtr<IMAPIFolder> spam = Fixture::Folder(store.Get(), {"Mailbox", "Junk"});
+  ASSERT_TRUE(inbox && spam);
+  std::vector<std::string> unread = Fixture::Unread(inbox.Get());
+  ASSERT_EQ(unread.size(), 2u) << "UNSEEN UNDELETED, from the server";
+  std::vector<std::string> subjects;
+  for (std::string& id : unread) {
+    ComPtr<IMessage> message;
+    ULONG type = 0;
+    ASSERT_EQ(store->OpenEntry(EntrySize(id), EntryBytes(id), nullptr, 0, &type,
+                               reinterpret_cast<IUnknown**>(message.Put())), S_OK);
+    subjects.push_back(StringProp(message.Get(), PR_SUBJECT).value_or("?"));
+    EXPECT_EQ(StringProp(message.Get(), PR_BODY).value_or("?").substr(0, 8), "Body of ");
+    EXPECT_TRUE(StringProp(message.Get(), PR_TRANSPORT_MESSAGE_HEADERS));
+  }
+  EXPECT_EQ(subjects, (std::vector<std::string>{"one", "two"}));
+
+  EXPECT_EQ(Fixture::Move(inbox.Get(), unread[0], spam.Get()), S_OK);
+  EXPECT_EQ(Fixture::Move(inbox.Get(), unread[0], spam.Get()), MAPI_E_NOT_FOUND) << "once only";
+  // Read by another client after the scan saw it: it stays.
+  look->Select("INBOX");
+  const std::vector<uint32_t> two = look->SearchUnseenUndeleted();
+  ASSERT_EQ(two.size(), 1u);
+  look->AddFlags(two[0], {"\\Seen"});
+  EXPECT_EQ(Fixture::Move(inbox.Get(), unread[1], spam.Get()), MAPI_E_NOT_FOUND);
+
+  EXPECT_EQ(Fixture::Contents(*look, junk), (std::vector<std::string>{"one (label)"}))
+      << "moved with its keyword, and never \\Seen";
+  EXPECT_EQ(Fixture::Contents(*look, "INBOX"),
+            (std::vector<std::string>{"gone", "read (seen)", "two (seen)"}))
+      << "what others marked \\Deleted stays";
+}
+
+TEST_F(ImapStoreTest, PresentsTheAccountAsTheMaildirStoreDoes) {
+  ComPtr<IMsgStore> store = OpenStore();
+  ASSERT_TRUE(store);
+  ComPtr<IMAPIFolder> root = Folder(store.Get(), {});
+  EXPECT_EQ(Names(Children(root.Get())), (std::vector<std::string>{"Mailbox"}));
+  ComPtr<IMAPIFolder> top = Folder(store.Get(), {"Mailbox"});
+  EXPECT_EQ(Names(Children(top.Get())), (std::vector<std::string>{"Inbox", "Junk"}));
+  ComPtr<IMAPIFolder> junk = Folder(store.Get(), {"Mailbox", "Junk"});
+  EXPECT_EQ(StringProp(junk.Get(), PR_FOLDER_SPECIAL_USE), "\\Junk");
+
+  ULONG size = 0;
+  LPENTRYID inboxId = nullptr;
+  ASSERT_EQ(store->GetReceiveFolder(nullptr, 0, &size, &inboxId, nullptr), S_OK);
+  ComPtr<IMAPIFolder> inbox;
+  ULONG type = 0;
+  ASSERT_EQ(store->OpenEntry(size, inboxId, nullptr, 0, &type, reinterpret_cast<IUnknown**>(inbox.Put())), S_OK);
+  MAPIFreeBuffer(inboxId);
+  EXPECT_EQ(StringProp(inbox.Get(), PR_DISPLAY_NAME), "Inbox");
+
+  ComPtr<IMAPIFolder> filed;
+  char name[] = "Filed";
+  ASSERT_EQ(top->CreateFolder(FOLDER_GENERIC, name, nullptr, nullptr, 0, filed.Put()), S_OK);
+  EXPECT_EQ(top->CreateFolder(FOLDER_GENERIC, name, nullptr, nullptr, 0, filed.Put()), MAPI_E_COLLISION);
+  std::vector<std::string> subscribed;
+  for (const imap::Mailbox& mailbox : Look()->ListSubscribed()) subscribed.push_back(mailbox.name);
+  EXPECT_NE(std::find(subscribed.begin(), subscribed.end(), "Filed"), subscribed.end());
+}
+
+TEST_F(ImapStoreTest, MovesExactlyTheMessagesSeenUnreadAndNeverSetsSeen) {
+  MoveExactlyOnce(*this, "Junk");
+}
+
+TEST_F(ImapStoreTest, AnIdentifierOfAnotherUidValidityIsNotFound) {
+  auto look = Look();
+  look->CreateAndSubscribe("Stale");
+  look->Append("Stale", Mail("stale"));
+  ComPtr<IMsgStore> store = OpenStore();
+  ComPtr<IMAPIFolder> stale = Folder(store.Get(), {"Mailbox", "Stale"});
+  std::vector<std::string> ids = Unread(stale.Get());
+  ASSERT_EQ(ids.size(), 1u);
+  std::string other = ids[0];
+  other[3] = other[3] == '0' ? '1' : '0';  // the UIDVALIDITY's first digit
+  ComPtr<IUnknown> object;
+  ULONG type = 0;
+  EXPECT_EQ(store->OpenEntry(EntrySize(other), EntryBytes(other), nullptr, 0, &type, object.Put()),
+            MAPI_E_NOT_FOUND);
+  EXPECT_EQ(store->OpenEntry(EntrySize(ids[0]), EntryBytes(ids[0]), nullptr, 0, &type, object.Put()),
+            S_OK);
+}
+
+TEST_F(ImapStoreTest, AWrongPasswordOrCertificateFailsTheLogonInOneSentence) {
+  struct Case {
+    const char* what;
+    MapiImapAccount account;
+    const char* says;
+  };
+  MapiImapAccount otherCa = Account();
+  otherCa.caFile = server_->other_ca_file();
+  const Case cases[] = {
+      {"wrong password", Account("wrong"), "user name or password"},
+      {"unrelated CA", otherCa, server_->fingerprint().c_str()},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(CreateImapProfile("test", c.account), S_OK);
+    ComPtr<IMAPISession> session;
+    EXPECT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_EXTENDED | MAPI_NEW_SESSION, session.Put()),
+              MAPI_E_LOGON_FAILED) << c.what;
+    const std::string sentence = MAPILogonFailureText();
+    EXPECT_NE(sentence.find("\"test\""), std::string::npos) << c.what << ": " << sentence;
+    EXPECT_NE(sentence.find(c.says), std::string::npos) << c.what << ": " << sentence;
+    EXPECT_EQ(sentence.find('\n'), std::string::npos) << c.what;
+    EXPECT_EQ(sentence.find("wrong"), std::string::npos) << "never the password";
+  }
+}
+
+// A second read takes a message's text from the cache, which removing the profile removes.
+TEST_F(ImapStoreTest, KeepsFetchedTextsForTheNextReadAndDropsThemWithTheProfile) {
+  auto look = Look();
+  look->CreateAndSubscribe("Cached");
+  look->Append("Cached", Mail("kept"), {"\\Seen"});
+  const auto subjects = [&] {
+    ComPtr<IMsgStore> store = OpenStore();
+    ComPtr<IMAPIFolder> folder = Folder(store.Get(), {"Mailbox", "Cached"});
+    ComPtr<IMAPITable> table;
+    EXPECT_EQ(folder->GetContentsTable(0, table.Put()), S_OK);
+    SizedSPropTagArray<1> columns{1, {PR_SUBJECT}};
+    RowSet rows;
+    EXPECT_EQ(HrQueryAllRows(table.Get(), AsPropTagArray(columns), nullptr, nullptr, 0, rows.Put()), S_OK);
+    std::vector<std::string> found;
+    for (ULONG i = 0; i < rows.size(); ++i) found.emplace_back(rows[i].lpProps[0].Value.lpszA);
+    session_->Logoff(0, 0, 0);
+    session_.Reset();
+    return found;
+  };
+  EXPECT_EQ(subjects(), std::vector<std::string>{"kept"});
+  std::vector<std::filesystem::path> files;
+  const std::filesystem::path cache = registry_.dir().File("cache");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(cache)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+    if (entry.is_directory()) {
+      EXPECT_EQ(std::filesystem::status(entry.path()).permissions() & std::filesystem::perms::all,
+                std::filesystem::perms::owner_all) << entry.path();
+    }
+  }
+  ASSERT_EQ(files.size(), 1u);
+  // The same size, another subject: only a read from the cache gives it.
+  std::string text = mapi_test::ReadFile(files[0]);
+  text.replace(text.find("kept"), 4, "KEPT");
+  mapi_test::WriteFile(files[0], text);
+  EXPECT_EQ(subjects(), std::vector<std::string>{"KEPT"});
+
+  ASSERT_EQ(DeleteProfile("test"), S_OK);
+  EXPECT_FALSE(std::filesystem::exists(files[0].parent_path().parent_path().parent_path()));
+}
+
+TEST_F(ImapDotSeparatorStoreTest, ShowsTheNamespaceBelowInboxBesideIt) {
+  ComPtr<IMsgStore> store = OpenStore();
+  ComPtr<IMAPIFolder> top = Folder(store.Get(), {"Mailbox"});
+  EXPECT_EQ(Names(Children(top.Get())), (std::vector<std::string>{"Inbox", "Junk"}));
+  ComPtr<IMAPIFolder> filed;
+  char name[] = "Filed";
+  ASSERT_EQ(top->CreateFolder(FOLDER_GENERIC, name, nullptr, nullptr, 0, filed.Put()), S_OK);
+  std::vector<std::string> subscribed;
+  for (const imap::Mailbox& mailbox : Look()->ListSubscribed()) subscribed.push_back(mailbox.name);
+  EXPECT_NE(std::find(subscribed.begin(), subscribed.end(), "INBOX.Filed"), subscribed.end());
+  MoveExactlyOnce(*this, "INBOX.Junk");
+}
+
+TEST_F(ImapWithoutMoveStoreTest, MovesExactlyOnceByCopyStoreAndUidExpunge) {
+  ASSERT_FALSE(Look()->HasCapability("MOVE"));
+  MoveExactlyOnce(*this, "Junk");
+}
+
+// Moves a kill cut short, as the journal has them: one whose copy was made (UID COPY done,
+// \Deleted and UID EXPUNGE not) is finished, one that never began is left where it is, and
+// the journal is empty after the next logon.
+TEST_F(ImapWithoutMoveStoreTest, TheNextLogonSettlesMovesCutShort) {
+  auto look = Look();
+  look->CreateAndSubscribe("Half");
+  look->CreateAndSubscribe("HalfTarget");
+  look->Append("Half", Mail("copied"), {"$Label1"});
+  look->Append("Half", Mail("untouched"));
+  const uint32_t targetUidNext = look->Status("HalfTarget").uid_next;
+  look->Append("HalfTarget", Mail("copied"), {"$Label1"});  // what UID COPY made
+  const imap::SelectedMailbox half = look->Select("Half");
+  const std::vector<uint32_t> uids = look->SearchAll();
+  ASSERT_EQ(uids.size(), 2u);
+
+  imap::AccountOptions options;
+  const std::string journal =
+      mapi::ImapJournalDirectory(imap::ParseAccount("test", Account().address, options));
+  ASSERT_FALSE(journal.empty());
+  for (const uint32_t uid : uids) {
+    ASSERT_FALSE(mapi::RecordMove(journal, {"Half", half.uid_validity, uid, "HalfTarget",
+                                            targetUidNext})
+                     .empty());
+  }
+  ASSERT_TRUE(OpenStore());
+  EXPECT_EQ(Contents(*look, "Half"), std::vector<std::string>{"untouched"});
+  EXPECT_EQ(Contents(*look, "HalfTarget"), std::vector<std::string>{"copied (label)"});
+  EXPECT_TRUE(std::filesystem::is_empty(journal));
+}
+
+}  // namespace
