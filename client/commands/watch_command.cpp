@@ -17,6 +17,7 @@
 #include "run_lock.h"
 #include "summaries.h"
 #include "unreadable_messages.h"
+#include "watch_retraining.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void WarnAboutScan(const ScanOutcome& outcome, const MailClient& client) {
 
 }  // namespace
 
-int RunWatch(const CommandEvents& events) {
+int RunWatch(const CommandEvents& events, std::optional<unsigned> retrainDelay) {
   const std::unique_ptr<MailClient> client = ConnectMailClient(events);
   if (!client) return 1;
   if (client->Addins().Addins().empty()) {
@@ -77,6 +78,7 @@ int RunWatch(const CommandEvents& events) {
   }
 
   long newMailEvents = 0;
+  std::unique_ptr<TrainingFolderWatcher> retraining;
   const auto fireNewMail = [&] {
     ++newMailEvents;
     // Only for the scan: waiting for mail holds no lock.
@@ -91,7 +93,10 @@ int RunWatch(const CommandEvents& events) {
     const FolderCounter counter(client->Session());
     outcome.inboxBefore = counter.Inbox();
     if (outcome.spamPath) outcome.spamBefore = counter.Folder(*outcome.spamPath);
+    // The scan's own moves into the spam folder teach nothing new.
+    if (retraining) retraining->BeginScan();
     client->Application().FireNewMail();
+    if (retraining) retraining->EndScan();
     if (outcome.spamPath) outcome.spamAfter = counter.Folder(*outcome.spamPath);
     CollectScanEvents(events, marks, &outcome);
     RememberScan(outcome, [](const std::string& why) { Report("warning: " + why); });
@@ -107,6 +112,7 @@ int RunWatch(const CommandEvents& events) {
     Report(error);
     return 1;
   }
+  retraining = StartRetraining(*client, events, profile->maildir, retrainDelay);
   Report("watching " + profile->maildir + " for new mail; stop with Ctrl-C or SIGTERM");
   if (const std::optional<AddinSettings> settings = ReadAddinSettings(&error);
       settings && NeedsFirstTraining(*settings)) {
@@ -123,6 +129,7 @@ int RunWatch(const CommandEvents& events) {
   }
   const int status = got == 0 ? static_cast<int>(message.wParam) : 1;
   watcher.Stop();
+  retraining.reset();
   client->Stop();
   Report("stopped watching after " + std::to_string(newMailEvents) +
          (newMailEvents == 1 ? " new-mail event" : " new-mail events"));

@@ -32,6 +32,8 @@ _corvane() {
       else
         _filedir reg
       fi ;;
+    watch)
+      COMPREPLY=($(compgen -W "--retrain-delay --help" -- "$cur")) ;;
     explain)
       if [[ "$cur" == -* ]]; then
         COMPREPLY=($(compgen -W "--folder --limit --json --help" -- "$cur"))

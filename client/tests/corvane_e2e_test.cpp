@@ -240,8 +240,9 @@ class CorvaneEndToEndTest : public ::testing::Test {
   }
 
   // Starts `corvane watch` with its standard error into `errors`, and waits until it watches.
-  pid_t StartWatching(const fs::path& errors) {
-    const pid_t watch = Start({"watch"}, errors);
+  pid_t StartWatching(const fs::path& errors,
+                      const std::vector<std::string>& arguments = {"watch"}) {
+    const pid_t watch = Start(arguments, errors);
     if (watch < 0) return watch;
     const bool watching = WaitUntil([&] {
       return ReadTextFile(errors).find("watching") != std::string::npos ||
@@ -1052,6 +1053,101 @@ TEST_F(CorvaneEndToEndTest, AnErrorOfTheAddinIsToldOnce) {
   const std::string refusal = "The value \"Table Read Size\"";
   EXPECT_THAT(scan.err, HasSubstr("Corvane: error: " + refusal));
   EXPECT_EQ(scan.err.find(refusal), scan.err.rfind(refusal)) << scan.err;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kRetrained = "watch: the training folders changed; retrained: ";
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Long enough after the last change for any retraining that it would still cause, with the
+// one-second delay of these tests.
+constexpr auto kSeveralRetrainDelays = 3500ms;
+
+// What another program does when the user files a message: a rename into the spam folder.
+TEST_F(CorvaneEndToEndTest, WatchRetrainsOnceAfterAMessageIsFiledAsSpam) {
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained());
+  Put("", "cur", "7100.filed.host:2,S", CorpusMessage("Prize", kSpamWords, 40));
+  const fs::path errors = dir_.path() / "watch.txt";
+  const pid_t watch = StartWatching(errors, {"watch", "--retrain-delay", "1"});
+  ASSERT_GT(watch, 0);
+  fs::rename(maildir_ / "cur" / "7100.filed.host:2,S", maildir_ / ".Spam/cur/7100.filed.host:2,S");
+  EXPECT_TRUE(WaitUntil([&] { return ReadTextFile(errors).find(kRetrained) != std::string::npos; }))
+      << ReadTextFile(errors);
+  std::this_thread::sleep_for(kSeveralRetrainDelays);
+  const std::string err = StopWatching(watch, errors);
+  EXPECT_THAT(err, HasSubstr(std::string(kRetrained) +
+                             "30 nonspam messages from Mailbox/Ham and 31 spam messages from "
+                             "Mailbox/Spam trained; training data saved to " +
+                             (dir_.path() / "training.dat").string() + "\n"));
+  EXPECT_EQ(Occurrences(err, kRetrained), 1u) << err;
+  EXPECT_EQ(Places("7100.filed.host"), std::vector<std::string>{".Spam/cur"});
+}
+
+// The scan's own moves into the spam folder, and a message there marked read, teach nothing.
+TEST_F(CorvaneEndToEndTest, WatchDoesNotRetrainAfterItsOwnMovesOrAFlagChange) {
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained());
+  const fs::path errors = dir_.path() / "watch.txt";
+  const pid_t watch = StartWatching(errors, {"watch", "--retrain-delay", "1"});
+  ASSERT_GT(watch, 0);
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = std::to_string(i);
+    Deliver("720" + n + ".delivered" + n + ".host", CorpusMessage("Offer", kSpamWords, 50 + i));
+  }
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "720" + std::to_string(i) + ".delivered" + std::to_string(i) + ".host";
+    EXPECT_TRUE(WaitUntil([&] { return Places(name) == std::vector<std::string>{".Spam/new"}; }))
+        << name << ReadTextFile(errors);
+  }
+  fs::rename(maildir_ / ".Spam/new/7200.delivered0.host",
+             maildir_ / ".Spam/cur/7200.delivered0.host:2,S");
+  fs::rename(maildir_ / ".Spam/cur/2000.spam0.host:2,S",
+             maildir_ / ".Spam/cur/2000.spam0.host:2,ST");
+  std::this_thread::sleep_for(kSeveralRetrainDelays);
+  const std::string err = StopWatching(watch, errors);
+  EXPECT_THAT(err, Not(HasSubstr("training folders changed"))) << err;
+}
+
+// A change while a retraining runs (here it waits for the run lock that the test holds, as
+// another corvane would) leads to one more run after it, and no more.
+TEST_F(CorvaneEndToEndTest, WatchRetrainsOnceMoreForAChangeDuringARetraining) {
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained());
+  const fs::path errors = dir_.path() / "watch.txt";
+  const pid_t watch = StartWatching(errors, {"watch", "--retrain-delay", "1"});
+  ASSERT_GT(watch, 0);
+  const fs::path lockFile = dir_.path() / "home/.local/state/corvane/Test.run";
+  const int held = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  // Wanted mail taken out of the spam folder (not into the Inbox, whose scan would wait for
+  // the lock first), then more while the retraining waits.
+  const auto fileAsHam = [&](const std::string& name) {
+    fs::rename(maildir_ / ".Spam/cur" / name, maildir_ / ".Ham/cur" / name);
+  };
+  fileAsHam("2000.spam0.host:2,S");
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadTextFile(errors).find("waiting for the scan or training") != std::string::npos;
+  })) << ReadTextFile(errors);
+  fileAsHam("2001.spam1.host:2,S");
+  fileAsHam("2002.spam2.host:2,S");
+  ::close(held);
+
+  EXPECT_TRUE(WaitUntil([&] { return Occurrences(ReadTextFile(errors), kRetrained) == 2; }))
+      << ReadTextFile(errors);
+  std::this_thread::sleep_for(kSeveralRetrainDelays);
+  const std::string err = StopWatching(watch, errors);
+  EXPECT_EQ(Occurrences(err, kRetrained), 2u) << err;
+  EXPECT_THAT(err, HasSubstr("33 nonspam messages from Mailbox/Ham and 27 spam messages"));
 }
 
 }  // namespace
