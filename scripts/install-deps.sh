@@ -23,6 +23,8 @@ packages=(
   gnutls-bin
   dovecot-core
   dovecot-imapd
+  # the delivery test: Dovecot's LDA runs corvane filter from a Sieve script (extprograms)
+  dovecot-sieve
   # the toolkit's desktop back end and the explorer window (Qt 6 Widgets, the SVG icons) and
   # a font for their windows on Qt's offscreen platform, which the tests and screenshots use
   qt6-base-dev

@@ -29,6 +29,11 @@ std::optional<AddinSettings> ReadAddinSettings(std::string* error) {
   if (!settings.spamFolder && failed()) return std::nullopt;
   settings.trainingFile = ReadStringValue(key.Get(), "Training File");
   if (!settings.trainingFile && failed()) return std::nullopt;
+  if (const std::optional<DWORD> delay = ReadDwordValue(key.Get(), kRetrainDelayValue)) {
+    settings.retrainDelay = std::chrono::seconds(*delay);
+  } else if (failed()) {
+    return std::nullopt;
+  }
   ScopedKey folders;
   if (OpenKeyForReading(key.Get(), "NonSpam Folders", &folders) == ERROR_SUCCESS) {
     for (auto& value : StringValues(folders.Get())) {

@@ -1,19 +1,25 @@
-// The Corvane add-in's settings, as the client reads them for its summaries: the folders and
-// the training data file under HKEY_CURRENT_USER\Software\Orlenby\Corvane.
+// The Corvane add-in's settings, as the client reads them for its summaries and retraining: the
+// folders, the training data file and the retrain delay, under
+// HKEY_CURRENT_USER\Software\Orlenby\Corvane.
 #ifndef CLIENT_COMMANDS_ADDIN_SETTINGS_H
 #define CLIENT_COMMANDS_ADDIN_SETTINGS_H
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 inline constexpr const char* kCorvaneSettingsKey = "Software\\Orlenby\\Corvane";
 inline constexpr const char* kSpamFolderValue = "Spam Folder";
+inline constexpr const char* kRetrainDelayValue = "Retrain Delay";
+inline constexpr std::chrono::seconds kDefaultRetrainDelay{60};
 
 struct AddinSettings {
   std::optional<std::string> spamFolder;    // "Spam Folder"
   std::vector<std::string> nonSpamFolders;  // the values of the subkey "NonSpam Folders"
   std::optional<std::string> trainingFile;  // "Training File"
+  // "Retrain Delay" (REG_DWORD seconds; missing: the default); zero: no retraining.
+  std::chrono::seconds retrainDelay = kDefaultRetrainDelay;
 };
 
 // What the registry holds now; missing values stay empty. Nothing, with `*error` a sentence

@@ -101,10 +101,16 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
                      "Open the mail client's window with your folders, your mail and the "
                      "Corvane buttons (the default on a desktop)")
       ->callback(setCommand(Command::kExplorer));
-  app.add_subcommand("watch",
-                     "Stay connected and scan whenever mail arrives in the Inbox, until "
-                     "interrupted (Ctrl-C) or terminated")
-      ->callback(setCommand(Command::kWatch));
+  CLI::App* watch = app.add_subcommand(
+      "watch",
+      "Stay connected and scan whenever mail arrives in the Inbox, and retrain when the "
+      "training folders change, until interrupted (Ctrl-C) or terminated");
+  watch->add_option("--retrain-delay", line.retrainDelay,
+                    "Retrain once the training folders have been quiet this long after a change "
+                    "(default: the setting Retrain Delay, else 60; 0: never)")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(0u, 86400u * 365u));
+  watch->callback(setCommand(Command::kWatch));
   app.add_subcommand("options",
                      "Show the options sheet of the spam filter: on a desktop as a window, on a "
                      "terminal as a form (type help there), from a pipe one command a line")

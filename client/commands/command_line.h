@@ -63,6 +63,8 @@ struct CommandLine {
   bool json = false;                       // --json
 
   bool scoreOnly = false;                  // filter: --score-only
+
+  std::optional<unsigned> retrainDelay;    // watch: --retrain-delay, in seconds
 };
 
 // What parsing decided: a command line to run, or an exit code to end with at once (0 after

@@ -4,6 +4,8 @@
 #ifndef CLIENT_COMMANDS_COMMANDS_H
 #define CLIENT_COMMANDS_COMMANDS_H
 
+#include <optional>
+
 #include "command_events.h"
 #include "command_line.h"
 
@@ -26,8 +28,11 @@ int RunCommand(const CommandLine& line);
 int RunScan(const CommandEvents& events);
 int RunTrain(const CommandEvents& events);
 // Stays connected and fires NewMail when mail arrives in the Inbox, until a quit request. A
-// scan that could not run is told on standard error, and the watch goes on.
-int RunWatch(const CommandEvents& events);
+// scan that could not run is told on standard error, and the watch goes on. On a Maildir it
+// retrains, as the Train button does, once the spam folder or a nonspam folder has changed
+// (not by the scans' own moves) and then been quiet for `retrainDelay` seconds (nothing: the
+// setting Retrain Delay; zero: never), and says so in one line.
+int RunWatch(const CommandEvents& events, std::optional<unsigned> retrainDelay);
 // Connects the add-ins and clicks "Spam Filter Options", which shows the options sheet (on a
 // desktop, or as a form on the terminal) until the user closes it; a setting the add-in cannot
 // use does not stop it, so that it can be mended. Succeeds only when OK or Apply saved the

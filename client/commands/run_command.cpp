@@ -50,7 +50,7 @@ int RunCommand(const CommandLine& line) {
     case Command::kTrain:
       return RunTrain(events);
     case Command::kWatch:
-      return RunWatch(events);
+      return RunWatch(events, line.retrainDelay);
     case Command::kOptions:
       return RunOptions(events);
     case Command::kRegister:

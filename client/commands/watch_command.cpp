@@ -16,6 +16,7 @@
 #include "run_lock.h"
 #include "summaries.h"
 #include "unreadable_messages.h"
+#include "watch_retraining.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void WarnAboutScan(const ScanOutcome& outcome, const MailClient& client) {
 
 }  // namespace
 
-int RunWatch(const CommandEvents& events) {
+int RunWatch(const CommandEvents& events, std::optional<unsigned> retrainDelay) {
   const std::unique_ptr<MailClient> client = ConnectMailClient(events);
   if (!client) return 1;
   if (client->Addins().Addins().empty()) {
@@ -76,6 +77,7 @@ int RunWatch(const CommandEvents& events) {
   }
 
   long newMailEvents = 0;
+  std::unique_ptr<TrainingFolderWatcher> retraining;
   const auto fireNewMail = [&] {
     ++newMailEvents;
     // Only for the scan: waiting for mail holds no lock.
@@ -90,7 +92,10 @@ int RunWatch(const CommandEvents& events) {
     const FolderCounter counter(client->Session());
     outcome.inboxBefore = counter.Inbox();
     if (outcome.spamPath) outcome.spamBefore = counter.Folder(*outcome.spamPath);
+    // The scan's own moves into the spam folder teach nothing new.
+    if (retraining) retraining->BeginScan();
     client->Application().FireNewMail();
+    if (retraining) retraining->EndScan();
     if (outcome.spamPath) outcome.spamAfter = counter.Folder(*outcome.spamPath);
     CollectScanEvents(events, marks, &outcome);
     RememberScan(outcome, [](const std::string& why) { Report("warning: " + why); });
@@ -105,6 +110,10 @@ int RunWatch(const CommandEvents& events) {
   if (!watcher || !watcher->Start(&error)) {
     Report(error);
     return 1;
+  }
+  // Retraining watches the training folders' directories: a Maildir's only, for now.
+  if (profile->provider == MapiProvider::kMaildir) {
+    retraining = StartRetraining(*client, events, profile->maildir, retrainDelay);
   }
   Report("watching " + StorePlace(*profile) + " for new mail; stop with Ctrl-C or SIGTERM");
   if (const std::optional<AddinSettings> settings = ReadAddinSettings(&error);
@@ -122,6 +131,7 @@ int RunWatch(const CommandEvents& events) {
   }
   const int status = got == 0 ? static_cast<int>(message.wParam) : 1;
   watcher->Stop();
+  retraining.reset();
   client->Stop();
   Report("stopped watching after " + std::to_string(newMailEvents) +
          (newMailEvents == 1 ? " new-mail event" : " new-mail events"));

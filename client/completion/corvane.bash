@@ -34,6 +34,8 @@ _corvane() {
       fi ;;
     filter)
       COMPREPLY=($(compgen -W "--score-only --help" -- "$cur")) ;;
+    watch)
+      COMPREPLY=($(compgen -W "--retrain-delay --help" -- "$cur")) ;;
     explain)
       if [[ "$cur" == -* ]]; then
         COMPREPLY=($(compgen -W "--folder --limit --json --help" -- "$cur"))

@@ -29,6 +29,7 @@ complete -c corvane -n "__fish_seen_subcommand_from profile; and __fish_seen_sub
 set -l reg_commands export import
 complete -c corvane -n "__fish_seen_subcommand_from reg; and not __fish_seen_subcommand_from $reg_commands" -a "$reg_commands"
 complete -c corvane -n "__fish_seen_subcommand_from reg; and __fish_seen_subcommand_from $reg_commands" -F
+complete -c corvane -n "__fish_seen_subcommand_from watch" -l retrain-delay -r -d 'Retrain after S quiet seconds (0: never)'
 complete -c corvane -n "__fish_seen_subcommand_from explain" -F
 complete -c corvane -n "__fish_seen_subcommand_from explain" -l folder -r -d 'A folder path'
 complete -c corvane -n "__fish_seen_subcommand_from explain" -l limit -r -d 'At most N messages'

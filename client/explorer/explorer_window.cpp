@@ -24,6 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <chrono>
 #include <filesystem>
 #include <utility>
 
@@ -157,6 +158,9 @@ ExplorerWindow::ExplorerWindow(MailClient& client, std::string profileName, std:
   refreshTimer_->setSingleShot(true);
   refreshTimer_->setInterval(kRefreshDelayMs);
   connect(refreshTimer_, &QTimer::timeout, this, [this] { Refresh(); });
+  retrainTimer_ = new QTimer(this);
+  retrainTimer_->setSingleShot(true);
+  connect(retrainTimer_, &QTimer::timeout, this, [this] { Retrain(); });
 
   SyncCommandBars();
   if (const std::optional<FolderNode> top = store_.Tree()) tree_->Show(*top);
@@ -285,8 +289,8 @@ void ExplorerWindow::SyncCommandBars() {
   }
 }
 
-void ExplorerWindow::ClickButton(CommandBarButtonObject* button) {
-  if (shutDown_) return;
+bool ExplorerWindow::ClickButton(CommandBarButtonObject* button) {
+  if (shutDown_) return false;
   // The button may go away during its own click (an add-in removing its bar): hold it.
   const ComPtr<CommandBarButtonObject> held(button);
   const std::string caption = held->Caption();
@@ -296,12 +300,12 @@ void ExplorerWindow::ClickButton(CommandBarButtonObject* button) {
     guard.emplace();
     if (!guard->MayRun()) {
       lastAction_->setText(tr("A scan or training is running already"));
-      return;
+      return false;
     }
   }
   const long spamBefore = SpamCount();
   held->Click();
-  if (shutDown_) return;
+  if (shutDown_) return true;
   const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm"));
   if (caption == kScanButton) {
     ShowLastAction(tr("Last scan %1: %2 moved to spam").arg(time).arg(SpamCount() - spamBefore));
@@ -312,6 +316,32 @@ void ExplorerWindow::ClickButton(CommandBarButtonObject* button) {
   SyncCommandBars();
   Refresh();
   if (std::exchange(newMailWaiting_, false)) FireNewMail();
+  return true;
+}
+
+void ExplorerWindow::ScheduleRetraining() {
+  std::string ignored;
+  const std::optional<AddinSettings> settings = ReadAddinSettings(&ignored);
+  if (!settings || settings->retrainDelay.count() == 0) return;
+  // Each mark starts the delay again, so that a row of marks trains once.
+  retrainTimer_->start(std::chrono::duration_cast<std::chrono::milliseconds>(
+      settings->retrainDelay));
+}
+
+void ExplorerWindow::Retrain() {
+  if (shutDown_) return;
+  const ComPtr<CommandBarObject> bar =
+      client_.Application().Explorer()->CommandBars().Find(kCorvaneBar);
+  const ComPtr<CommandBarButtonObject> train =
+      bar ? bar->Controls().FindButton(kTrainButton) : ComPtr<CommandBarButtonObject>();
+  if (!train) return;
+  if (!ClickButton(train.Get())) {
+    retrainTimer_->start();  // another run of this process is on: after it
+    return;
+  }
+  if (shutDown_) return;
+  const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm"));
+  ShowLastAction(tr("Retrained at %1 from the messages you marked").arg(time));
 }
 
 void ExplorerWindow::FireNewMail() {
@@ -372,6 +402,8 @@ void ExplorerWindow::ShowFolderCounts() {
                                    .arg(item->data(0, FolderTree::kMessagesRole).toLongLong())
                                    .arg(item->data(0, FolderTree::kUnreadRole).toLongLong()));
 }
+
+QString ExplorerWindow::LastActionText() const { return lastAction_->text(); }
 
 void ExplorerWindow::ShowLastAction(const QString& text) {
   lastAction_->setText(text);
@@ -525,11 +557,17 @@ void ExplorerWindow::MarkSelectedAsSpam() {
                                   : tr("No spam folder is set (Spam Filter Options)"));
     return;
   }
-  MoveMessages(model_->FolderId(), SelectedIds(), spam, tr("Marked as spam:"));
+  const std::vector<std::string> ids = SelectedIds();
+  if (ids.empty()) return;
+  MoveMessages(model_->FolderId(), ids, spam, tr("Marked as spam:"));
+  ScheduleRetraining();
 }
 
 void ExplorerWindow::MarkSelectedNotSpam() {
-  MoveMessages(model_->FolderId(), SelectedIds(), store_.InboxId(), tr("Not spam:"));
+  const std::vector<std::string> ids = SelectedIds();
+  if (ids.empty()) return;
+  MoveMessages(model_->FolderId(), ids, store_.InboxId(), tr("Not spam:"));
+  ScheduleRetraining();
 }
 
 void ExplorerWindow::WatchMaildir() {
@@ -599,6 +637,7 @@ void ExplorerWindow::Shutdown() {
   shutDown_ = true;
   if (pumpTimer_ != nullptr) pumpTimer_->stop();
   if (refreshTimer_ != nullptr) refreshTimer_->stop();
+  if (retrainTimer_ != nullptr) retrainTimer_->stop();
   if (inboxWatcher_) inboxWatcher_->Stop();
   inboxWatcher_.reset();
   client_.Stop();

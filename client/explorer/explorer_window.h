@@ -10,7 +10,9 @@
 // Everything done to mail goes through the store (MailStore): opening a message marks it
 // read, and Mark read / unread, Move to..., drag and drop onto the tree, Delete (to "Trash",
 // made when missing), Mark as spam (the add-in's spam folder) and Not spam (to the Inbox) act
-// on every selected message.
+// on every selected message. After Mark as spam or Not spam the window trains again, as the
+// Train button does, once the add-in's "Retrain Delay" has passed without another such mark,
+// and tells it in the status bar; the next scan scores with that training.
 //
 // Every view follows a change at once: a message that moved away leaves the preview, and the
 // status bar's counts are the tree's. The shortcuts are the desktop's standard keys for what
@@ -62,6 +64,8 @@ class ExplorerWindow final : public QMainWindow {
   QTextEdit* Preview() const { return preview_; }
   // The status bar's text of the shown folder's counts.
   QString FolderCountsText() const;
+  // The status bar's text of the last scan or training.
+  QString LastActionText() const;
   // The tool bar showing the command bar `name`, or null.
   QToolBar* CommandBarToolBar(const std::string& name) const;
   long NewMailEvents() const { return newMailEvents_; }
@@ -115,7 +119,11 @@ class ExplorerWindow final : public QMainWindow {
                     const std::string& toId, const QString& what);
   std::vector<std::string> SelectedIds() const;
   void Reselect(const std::vector<std::string>& ids, const std::string& current);
-  void ClickButton(class CommandBarButtonObject* button);
+  // Whether the click ran: a scan or a training does not while another runs in this process.
+  bool ClickButton(class CommandBarButtonObject* button);
+  // The retraining after the user's marks: (re)started by each mark, run when it times out.
+  void ScheduleRetraining();
+  void Retrain();
   // The spam folder the add-in is set to, as a folder path; nothing when none is set.
   std::optional<std::string> SpamFolderPath() const;
   long SpamCount() const;
@@ -138,6 +146,7 @@ class ExplorerWindow final : public QMainWindow {
   QLabel* folderCounts_ = nullptr;
   QTimer* refreshTimer_ = nullptr;
   QTimer* pumpTimer_ = nullptr;
+  QTimer* retrainTimer_ = nullptr;
   QFileSystemWatcher* changes_ = nullptr;
   std::unique_ptr<InboxWatcher> inboxWatcher_;
   std::vector<std::unique_ptr<BarView>> bars_;

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -240,8 +241,9 @@ class CorvaneEndToEndTest : public ::testing::Test {
   }
 
   // Starts `corvane watch` with its standard error into `errors`, and waits until it watches.
-  pid_t StartWatching(const fs::path& errors) {
-    const pid_t watch = Start({"watch"}, errors);
+  pid_t StartWatching(const fs::path& errors,
+                      const std::vector<std::string>& arguments = {"watch"}) {
+    const pid_t watch = Start(arguments, errors);
     if (watch < 0) return watch;
     const bool watching = WaitUntil([&] {
       return ReadTextFile(errors).find("watching") != std::string::npos ||
@@ -1052,6 +1054,215 @@ TEST_F(CorvaneEndToEndTest, AnErrorOfTheAddinIsToldOnce) {
   const std::string refusal = "The value \"Table Read Size\"";
   EXPECT_THAT(scan.err, HasSubstr("Corvane: error: " + refusal));
   EXPECT_EQ(scan.err.find(refusal), scan.err.rfind(refusal)) << scan.err;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kRetrained = "watch: the training folders changed; retrained: ";
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Long enough after the last change for any retraining that it would still cause, with the
+// one-second delay of these tests.
+constexpr auto kSeveralRetrainDelays = 3500ms;
+
+// What another program does when the user files a message: a rename into the spam folder.
+TEST_F(CorvaneEndToEndTest, WatchRetrainsOnceAfterAMessageIsFiledAsSpam) {
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained());
+  Put("", "cur", "7100.filed.host:2,S", CorpusMessage("Prize", kSpamWords, 40));
+  const fs::path errors = dir_.path() / "watch.txt";
+  const pid_t watch = StartWatching(errors, {"watch", "--retrain-delay", "1"});
+  ASSERT_GT(watch, 0);
+  fs::rename(maildir_ / "cur" / "7100.filed.host:2,S", maildir_ / ".Spam/cur/7100.filed.host:2,S");
+  EXPECT_TRUE(WaitUntil([&] { return ReadTextFile(errors).find(kRetrained) != std::string::npos; }))
+      << ReadTextFile(errors);
+  std::this_thread::sleep_for(kSeveralRetrainDelays);
+  const std::string err = StopWatching(watch, errors);
+  EXPECT_THAT(err, HasSubstr(std::string(kRetrained) +
+                             "30 nonspam messages from Mailbox/Ham and 31 spam messages from "
+                             "Mailbox/Spam trained; training data saved to " +
+                             (dir_.path() / "training.dat").string() + "\n"));
+  EXPECT_EQ(Occurrences(err, kRetrained), 1u) << err;
+  EXPECT_EQ(Places("7100.filed.host"), std::vector<std::string>{".Spam/cur"});
+}
+
+// The scan's own moves into the spam folder, and a message there marked read, teach nothing.
+TEST_F(CorvaneEndToEndTest, WatchDoesNotRetrainAfterItsOwnMovesOrAFlagChange) {
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained());
+  const fs::path errors = dir_.path() / "watch.txt";
+  const pid_t watch = StartWatching(errors, {"watch", "--retrain-delay", "1"});
+  ASSERT_GT(watch, 0);
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = std::to_string(i);
+    Deliver("720" + n + ".delivered" + n + ".host", CorpusMessage("Offer", kSpamWords, 50 + i));
+  }
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "720" + std::to_string(i) + ".delivered" + std::to_string(i) + ".host";
+    EXPECT_TRUE(WaitUntil([&] { return Places(name) == std::vector<std::string>{".Spam/new"}; }))
+        << name << ReadTextFile(errors);
+  }
+  fs::rename(maildir_ / ".Spam/new/7200.delivered0.host",
+             maildir_ / ".Spam/cur/7200.delivered0.host:2,S");
+  fs::rename(maildir_ / ".Spam/cur/2000.spam0.host:2,S",
+             maildir_ / ".Spam/cur/2000.spam0.host:2,ST");
+  std::this_thread::sleep_for(kSeveralRetrainDelays);
+  const std::string err = StopWatching(watch, errors);
+  EXPECT_THAT(err, Not(HasSubstr("training folders changed"))) << err;
+}
+
+// A change while a retraining runs (here it waits for the run lock that the test holds, as
+// another corvane would) leads to one more run after it, and no more.
+TEST_F(CorvaneEndToEndTest, WatchRetrainsOnceMoreForAChangeDuringARetraining) {
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained());
+  const fs::path errors = dir_.path() / "watch.txt";
+  const pid_t watch = StartWatching(errors, {"watch", "--retrain-delay", "1"});
+  ASSERT_GT(watch, 0);
+  const fs::path lockFile = dir_.path() / "home/.local/state/corvane/Test.run";
+  const int held = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  // Wanted mail taken out of the spam folder (not into the Inbox, whose scan would wait for
+  // the lock first), then more while the retraining waits.
+  const auto fileAsHam = [&](const std::string& name) {
+    fs::rename(maildir_ / ".Spam/cur" / name, maildir_ / ".Ham/cur" / name);
+  };
+  fileAsHam("2000.spam0.host:2,S");
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadTextFile(errors).find("waiting for the scan or training") != std::string::npos;
+  })) << ReadTextFile(errors);
+  fileAsHam("2001.spam1.host:2,S");
+  fileAsHam("2002.spam2.host:2,S");
+  ::close(held);
+
+  EXPECT_TRUE(WaitUntil([&] { return Occurrences(ReadTextFile(errors), kRetrained) == 2; }))
+      << ReadTextFile(errors);
+  std::this_thread::sleep_for(kSeveralRetrainDelays);
+  const std::string err = StopWatching(watch, errors);
+  EXPECT_EQ(Occurrences(err, kRetrained), 2u) << err;
+  EXPECT_THAT(err, HasSubstr("33 nonspam messages from Mailbox/Ham and 27 spam messages"));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kDovecotLda = "/usr/lib/dovecot/dovecot-lda";
+constexpr const char* kExtprogramsPlugin =
+    "/usr/lib/dovecot/modules/sieve/lib90_sieve_extprograms_plugin.so";
+
+// Gives `path` and everything below it to `uid` and `gid`.
+void ChangeOwnerOfTree(const fs::path& path, uid_t uid, gid_t gid) {
+  ASSERT_EQ(::lchown(path.c_str(), uid, gid), 0) << path;
+  for (const auto& entry : fs::recursive_directory_iterator(path)) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
+  }
+}
+
+// The README's recipe for Dovecot's Sieve, with Dovecot's own LDA delivering as it would from
+// a mail server: the global script's `filter "corvane"` runs corvane filter, then the verdict
+// files the spam into Junk and leaves the rest in the Inbox.
+TEST_F(CorvaneEndToEndTest, DovecotsLdaFilesSpamIntoJunkThroughCorvaneFilter) {
+  if (!fs::exists(kDovecotLda) || !fs::exists(kExtprogramsPlugin)) {
+    GTEST_SKIP() << "needs Debian's dovecot-core and dovecot-sieve";
+  }
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained());
+  for (const char* part : {"cur", "new", "tmp"}) fs::create_directories(maildir_ / ".Junk" / part);
+  const fs::path filters = dir_.path() / "sieve-filter";
+  fs::create_directories(filters);
+  // The filter runs with the environment Dovecot gives it: this test's settings are named here.
+  WriteTextFile(filters / "corvane",
+                "#!/bin/sh\nexport HOME='" + (dir_.path() / "home").string() +
+                    "' CORVANE_REGISTRY='" + (dir_.path() / "registry.db").string() +
+                    "'\nexec '" CORVANE_EXECUTABLE "' filter\n");
+  fs::permissions(filters / "corvane", fs::perms::owner_all | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read |
+                                           fs::perms::others_exec);
+  // A global script, run before the user's own: Pigeonhole keeps vnd.dovecot.filter to those.
+  WriteTextFile(dir_.path() / "corvane.sieve",
+                "require [\"vnd.dovecot.filter\", \"fileinto\"];\n"
+                "filter \"corvane\";\n"
+                "if header :is \"X-Spam-Flag\" \"YES\" {\n"
+                "    fileinto \"Junk\";\n"
+                "}\n");
+  const std::string d = dir_.path().string();
+  fs::create_directories(dir_.path() / "run");
+  WriteTextFile(dir_.path() / "dovecot.conf",
+                "base_dir = " + d + "/run\n"
+                "state_dir = " + d + "/run\n"
+                "log_path = " + d + "/lda.log\n"
+                "mail_location = maildir:" + maildir_.string() + "\n"
+                "protocol lda {\n  mail_plugins = $mail_plugins sieve\n}\n"
+                "plugin {\n"
+                "  sieve = file:" + d + "/sieve;active=" + d + "/dovecot.sieve\n"
+                "  sieve_before = " + d + "/corvane.sieve\n"
+                "  sieve_plugins = sieve_extprograms\n"
+                "  sieve_global_extensions = +vnd.dovecot.filter\n"
+                "  sieve_filter_bin_dir = " + filters.string() + "\n"
+                "}\n");
+
+  // Dovecot delivers as no user but root: the mail user is nobody then, owning the test's files.
+  uid_t uid = ::getuid();
+  gid_t gid = ::getgid();
+  if (::geteuid() == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    uid = nobody->pw_uid;
+    gid = nobody->pw_gid;
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+    ASSERT_NO_FATAL_FAILURE(ChangeOwnerOfTree(dir_.path(), uid, gid));
+  }
+  const auto deliver = [&](const std::string& message) {
+    const fs::path input = dir_.path() / "delivery.eml";
+    WriteTextFile(input, message);
+    const std::string configuration = (dir_.path() / "dovecot.conf").string();
+    const std::string errors = (dir_.path() / "lda.err").string();
+    const std::string home = "HOME=" + (dir_.path() / "home").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int in = ::open(input.c_str(), O_RDONLY);
+      const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (in < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(err, 1) < 0 || ::dup2(err, 2) < 0 ||
+          ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+        ::_exit(127);
+      }
+      const char* const argv[] = {kDovecotLda, "-c", configuration.c_str(),
+                                  "-f", "sender@example.com", nullptr};
+      const char* const env[] = {home.c_str(), "USER=me", "PATH=/usr/bin:/bin", nullptr};
+      ::execve(kDovecotLda, const_cast<char* const*>(argv), const_cast<char* const*>(env));
+      ::_exit(127);
+    }
+    return Wait(child);
+  };
+  const auto log = [&] {
+    return ReadTextFile(dir_.path() / "lda.err") + ReadTextFile(dir_.path() / "lda.log") +
+           ReadTextFile(dir_.path() / "corvane.sieve.log");
+  };
+  ASSERT_EQ(deliver(CorpusMessage("Prize", kSpamWords, 7)), 0) << log();
+  ASSERT_EQ(deliver(CorpusMessage("Minutes", kHamWords, 8)), 0) << log();
+
+  std::vector<fs::path> junk;
+  for (const auto& entry : fs::directory_iterator(maildir_ / ".Junk/new")) junk.push_back(entry);
+  ASSERT_EQ(junk.size(), 1u) << log();
+  const std::string spam = ReadTextFile(junk.front());
+  EXPECT_THAT(spam, HasSubstr("\nX-Spam-Flag: YES\nX-Spam-Status: Yes, score="));
+  EXPECT_THAT(spam, HasSubstr("Subject: Prize 7\n"));
+  std::vector<fs::path> inbox;
+  for (const auto& entry : fs::directory_iterator(maildir_ / "new")) inbox.push_back(entry);
+  ASSERT_EQ(inbox.size(), 1u) << log();
+  const std::string ham = ReadTextFile(inbox.front());
+  EXPECT_THAT(ham, HasSubstr("\nX-Spam-Flag: NO\nX-Spam-Status: No, score="));
+  EXPECT_THAT(ham, HasSubstr("Subject: Minutes 8\n"));
 }
 
 }  // namespace

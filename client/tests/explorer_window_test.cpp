@@ -583,6 +583,52 @@ TEST_F(ExplorerCorvaneAddinTest, ShowsTheThreeButtonsTrainsAndScansNewMail) {
   EXPECT_EQ(window_->CommandBarToolBar("CorvaneAddin"), nullptr);
   DestroyWindow(explorerWindow);
 }
+
+// Mark as spam teaches the filter after the retrain delay: mail like the marked messages,
+// which the first training knew nothing of, is moved by the next scan.
+TEST_F(ExplorerCorvaneAddinTest, RetrainsAfterTheUsersMarksForTheNextScan) {
+  ScopedKey key;
+  ASSERT_EQ(CreateKeyForWriting(HKEY_CURRENT_USER, kCorvaneSettingsKey, &key), ERROR_SUCCESS);
+  ASSERT_EQ(WriteDwordValue(key.Get(), "Retrain Delay", 1), ERROR_SUCCESS);
+  const std::vector<std::string> newWords = {"zorblax", "quintessa", "flumphery", "grabnix",
+                                             "vortimer", "skellion", "brandquist", "mollop"};
+  for (int i = 0; i < 4; ++i) {
+    mail_.Deliver("", "cur", "800" + std::to_string(i) + ".marked:2,S",
+                  CorpusMessage("Zorblax", newWords, i));
+  }
+  const HWND explorerWindow = CreateMessageWindow([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  Open(explorerWindow);
+  window_->FollowToolkitWindow(explorerWindow);
+  QToolBar* bar = window_->CommandBarToolBar("CorvaneAddin");
+  ASSERT_NE(bar, nullptr) << ::testing::PrintToString(reports_);
+  QTest::mouseClick(Button(bar, "Train Spam Filter"), Qt::LeftButton);
+  const std::filesystem::path inbox = mail_.FolderPath("");
+  const auto deliver = [&](const std::string& name, int n) {
+    mail_.Deliver("", "tmp", name, CorpusMessage("Zorblax", newWords, n));
+    std::filesystem::rename(inbox / "tmp" / name, inbox / "new" / name);
+  };
+  // Before: such mail stays in the Inbox.
+  deliver("9100.before", 5);
+  ASSERT_TRUE(WaitUntil([&] { return window_->NewMailEvents() == 1; }));
+  EXPECT_THAT(mail_.Files("", "new"), Contains("9100.before"));
+
+  SelectSubjects({"Zorblax 0", "Zorblax 1", "Zorblax 2", "Zorblax 3"});
+  window_->MarkSelectedAsSpam();
+  EXPECT_EQ(mail_.Files("Spam", "cur").size(), 34u);
+  ASSERT_TRUE(WaitUntil([&] { return window_->LastActionText().startsWith("Retrained at "); }))
+      << window_->LastActionText().toStdString();
+  EXPECT_THAT(window_->LastActionText().toStdString(),
+              ::testing::EndsWith("from the messages you marked"));
+
+  deliver("9101.after", 6);
+  ASSERT_TRUE(WaitUntil([&] { return window_->NewMailEvents() == 2; }));
+  // The scan takes the unread mail of the Inbox: the one it left before goes now too.
+  EXPECT_TRUE(WaitUntil([&] { return mail_.Files("Spam", "new").size() == 2; }))
+      << ::testing::PrintToString(mail_.Files("", "new"));
+  EXPECT_THAT(mail_.Files("Spam", "new"), ::testing::UnorderedElementsAre("9100.before", "9101.after"));
+  window_->close();
+  DestroyWindow(explorerWindow);
+}
 #endif
 
 // A folder of 100,000 messages opens reading only the rows that come into view.
