@@ -9,19 +9,10 @@
 #include <optional>
 #include <unordered_map>
 
+#include "imap_account_directory.h"
+
 namespace mapi {
 namespace {
-
-std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 15];
-  }
-  return hex;
-}
 
 // Makes every directory of `path` below `base` that is missing, mode 0700.
 bool MakeDirectories(const std::string& path) {
@@ -34,7 +25,7 @@ bool MakeDirectories(const std::string& path) {
 
 std::string MessagePath(const std::string& directory, const std::string& mailbox,
                         uint32_t uidValidity, uint32_t uid) {
-  return directory + "/" + Hex(mailbox) + "/" + std::to_string(uidValidity) + "/" +
+  return directory + "/" + HexName(mailbox) + "/" + std::to_string(uidValidity) + "/" +
          std::to_string(uid);
 }
 
@@ -77,16 +68,7 @@ void Write(const std::string& path, const std::string& text) {
 }  // namespace
 
 std::string ImapCacheDirectory(const imap::Account& account) {
-  std::string base;
-  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/') {
-    base = cache;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    base = std::string(home) + "/.cache";
-  } else {
-    return {};
-  }
-  return base + "/corvane/imap/" +
-         Hex(account.user + "@" + account.host + ":" + std::to_string(account.port));
+  return ImapAccountDirectory(account, "XDG_CACHE_HOME", ".cache", "imap");
 }
 
 std::vector<imap::FetchedMessage> FetchThroughCache(imap::Connection& connection,

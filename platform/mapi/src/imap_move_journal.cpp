@@ -11,21 +11,12 @@
 #include <fstream>
 #include <optional>
 
+#include "imap_account_directory.h"
+
 namespace mapi {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 15];
-  }
-  return hex;
-}
 
 std::optional<std::string> Unhex(const std::string& hex) {
   if (hex.size() % 2 != 0) return std::nullopt;
@@ -78,16 +69,7 @@ void Settle(imap::Connection& connection, const PendingMove& move, std::size_t t
 }  // namespace
 
 std::string ImapJournalDirectory(const imap::Account& account) {
-  std::string base;
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
-    base = state;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    base = std::string(home) + "/.local/state";
-  } else {
-    return {};
-  }
-  return base + "/corvane/imap-moves/" +
-         Hex(account.user + "@" + account.host + ":" + std::to_string(account.port));
+  return ImapAccountDirectory(account, "XDG_STATE_HOME", ".local/state", "imap-moves");
 }
 
 std::string RecordMove(const std::string& directory, const PendingMove& move) {
@@ -97,12 +79,12 @@ std::string RecordMove(const std::string& directory, const PendingMove& move) {
   if (error) return {};
   fs::permissions(directory, fs::perms::owner_all, error);
   const std::string entry = directory + "/" + std::to_string(move.uidValidity) + "-" +
-                            std::to_string(move.uid) + "-" + Hex(move.source);
+                            std::to_string(move.uid) + "-" + HexName(move.source);
   const std::string temporary = entry + ".tmp";
   {
     std::ofstream file(temporary, std::ios::trunc);
-    file << Hex(move.source) << " " << move.uidValidity << " " << move.uid << " "
-         << Hex(move.target) << " " << move.targetUidNext << "\n";
+    file << HexName(move.source) << " " << move.uidValidity << " " << move.uid << " "
+         << HexName(move.target) << " " << move.targetUidNext << "\n";
     file.flush();
     if (!file) return {};
   }

@@ -1,0 +1,24 @@
+// Where the IMAP store keeps what belongs to one account on this machine (the cache of fetched
+// messages, the journal of moves): a directory named after the account under an XDG base
+// directory, the name hex-encoded so that any user and host make one safe path component.
+#ifndef PLATFORM_MAPI_IMAP_ACCOUNT_DIRECTORY_H
+#define PLATFORM_MAPI_IMAP_ACCOUNT_DIRECTORY_H
+
+#include <string>
+#include <string_view>
+
+#include "platform/imap/account.h"
+
+namespace mapi {
+
+// `bytes` as lower-case hex digits, two a byte.
+std::string HexName(std::string_view bytes);
+
+// "<base>/corvane/<kind>/<account>", where <base> is $`variable` when it is an absolute path,
+// else $HOME/`homeFallback`; empty when neither is set.
+std::string ImapAccountDirectory(const imap::Account& account, const char* variable,
+                                 const char* homeFallback, const char* kind);
+
+}  // namespace mapi
+
+#endif  // PLATFORM_MAPI_IMAP_ACCOUNT_DIRECTORY_H
