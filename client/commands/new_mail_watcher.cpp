@@ -18,6 +18,7 @@ std::unique_ptr<MailWatcher> WatchInbox(const MapiProfile& profile,
   options.ca_file = profile.imap.caFile;
   options.fingerprint = profile.imap.fingerprint;
   options.insecure_plaintext = profile.imap.insecurePlaintext;
+  options.connect_timeout = options.command_timeout = std::chrono::seconds(profile.imap.timeoutSeconds);
   try {
     return std::make_unique<ImapInboxWatcher>(
         imap::ParseAccount(profile.name, profile.imap.address, options), std::move(onArrival),

@@ -19,6 +19,7 @@
 
 #include "platform/imap/connection.h"
 #include "testing/dovecot_server.h"
+#include "testing/imap_proxy.h"
 #include "testing/temp_dir.h"
 #include "testing/word_corpus.h"
 
@@ -150,9 +151,17 @@ class CorvaneImapTest : public ::testing::Test {
     return contents;
   }
 
-  // Ham and Junk with 30 read messages each, a profile "Work" for the account, the settings
-  // (spam folder Mailbox/Junk, nonspam Mailbox/Ham), the add-in registered, and a training.
-  void SetUpTrained(imap::Connection& look, std::vector<std::string>* junk) {
+  // Ham and Junk with 30 read messages each, a profile "Work" for the account (at `address`
+  // with `options`, the test server's by default), the settings (spam folder Mailbox/Junk,
+  // nonspam Mailbox/Ham, and `settings`), the add-in registered, and a training.
+  void SetUpTrained(imap::Connection& look, std::vector<std::string>* junk,
+                    std::string address = {}, std::vector<std::string> options = {},
+                    const std::string& settings = {}) {
+    if (address.empty()) {
+      address = Address();
+      options = {"--password-command", PasswordCommand(server_->password()), "--ca-file",
+                 server_->ca_file()};
+    }
     look.CreateAndSubscribe("Ham");
     for (int i = 0; i < 30; ++i) {
       // CorpusMessage ends each subject with the message's number.
@@ -160,8 +169,9 @@ class CorvaneImapTest : public ::testing::Test {
       look.Append("Junk", CorpusMessage("WIN", kSpamWords, i), {"\\Seen"});
       junk->push_back("WIN " + std::to_string(i) + " (seen)");
     }
-    Outcome outcome = Run({"profile", "add", "Work", Address(), "--password-command",
-                           PasswordCommand(server_->password()), "--ca-file", server_->ca_file()});
+    std::vector<std::string> add = {"profile", "add", "Work", address};
+    add.insert(add.end(), options.begin(), options.end());
+    Outcome outcome = Run(add);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     WriteTextFile(dir_.path() / "settings.reg",
                   "Windows Registry Editor Version 5.00\n\n"
@@ -169,7 +179,7 @@ class CorvaneImapTest : public ::testing::Test {
                   "\"Spam Folder\"=\"Mailbox/Junk\"\n"
                   "\"Training File\"=\"" + (dir_.path() / "training.dat").string() + "\"\n\n"
                   "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane\\NonSpam Folders]\n"
-                  "\"Ham\"=\"Mailbox/Ham\"\n");
+                  "\"Ham\"=\"Mailbox/Ham\"\n" + settings);
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"reg", "import", (dir_.path() / "settings.reg").string()},
           std::vector<std::string>{"register"}}) {
@@ -284,6 +294,44 @@ TEST_F(CorvaneImapTest, AScanWithAWrongPasswordIsOneLineAndMovesNothing) {
   EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
   EXPECT_EQ(outcome.err.find("nope"), std::string::npos) << "never the password";
   EXPECT_EQ(Contents(*look, "INBOX"), before);
+}
+
+// A server that stops answering in the middle of a scan (the proxy passes none of its answers
+// on from the first UID FETCH): the scan ends after one of the profile's time-outs, not one for
+// each message, with the account's sentence, exit 1, and nothing moved.
+TEST_F(CorvaneImapTest, AServerThatStopsAnsweringIsOneLineWithinTheTimeOutAndMovesNothing) {
+  DovecotServer plain(DovecotOptions{.without_tls = true});
+  ImapProxy proxy(plain.imap_port());
+  imap::AccountOptions direct;
+  direct.insecure_plaintext = true;
+  const auto address = [&](uint16_t port) {
+    return "imap://" + plain.user() + "@127.0.0.1:" + std::to_string(port);
+  };
+  auto look = imap::Connection::Open(imap::ParseAccount("look", address(plain.imap_port()), direct),
+                                     plain.password());
+  std::vector<std::string> junk;
+  const std::string profiles =
+      "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging "
+      "Subsystem\\Profiles";
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained(
+      *look, &junk, address(proxy.port()),
+      {"--password-command", PasswordCommand(plain.password()), "--insecure-plaintext"},
+      "\n[" + profiles + "\\Work]\n\"Timeout\"=dword:00000002\n"));
+  for (int i = 0; i < 3; ++i) look->Append("INBOX", CorpusMessage("Claim", kSpamWords, i + 60));
+  const std::vector<std::string> inbox = Contents(*look, "INBOX");
+  const std::vector<std::string> spam = Contents(*look, "Junk");
+
+  proxy.FailAt("UID FETCH", ProxyFault::kStopAnswering);
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome outcome = Run({"scan"});
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(proxy.Failed());
+  EXPECT_EQ(outcome.status, 1) << outcome.err;
+  EXPECT_THAT(outcome.err.substr(0, outcome.err.find('\n')),
+              HasSubstr("IMAP account \"Work\": 127.0.0.1 did not answer UID FETCH within 2 s."));
+  EXPECT_LT(took, 6s) << "the time-out of one command, and the start-up around it";
+  EXPECT_EQ(Contents(*look, "INBOX"), inbox);
+  EXPECT_EQ(Contents(*look, "Junk"), spam);
 }
 
 }  // namespace

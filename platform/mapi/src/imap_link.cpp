@@ -24,12 +24,25 @@ void ImapLink::Connect() {
 
 void ImapLink::ConnectLocked() {
   if (connection_) return;
+  if (stall_ && std::chrono::steady_clock::now() < stalledUntil_) throw *stall_;
   selected_.reset();
   std::string password = imap::RunPasswordCommand(account_);
-  std::unique_ptr<imap::Connection> connection = imap::Connection::Open(account_, password);
+  std::unique_ptr<imap::Connection> connection;
+  try {
+    connection = imap::Connection::Open(account_, password);
+  } catch (const imap::Error& error) {
+    password.assign(password.size(), '\0');
+    if (error.kind() == imap::ErrorKind::kTimedOut) Stalled(error);
+    throw;
+  }
   password.assign(password.size(), '\0');
   SettlePendingMoves(*connection, journal_, textLimit_);
   connection_ = std::move(connection);
+}
+
+void ImapLink::Stalled(const imap::Error& error) {
+  stall_ = error;
+  stalledUntil_ = std::chrono::steady_clock::now() + account_.command_timeout;
 }
 
 const imap::SelectedMailbox& ImapLink::Select(imap::Connection& connection,

@@ -3,11 +3,14 @@
 //
 // The connection is opened at logon (so that a wrong password or an unverifiable certificate
 // fails the logon, in a sentence naming the account) and again, with the password command
-// run again, by the first call after it broke. A call that fails throws imap::Error; the
+// run again, by the first call after it broke; after a time-out, though, every call within the
+// next command time-out fails at once with the same sentence, so that a server that stopped
+// answering costs one time-out, not one for each message. A call that fails throws imap::Error; the
 // caller turns it into a result code with ResultOf and keeps the sentence for GetLastError.
 #ifndef PLATFORM_MAPI_IMAP_LINK_H
 #define PLATFORM_MAPI_IMAP_LINK_H
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -51,6 +54,7 @@ class ImapLink {
         connection_.reset();
         selected_.reset();
       }
+      if (error.kind() == imap::ErrorKind::kTimedOut) Stalled(error);
       throw;
     }
   }
@@ -69,6 +73,7 @@ class ImapLink {
 
  private:
   void ConnectLocked();
+  void Stalled(const imap::Error& error);
 
   const imap::Account account_;
   const std::string journal_;
@@ -76,6 +81,8 @@ class ImapLink {
   std::mutex mutex_;
   std::unique_ptr<imap::Connection> connection_;
   std::optional<imap::SelectedMailbox> selected_;
+  std::optional<imap::Error> stall_;  // the last time-out, repeated until stalledUntil_
+  std::chrono::steady_clock::time_point stalledUntil_;
   std::optional<ImapFolderTree> folders_;
   std::mutex keptMutex_;
   std::map<std::tuple<std::string, uint32_t, uint32_t>, imap::FetchedMessage> kept_;

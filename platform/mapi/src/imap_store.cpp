@@ -200,6 +200,7 @@ bool ConfigureImapStore(const MapiProfile& profile, StoreSettings* settings) {
   options.ca_file = profile.imap.caFile;
   options.fingerprint = profile.imap.fingerprint;
   options.insecure_plaintext = profile.imap.insecurePlaintext;
+  options.connect_timeout = options.command_timeout = std::chrono::seconds(profile.imap.timeoutSeconds);
   try {
     settings->imap = imap::ParseAccount(profile.name, profile.imap.address, options);
   } catch (const imap::Error& error) {

@@ -24,6 +24,7 @@ constexpr const char* kPasswordCommandValue = "Password Command";
 constexpr const char* kCaFileValue = "CA File";
 constexpr const char* kFingerprintValue = "Fingerprint";
 constexpr const char* kInsecurePlaintextValue = "Insecure Plaintext";
+constexpr const char* kTimeoutValue = "Timeout";
 
 // Closes a registry key when it goes out of scope.
 class KeyHolder {
@@ -246,6 +247,8 @@ std::optional<MapiProfile> ReadProfile(const std::string& name) {
     profile.imap.caFile = ReadString(key.get(), kCaFileValue).value_or("");
     profile.imap.fingerprint = ReadString(key.get(), kFingerprintValue).value_or("");
     profile.imap.insecurePlaintext = ReadDword(key.get(), kInsecurePlaintextValue).value_or(0) != 0;
+    const std::optional<DWORD> timeout = ReadDword(key.get(), kTimeoutValue);
+    if (timeout && *timeout != 0) profile.imap.timeoutSeconds = *timeout;
   } else if (provider && !provider->empty() && *provider != "Maildir") {
     return std::nullopt;
   } else {

@@ -11,6 +11,7 @@
 #include "imap_move_journal.h"
 #include "test_maildir.h"
 #include "testing/dovecot_server.h"
+#include "testing/imap_proxy.h"
 #include "testing/scoped_environment.h"
 #include "testing/scoped_registry.h"
 
@@ -31,10 +32,15 @@ std::string Mail(const std::string& subject) {
 template <const DovecotOptions& kOptions>
 class StoreFixture : public ::testing::Test {
  public:
+  // Without TLS, the store reaches the server through a proxy that can break its connection.
   static void SetUpTestSuite() {
-    if (DovecotServer::Installed()) server_ = new DovecotServer(kOptions);
+    if (!DovecotServer::Installed()) return;
+    server_ = new DovecotServer(kOptions);
+    if (kOptions.without_tls) proxy_ = new ImapProxy(server_->imap_port());
   }
   static void TearDownTestSuite() {
+    delete proxy_;
+    proxy_ = nullptr;
     delete server_;
     server_ = nullptr;
   }
@@ -44,20 +50,33 @@ class StoreFixture : public ::testing::Test {
     ASSERT_EQ(SetDefaultProfile("test"), S_OK);
   }
 
+  static std::string Address(uint16_t port) {
+    return std::string(kOptions.without_tls ? "imap://" : "imaps://") + server_->user() +
+           "@127.0.0.1:" + std::to_string(port);
+  }
+  static uint16_t ServerPort() {
+    return kOptions.without_tls ? server_->imap_port() : server_->imaps_port();
+  }
+
   static MapiImapAccount Account(const std::string& password = server_->password()) {
     MapiImapAccount account;
-    account.address = "imaps://" + server_->user() + "@127.0.0.1:" +
-                      std::to_string(server_->imaps_port());
+    account.address = Address(proxy_ != nullptr ? proxy_->port() : ServerPort());
     account.passwordCommand = "printf '%s\\n' '" + password + "'";
-    account.caFile = server_->ca_file();
+    if (kOptions.without_tls) {
+      account.insecurePlaintext = true;
+    } else {
+      account.caFile = server_->ca_file();
+    }
     return account;
   }
 
-  // A connection of the test's own, to look at the server as another client does.
+  // A connection of the test's own, to look at the server as another client does (never
+  // through the proxy).
   static std::unique_ptr<imap::Connection> Look() {
     imap::AccountOptions options;
-    options.ca_file = server_->ca_file();
-    const imap::Account account = imap::ParseAccount("look", Account().address, options);
+    options.ca_file = kOptions.without_tls ? "" : server_->ca_file();
+    options.insecure_plaintext = kOptions.without_tls;
+    const imap::Account account = imap::ParseAccount("look", Address(ServerPort()), options);
     return imap::Connection::Open(account, server_->password());
   }
 
@@ -156,6 +175,7 @@ class StoreFixture : public ::testing::Test {
   }
 
   static DovecotServer* server_;
+  static ImapProxy* proxy_;
   ScopedRegistry registry_;
   // The cache of fetched messages, inside the test's directory.
   ScopedEnvironment cache_{"XDG_CACHE_HOME", registry_.dir().File("cache").c_str()};
@@ -164,6 +184,8 @@ class StoreFixture : public ::testing::Test {
 };
 template <const DovecotOptions& kOptions>
 DovecotServer* StoreFixture<kOptions>::server_ = nullptr;
+template <const DovecotOptions& kOptions>
+ImapProxy* StoreFixture<kOptions>::proxy_ = nullptr;
 
 constexpr DovecotOptions kDefault{false, false, false};
 constexpr DovecotOptions kDotSeparator{false, true, false};
@@ -171,6 +193,10 @@ constexpr DovecotOptions kWithoutMove{true, false, false};
 using ImapStoreTest = StoreFixture<kDefault>;
 using ImapDotSeparatorStoreTest = StoreFixture<kDotSeparator>;
 using ImapWithoutMoveStoreTest = StoreFixture<kWithoutMove>;
+constexpr DovecotOptions kThroughProxy{false, false, true};
+constexpr DovecotOptions kThroughProxyWithoutMove{true, false, true};
+using ImapDroppedConnectionTest = StoreFixture<kThroughProxy>;
+using ImapWithoutMoveDroppedConnectionTest = StoreFixture<kThroughProxyWithoutMove>;
 
 std::vector<std::string> Names(const std::vector<std::pair<std::string, std::string>>& children) {
   std::vector<std::string> names;
@@ -383,6 +409,102 @@ TEST_F(ImapWithoutMoveStoreTest, TheNextLogonSettlesMovesCutShort) {
   EXPECT_EQ(Contents(*look, "Half"), std::vector<std::string>{"untouched"});
   EXPECT_EQ(Contents(*look, "HalfTarget"), std::vector<std::string>{"copied (label)"});
   EXPECT_TRUE(std::filesystem::is_empty(journal));
+}
+
+// A scan cut short by a connection the proxy drops at `c.command`, then the next scan: every
+// message ends in the target exactly once, none \Seen, and the journal is empty.
+struct DropCase {
+  const char* command;
+  int nth;
+  ProxyFault fault;
+};
+
+template <typename Fixture>
+void ScanThroughDroppedConnections(Fixture& test, const std::vector<DropCase>& cases) {
+  auto look = Fixture::Look();
+  constexpr int kMessages = 6;
+  int round = 0;
+  for (const DropCase& c : cases) {
+    const std::string what = std::string(c.command) + " #" + std::to_string(c.nth) +
+                             (c.fault == ProxyFault::kDropBefore ? " before" : " after the answer");
+    const std::string source = "From" + std::to_string(round);
+    const std::string target = "To" + std::to_string(round++);
+    look->CreateAndSubscribe(source);
+    look->CreateAndSubscribe(target);
+    std::vector<std::string> expected;
+    for (int i = 0; i < kMessages; ++i) {
+      const std::string subject = source + "-" + std::to_string(i);
+      look->Append(source, Mail(subject));
+      expected.push_back(subject);
+    }
+    std::sort(expected.begin(), expected.end());
+
+    Fixture::proxy_->FailAt(c.command, c.fault, c.nth);
+    // A scan as the add-in makes it: the unread rows, then a move of each; what fails is left.
+    const auto scan = [&](bool mayFail) {
+      ComPtr<IMsgStore> store = test.OpenStore();
+      ASSERT_TRUE(store) << what;
+      ComPtr<IMAPIFolder> from = Fixture::Folder(store.Get(), {"Mailbox", source});
+      ComPtr<IMAPIFolder> to = Fixture::Folder(store.Get(), {"Mailbox", target});
+      ASSERT_TRUE(from && to) << what;
+      ComPtr<IMAPITable> table;
+      SRestriction unread{};
+      unread.rt = RES_BITMASK;
+      unread.res.resBitMask = {BMR_EQZ, PR_MESSAGE_FLAGS, MSGFLAG_READ};
+      std::vector<std::string> ids;
+      HRESULT hr = from->GetContentsTable(0, table.Put());
+      if (SUCCEEDED(hr)) hr = table->Restrict(&unread, 0);
+      while (SUCCEEDED(hr)) {
+        RowSet rows;
+        hr = table->QueryRows(2, 0, rows.Put());
+        if (FAILED(hr) || rows.size() == 0) break;
+        for (ULONG i = 0; i < rows.size(); ++i) ids.push_back(BinaryOf(rows[i].lpProps[0]));
+      }
+      if (!mayFail) {
+        EXPECT_EQ(hr, S_OK) << what;
+      }
+      for (const std::string& id : ids) {
+        hr = Fixture::Move(from.Get(), id, to.Get());
+        if (!mayFail) {
+        EXPECT_EQ(hr, S_OK) << what;
+      }
+      }
+      test.session_->Logoff(0, 0, 0);
+      test.session_.Reset();
+    };
+    scan(true);
+    EXPECT_TRUE(Fixture::proxy_->Failed()) << what << ": the scan never sent it";
+    scan(false);
+    EXPECT_EQ(Fixture::Contents(*look, source), std::vector<std::string>{}) << what;
+    EXPECT_EQ(Fixture::Contents(*look, target), expected) << what << ": each exactly once, none \\Seen";
+  }
+  imap::AccountOptions options;
+  options.insecure_plaintext = true;
+  const std::string journal =
+      mapi::ImapJournalDirectory(imap::ParseAccount("test", Fixture::Account().address, options));
+  EXPECT_TRUE(!std::filesystem::exists(journal) || std::filesystem::is_empty(journal));
+}
+
+TEST_F(ImapDroppedConnectionTest, EveryMessageEndsExactlyOnceAfterADropInAScanOrAMove) {
+  ScanThroughDroppedConnections(*this, {
+      {"UID SEARCH", 1, ProxyFault::kDropBefore},
+      {"UID FETCH", 1, ProxyFault::kDropBefore},   // the table's first batch
+      {"UID FETCH", 2, ProxyFault::kDropAfterAnswer},
+      {"UID FETCH", 5, ProxyFault::kDropBefore},   // the check just before a move
+      {"UID MOVE", 1, ProxyFault::kDropBefore},
+      {"UID MOVE", 3, ProxyFault::kDropAfterAnswer},  // moved, and the client never heard
+  });
+}
+
+TEST_F(ImapWithoutMoveDroppedConnectionTest, EveryMessageEndsExactlyOnceAfterADropInAMove) {
+  ASSERT_FALSE(Look()->HasCapability("MOVE"));
+  ScanThroughDroppedConnections(*this, {
+      {"UID COPY", 1, ProxyFault::kDropBefore},
+      {"UID COPY", 2, ProxyFault::kDropAfterAnswer},  // copied, the original not yet deleted
+      {"UID STORE", 1, ProxyFault::kDropAfterAnswer},
+      {"UID EXPUNGE", 2, ProxyFault::kDropBefore},
+      {"UID EXPUNGE", 1, ProxyFault::kDropAfterAnswer},
+  });
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 //   "CA File"            REG_SZ     IMAP: the authorities to trust for this account
 //   "Fingerprint"        REG_SZ     IMAP: SHA-256 of the one server certificate to accept
 //   "Insecure Plaintext" REG_DWORD  IMAP: 1 for no TLS at all (loopback addresses only)
+//   "Timeout"            REG_DWORD  IMAP: seconds to wait for the connection and for each
+//                                   answer of the server (30 when absent or 0; creating the
+//                                   profile leaves it as it is)
 //   "Display Name"       REG_SZ     the store's top folder's name ("Mailbox" when absent or
 //                                   empty)
 //   "Max Property Size"  REG_DWORD  the largest property value handed out, in bytes, strings
@@ -46,6 +49,7 @@ struct MapiImapAccount {
   std::string caFile;
   std::string fingerprint;
   bool insecurePlaintext = false;
+  DWORD timeoutSeconds = 30;
 };
 
 struct MapiProfile {
