@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "maildir_folders.h"
-#include "modified_utf7.h"
+#include "platform/imap/mailbox_name.h"
 #include "utf8.h"
 
 namespace {
@@ -35,14 +35,14 @@ bool HasControl(std::string_view text) {
 }
 
 void CheckModifiedUtf7(std::string_view text) {
-  if (const std::optional<std::string> decoded = mapi::DecodeModifiedUtf7(text)) {
+  if (const std::optional<std::string> decoded = imap::DecodeMailboxName(text)) {
     if (!mapi::IsValidUtf8(*decoded)) std::abort();
-    const std::optional<std::string> again = mapi::EncodeModifiedUtf7(*decoded);
-    if (!again || mapi::DecodeModifiedUtf7(*again) != decoded) std::abort();
+    const std::optional<std::string> again = imap::EncodeMailboxName(*decoded);
+    if (!again || imap::DecodeMailboxName(*again) != decoded) std::abort();
   }
-  const std::optional<std::string> encoded = mapi::EncodeModifiedUtf7(text);
+  const std::optional<std::string> encoded = imap::EncodeMailboxName(text);
   if (encoded.has_value() != mapi::IsValidUtf8(text)) std::abort();
-  if (encoded && mapi::DecodeModifiedUtf7(*encoded) != std::string(text)) std::abort();
+  if (encoded && imap::DecodeMailboxName(*encoded) != std::string(text)) std::abort();
 }
 
 bool InsideMaildir(const std::string& path) {
@@ -61,8 +61,8 @@ void CheckFolder(const std::string& name) {
   if (display.empty() || !mapi::IsValidUtf8(display) || HasControl(display)) std::abort();
   const std::size_t dot = name.rfind('.');
   const std::string last = dot == std::string::npos ? name : name.substr(dot + 1);
-  const std::optional<std::string> decoded = mapi::DecodeModifiedUtf7(last);
-  if (decoded && display == *decoded && mapi::EncodeModifiedUtf7(*decoded) == last &&
+  const std::optional<std::string> decoded = imap::DecodeMailboxName(last);
+  if (decoded && display == *decoded && imap::EncodeMailboxName(*decoded) == last &&
       mapi::ChildFolderName(mapi::ParentFolderName(name), display) != name) {
     std::abort();
   }

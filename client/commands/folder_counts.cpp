@@ -55,7 +55,9 @@ std::optional<FolderCount> Count(IMAPIFolder* folder, std::string path) {
   const PropertyValue messages = Property(folder, PR_CONTENT_COUNT);
   const PropertyValue unread = Property(folder, PR_CONTENT_UNREAD);
   if (!messages || !unread) return std::nullopt;
-  return FolderCount{std::move(path), messages->Value.l, unread->Value.l};
+  const PropertyValue nextUid = Property(folder, PR_FOLDER_NEXT_UID);
+  return FolderCount{std::move(path), messages->Value.l, unread->Value.l,
+                     nextUid ? std::optional<long>(nextUid->Value.l) : std::nullopt};
 }
 
 }  // namespace

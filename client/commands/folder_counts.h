@@ -13,6 +13,8 @@ struct FolderCount {
   std::string path;  // the folder path, e.g. "Mailbox/Inbox"
   long messages = 0;
   long unread = 0;
+  // The UID its next arrival gets, from a store whose server numbers messages (IMAP).
+  std::optional<long> nextUid = std::nullopt;
 };
 
 // The path of the Inbox of `store` ("Mailbox/Inbox"), whose first name is the top folder's,

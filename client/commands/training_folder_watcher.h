@@ -25,14 +25,15 @@
 
 #include "platform/types.h"
 #include "platform/window.h"
+#include "training_watcher.h"
 
-class TrainingFolderWatcher {
+class TrainingFolderWatcher final : public TrainingWatcher {
  public:
   // `folders`: the directories of the training folders; `inbox`: the Inbox's, where a scan's
   // moves come from. `onQuiet` runs once the folders changed and were quiet for `delay`.
   TrainingFolderWatcher(std::vector<std::filesystem::path> folders, std::filesystem::path inbox,
                         std::chrono::milliseconds delay, std::function<void()> onQuiet);
-  ~TrainingFolderWatcher();
+  ~TrainingFolderWatcher() override;
   TrainingFolderWatcher(const TrainingFolderWatcher&) = delete;
   TrainingFolderWatcher& operator=(const TrainingFolderWatcher&) = delete;
 
@@ -43,8 +44,8 @@ class TrainingFolderWatcher {
 
   // Around a scan: what moves from the Inbox into a training folder in between is no change,
   // and no report runs in between.
-  void BeginScan();
-  void EndScan();
+  void BeginScan() override;
+  void EndScan() override;
 
  private:
   using Clock = std::chrono::steady_clock;

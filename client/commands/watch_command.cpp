@@ -77,7 +77,7 @@ int RunWatch(const CommandEvents& events, std::optional<unsigned> retrainDelay) 
   }
 
   long newMailEvents = 0;
-  std::unique_ptr<TrainingFolderWatcher> retraining;
+  std::unique_ptr<TrainingWatcher> retraining;
   const auto fireNewMail = [&] {
     ++newMailEvents;
     // Only for the scan: waiting for mail holds no lock.
@@ -111,10 +111,7 @@ int RunWatch(const CommandEvents& events, std::optional<unsigned> retrainDelay) 
     Report(error);
     return 1;
   }
-  // Retraining watches the training folders' directories: a Maildir's only, for now.
-  if (profile->provider == MapiProvider::kMaildir) {
-    retraining = StartRetraining(*client, events, profile->maildir, retrainDelay);
-  }
+  retraining = StartRetraining(*client, events, *profile, retrainDelay);
   Report("watching " + StorePlace(*profile) + " for new mail; stop with Ctrl-C or SIGTERM");
   if (const std::optional<AddinSettings> settings = ReadAddinSettings(&error);
       settings && NeedsFirstTraining(*settings)) {

@@ -9,17 +9,20 @@
 
 #include "command_events.h"
 #include "mail_client.h"
-#include "training_folder_watcher.h"
+#include "platform/mapi_profiles.h"
+#include "training_watcher.h"
 
-// Watches the spam folder and the nonspam folders of the settings in the Maildir `maildir`
+// Watches the spam folder and the nonspam folders of the settings in the store of `profile`
 // and retrains `client`'s add-in after `delaySeconds` of quiet (nothing: the setting Retrain
 // Delay), under the run lock; each run writes "watch: the training folders changed;
-// retrained: ..." with the training summary on standard error. Null when the delay is zero,
-// or when no training folder can be watched (told on standard error: the watch goes on
-// without retraining). Both must outlive the watcher.
-std::unique_ptr<TrainingFolderWatcher> StartRetraining(MailClient& client,
-                                                       const CommandEvents& events,
-                                                       const std::string& maildir,
-                                                       std::optional<unsigned> delaySeconds);
+// retrained: ..." with the training summary on standard error. On a Maildir the folders'
+// directories are watched (TrainingFolderWatcher); on an IMAP account they are read every
+// 60 s (TrainingFolderPoller; the environment variable CORVANE_TRAINING_POLL_SECONDS sets a
+// shorter interval, for tests), and `events` tells the scans' own moves. Null when the delay
+// is zero, or when no training folder can be watched (told on standard error: the watch goes
+// on without retraining). `client` and `events` must outlive the watcher.
+std::unique_ptr<TrainingWatcher> StartRetraining(MailClient& client, const CommandEvents& events,
+                                                 const MapiProfile& profile,
+                                                 std::optional<unsigned> delaySeconds);
 
 #endif  // CLIENT_COMMANDS_WATCH_RETRAINING_H

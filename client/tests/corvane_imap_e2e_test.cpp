@@ -30,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class CorvaneImapTest : public ::testing::Test {
  protected:
@@ -332,6 +333,61 @@ TEST_F(CorvaneImapTest, AServerThatStopsAnsweringIsOneLineWithinTheTimeOutAndMov
   EXPECT_LT(took, 6s) << "the time-out of one command, and the start-up around it";
   EXPECT_EQ(Contents(*look, "INBOX"), inbox);
   EXPECT_EQ(Contents(*look, "Junk"), spam);
+}
+
+constexpr const char* kRetrained = "watch: the training folders changed; retrained: ";
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A server of its own, with no training folders from other tests.
+class CorvaneImapRetrainTest : public CorvaneImapTest {};
+
+// Over IMAP the watch reads the training folders' STATUS (every second here): the scan's own
+// moves into Junk and a flag set there by another client are no change; an APPEND into Junk by
+// another client is one, and retrains once after the delay.
+TEST_F(CorvaneImapRetrainTest, WatchRetrainsOnceAfterAnotherClientFilesASpamButNotAfterItsOwnMoves) {
+  auto look = Look();
+  std::vector<std::string> junk;
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained(*look, &junk));
+  environment_.push_back("CORVANE_TRAINING_POLL_SECONDS=1");
+  const fs::path errors = dir_.path() / "watch.txt";
+  const pid_t watch = Start({"watch", "--retrain-delay", "1"}, errors);
+  ASSERT_GT(watch, 0);
+  ASSERT_TRUE(WaitUntil([&] {
+    return ReadTextFile(errors).find("watching") != std::string::npos ||
+           ::waitpid(watch, nullptr, WNOHANG) == watch;
+  })) << ReadTextFile(errors);
+
+  for (int i = 0; i < 3; ++i) {
+    look->Append("INBOX", CorpusMessage("Offer", kSpamWords, 50 + i));
+    junk.push_back("Offer " + std::to_string(50 + i));
+  }
+  std::sort(junk.begin(), junk.end());
+  EXPECT_TRUE(WaitUntil([&] { return Contents(*look, "Junk") == junk; })) << ReadTextFile(errors);
+  look->Select("Junk");
+  look->AddFlags(look->SearchAll().front(), {"\\Flagged"});
+  // Long enough for a reading and the delay after it, several times over.
+  constexpr auto kSeveralReadingsAndDelays = 4s;
+  std::this_thread::sleep_for(kSeveralReadingsAndDelays);
+  EXPECT_THAT(ReadTextFile(errors), Not(HasSubstr("training folders changed")));
+
+  look->Append("Junk", CorpusMessage("Prize", kSpamWords, 60), {"\\Seen"});
+  EXPECT_TRUE(WaitUntil([&] { return ReadTextFile(errors).find(kRetrained) != std::string::npos; }))
+      << ReadTextFile(errors);
+  std::this_thread::sleep_for(kSeveralReadingsAndDelays);
+  ASSERT_EQ(::kill(watch, SIGTERM), 0);
+  EXPECT_EQ(Wait(watch), 0) << ReadTextFile(errors);
+  const std::string err = ReadTextFile(errors);
+  EXPECT_THAT(err, HasSubstr(std::string(kRetrained) +
+                             "30 nonspam messages from Mailbox/Ham and 34 spam messages from "
+                             "Mailbox/Junk trained"));
+  EXPECT_EQ(Occurrences(err, kRetrained), 1u) << err;
 }
 
 }  // namespace

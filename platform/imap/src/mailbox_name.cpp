@@ -109,19 +109,25 @@ void EncodeRun(const std::vector<uint32_t>& units, std::string& out) {
 
 std::optional<std::string> DecodeMailboxName(std::string_view name) {
   std::string out;
+  bool after_run = false;
   for (std::size_t i = 0; i < name.size(); ++i) {
     auto c = static_cast<unsigned char>(name[i]);
     if (!IsPrintable(c)) return std::nullopt;
     if (c != '&') {
       out += static_cast<char>(c);
+      after_run = false;
       continue;
     }
     std::size_t end = name.find('-', i + 1);
     if (end == std::string_view::npos) return std::nullopt;
     if (end == i + 1) {
       out += '&';
-    } else if (!DecodeRun(name.substr(i + 1, end - i - 1), out)) {
-      return std::nullopt;
+      after_run = false;
+    } else {
+      // Two runs in a row are written as one: accepting them would give one text two names,
+      // and a folder found by its decoded name would then be two folders.
+      if (after_run || !DecodeRun(name.substr(i + 1, end - i - 1), out)) return std::nullopt;
+      after_run = true;
     }
     i = end;
   }

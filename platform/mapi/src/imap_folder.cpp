@@ -34,7 +34,8 @@ class ImapFolderProperties final : public PropertySource {
 
   std::vector<ULONG> Tags() const override {
     return {PR_ENTRYID,       PR_PARENT_ENTRYID, PR_DISPLAY_NAME,      PR_OBJECT_TYPE,
-            PR_SUBFOLDERS,    PR_CONTENT_COUNT,  PR_CONTENT_UNREAD,    PR_FOLDER_SPECIAL_USE};
+            PR_SUBFOLDERS,    PR_CONTENT_COUNT,  PR_CONTENT_UNREAD,    PR_FOLDER_SPECIAL_USE,
+            PR_FOLDER_NEXT_UID};
   }
 
   Property Get(ULONG tag) override {
@@ -57,7 +58,8 @@ class ImapFolderProperties final : public PropertySource {
       case PR_SUBFOLDERS:
         return {tag, kind_ != EntryKind::kFolder || !tree_.Children(mailbox_).empty()};
       case PR_CONTENT_COUNT:
-      case PR_CONTENT_UNREAD: {
+      case PR_CONTENT_UNREAD:
+      case PR_FOLDER_NEXT_UID: {
         if (kind_ != EntryKind::kFolder || (listed != nullptr && !listed->selectable)) {
           return {tag, LONG{0}};
         }
@@ -69,8 +71,11 @@ class ImapFolderProperties final : public PropertySource {
             return Property::Error(tag, Failure(error));
           }
         }
-        return {tag, static_cast<LONG>(tag == PR_CONTENT_COUNT ? status_->messages
-                                                               : status_->unseen)};
+        // One STATUS gives all three, so that a folder's counts and next UID agree.
+        const uint32_t value = tag == PR_CONTENT_COUNT    ? status_->messages
+                               : tag == PR_CONTENT_UNREAD ? status_->unseen
+                                                          : status_->uid_next;
+        return {tag, static_cast<LONG>(value)};
       }
       case PR_FOLDER_SPECIAL_USE:
         if (listed == nullptr || listed->specialUse.empty()) {

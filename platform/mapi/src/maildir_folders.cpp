@@ -10,7 +10,7 @@
 #include <set>
 
 #include "maildir_links.h"
-#include "modified_utf7.h"
+#include "platform/imap/mailbox_name.h"
 #include "utf8.h"
 
 namespace mapi {
@@ -89,7 +89,7 @@ std::string FolderDisplayName(std::string_view name) {
   const std::string_view last = dot == std::string_view::npos ? name : name.substr(dot + 1);
   // A name is shown on a terminal and in the window: decoded control characters (an escape
   // sequence, a line break) are not, and bytes that are no UTF-8 are replaced.
-  std::optional<std::string> decoded = DecodeModifiedUtf7(last);
+  std::optional<std::string> decoded = imap::DecodeMailboxName(last);
   if (decoded && std::none_of(decoded->begin(), decoded->end(), IsControl)) return *decoded;
   return MakeValidUtf8(last);
 }
@@ -99,7 +99,7 @@ std::optional<std::string> ChildFolderName(std::string_view parent, std::string_
       std::any_of(displayName.begin(), displayName.end(), IsControl)) {
     return std::nullopt;
   }
-  std::optional<std::string> encoded = EncodeModifiedUtf7(displayName);
+  std::optional<std::string> encoded = imap::EncodeMailboxName(displayName);
   if (!encoded) return std::nullopt;
   return parent.empty() ? *encoded : std::string(parent) + "." + *encoded;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "platform/imap/connection.h"
 #include "platform/imap/password_command.h"
@@ -296,6 +298,26 @@ TEST_F(ImapStoreTest, AnIdentifierOfAnotherUidValidityIsNotFound) {
             MAPI_E_NOT_FOUND);
   EXPECT_EQ(store->OpenEntry(EntrySize(ids[0]), EntryBytes(ids[0]), nullptr, 0, &type, object.Put()),
             S_OK);
+}
+
+// What a watch compares to tell that a folder changed: the count and the next UID of one
+// STATUS, the next UID growing with each arrival and staying when a message leaves.
+TEST_F(ImapStoreTest, AFolderGivesItsCountAndNextUidFromTheServer) {
+  auto look = Look();
+  look->CreateAndSubscribe("Counted");
+  look->Append("Counted", Mail("first"));
+  ComPtr<IMsgStore> store = OpenStore();
+  const auto countAndNext = [&] {
+    ComPtr<IMAPIFolder> counted = Folder(store.Get(), {"Mailbox", "Counted"});
+    return std::pair(LongProp(counted.Get(), PR_CONTENT_COUNT), LongProp(counted.Get(), PR_FOLDER_NEXT_UID));
+  };
+  const imap::MailboxStatus status = look->Status("Counted");
+  EXPECT_EQ(countAndNext(), std::pair(std::optional<LONG>(1), std::optional<LONG>(status.uid_next)));
+  look->Append("Counted", Mail("second"));
+  EXPECT_EQ(countAndNext(), std::pair(std::optional<LONG>(2), std::optional<LONG>(status.uid_next + 1)));
+  look->Select("Counted");
+  look->ExpungeOne(look->SearchAll().front());
+  EXPECT_EQ(countAndNext(), std::pair(std::optional<LONG>(1), std::optional<LONG>(status.uid_next + 1)));
 }
 
 TEST_F(ImapStoreTest, AWrongPasswordOrCertificateFailsTheLogonInOneSentence) {

@@ -109,6 +109,10 @@ inline constexpr ULONG PR_INTERNET_CONTENT = 0x66590102;
 // A folder's special use as the server announces it ("\\Junk", "\\Sent", ...), given by
 // stores whose server has one; in the range MAPI leaves to providers.
 inline constexpr ULONG PR_FOLDER_SPECIAL_USE = 0x67F0001E;
+// The UID the server will give the next message that arrives in a folder (IMAP's UIDNEXT):
+// it grows with every arrival, also one that left again, and only then. Given by stores whose
+// server numbers its messages; in the range MAPI leaves to providers.
+inline constexpr ULONG PR_FOLDER_NEXT_UID = 0x67F10003;
 inline constexpr ULONG PR_OBJECT_TYPE = 0x0FFE0003;
 inline constexpr ULONG PR_CONTENT_COUNT = 0x36020003;
 inline constexpr ULONG PR_CONTENT_UNREAD = 0x36030003;
