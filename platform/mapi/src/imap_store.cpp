@@ -59,8 +59,8 @@ HRESULT ImapStore::OpenImap(const ImapEntryId& id, LPCIID iface, ULONG* objectTy
           }
           const uint32_t uid = id.uid;
           std::vector<imap::FetchedMessage> one = FetchThroughCache(
-              connection, settings_->imapCache, id.mailbox, id.uidValidity,
-              std::span<const uint32_t>(&uid, 1), settings_->maxPropertySize + std::size_t{1});
+              connection, settings()->imapCache, id.mailbox, id.uidValidity,
+              std::span<const uint32_t>(&uid, 1), settings()->maxPropertySize + std::size_t{1});
           if (one.empty()) return std::nullopt;
           return std::move(one.front());
         });
@@ -79,15 +79,6 @@ HRESULT ImapStore::OpenImap(const ImapEntryId& id, LPCIID iface, ULONG* objectTy
   }
   if (objectType != nullptr) *objectType = type;
   return S_OK;
-}
-
-HRESULT ImapStore::QueryInterface(REFIID riid, void** object) {
-  return QueryInterfaces<IMsgStore, IMAPIProp, IUnknown>(this, riid, object);
-}
-
-HRESULT ImapStore::GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) {
-  std::unique_ptr<PropertySource> properties = StoreProperties(*settings_);
-  return GetPropsOf(*properties, tags, flags, settings_->maxPropertySize, count, values);
 }
 
 HRESULT ImapStore::OpenEntry(ULONG entryIdSize, LPENTRYID entryId, LPCIID iface, ULONG /*flags*/,
@@ -132,13 +123,7 @@ HRESULT ImapStore::CompareEntryIDs(ULONG size1, LPENTRYID id1, ULONG size2, LPEN
   return S_OK;
 }
 
-HRESULT ImapStore::GetReceiveFolder(LPSTR /*messageClass*/, ULONG flags, ULONG* entryIdSize,
-                                    LPENTRYID* entryId, LPSTR* explicitClass) {
-  if (entryIdSize == nullptr || entryId == nullptr) return MAPI_E_INVALID_PARAMETER;
-  *entryIdSize = 0;
-  *entryId = nullptr;
-  if (explicitClass != nullptr) *explicitClass = nullptr;
-  if ((flags & MAPI_UNICODE) != 0) return MAPI_E_BAD_CHARWIDTH;
+HRESULT ImapStore::InboxEntryId(std::string* bytes) {
   std::string inbox = "INBOX";
   try {
     const ImapFolderTree tree = link().Folders();
@@ -146,23 +131,7 @@ HRESULT ImapStore::GetReceiveFolder(LPSTR /*messageClass*/, ULONG flags, ULONG* 
   } catch (const imap::Error& error) {
     return Failure(error);
   }
-  const std::string bytes = EncodeImapEntryId(ImapEntryId::Mailbox(inbox));
-  void* memory = nullptr;
-  if (HRESULT hr = MAPIAllocateBuffer(static_cast<ULONG>(bytes.size()), &memory); FAILED(hr)) {
-    return hr;
-  }
-  std::memcpy(memory, bytes.data(), bytes.size());
-  if (explicitClass != nullptr) {
-    void* text = nullptr;
-    if (HRESULT hr = MAPIAllocateMore(1, memory, &text); FAILED(hr)) {
-      MAPIFreeBuffer(memory);
-      return hr;
-    }
-    *static_cast<char*>(text) = '\0';
-    *explicitClass = static_cast<LPSTR>(text);
-  }
-  *entryIdSize = static_cast<ULONG>(bytes.size());
-  *entryId = static_cast<LPENTRYID>(memory);
+  *bytes = EncodeImapEntryId(ImapEntryId::Mailbox(inbox));
   return S_OK;
 }
 

@@ -8,22 +8,21 @@
 #ifndef PLATFORM_MAPI_IMAP_STORE_H
 #define PLATFORM_MAPI_IMAP_STORE_H
 
-#include "com_object.h"
 #include "entry_id.h"
 #include "imap_entry_id.h"
 #include "imap_link.h"
 #include "platform/mapi.h"
 #include "provider.h"
+#include "store_base.h"
 #include "store_settings.h"
 
 namespace mapi {
 
-class ImapStore final : public RefCounted<IMsgStore> {
+class ImapStore final : public StoreBase {
  public:
-  explicit ImapStore(SharedSettings settings) : settings_(std::move(settings)) {}
+  explicit ImapStore(SharedSettings settings) : StoreBase(std::move(settings)) {}
 
-  const SharedSettings& settings() const { return settings_; }
-  ImapLink& link() const { return *settings_->imapLink; }
+  ImapLink& link() const { return *settings()->imapLink; }
 
   // Opens the root or top folder (`shared`), or the mailbox or message `id`. A mailbox that is
   // not listed, a message that is no longer there or whose mailbox's UIDVALIDITY has changed
@@ -31,21 +30,17 @@ class ImapStore final : public RefCounted<IMsgStore> {
   HRESULT OpenShared(const EntryId& shared, LPCIID iface, ULONG* objectType, IUnknown** object);
   HRESULT OpenImap(const ImapEntryId& id, LPCIID iface, ULONG* objectType, IUnknown** object);
 
-  HRESULT QueryInterface(REFIID riid, void** object) override;
-  HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) override;
   HRESULT OpenEntry(ULONG entryIdSize, LPENTRYID entryId, LPCIID iface, ULONG flags,
                     ULONG* objectType, IUnknown** object) override;
   HRESULT CompareEntryIDs(ULONG size1, LPENTRYID id1, ULONG size2, LPENTRYID id2, ULONG flags,
                           ULONG* result) override;
-  // The Inbox.
-  HRESULT GetReceiveFolder(LPSTR messageClass, ULONG flags, ULONG* entryIdSize,
-                           LPENTRYID* entryId, LPSTR* explicitClass) override;
   HRESULT GetLastError(HRESULT result, ULONG flags, LPMAPIERROR* error) override;
 
  private:
   ~ImapStore() override = default;
 
-  const SharedSettings settings_;
+  // The Inbox: the account's INBOX mailbox, as the folder tree names it.
+  HRESULT InboxEntryId(std::string* bytes) override;
 };
 
 class ImapProvider final : public StoreProvider {

@@ -25,7 +25,7 @@ thread_local OpenFailure last_open_failure;
 
 }  // namespace
 
-Store::Store(SharedSettings settings) : settings_(std::move(settings)) {}
+Store::Store(SharedSettings settings) : StoreBase(std::move(settings)) {}
 
 HRESULT Store::Open(const EntryId& id, LPCIID iface, ULONG* objectType, IUnknown** object) {
   if (object == nullptr) return MAPI_E_INVALID_PARAMETER;
@@ -40,14 +40,14 @@ HRESULT Store::Open(const EntryId& id, LPCIID iface, ULONG* objectType, IUnknown
     case EntryKind::kRoot:
     case EntryKind::kTop:
     case EntryKind::kFolder:
-      if (id.kind == EntryKind::kFolder && !FolderExists(settings_->maildir, id.folder)) {
+      if (id.kind == EntryKind::kFolder && !FolderExists(settings()->maildir, id.folder)) {
         return MAPI_E_NOT_FOUND;
       }
       opened = ComPtr<IUnknown>::Attach(new Folder(ComPtr<Store>(this), id));
       type = MAPI_FOLDER;
       break;
     case EntryKind::kMessage: {
-      const std::string directory = FolderDirectory(settings_->maildir, id.folder);
+      const std::string directory = FolderDirectory(settings()->maildir, id.folder);
       int listingError = 0;
       std::optional<MessageFile> file =
           LocateMessage(directory, id.unique, id.file, &listingError);
@@ -56,7 +56,7 @@ HRESULT Store::Open(const EntryId& id, LPCIID iface, ULONG* objectType, IUnknown
         last_open_failure = OpenFailure{this, result, listingError, directory};
         return result;
       }
-      if (!file || !CheckInside(settings_->maildir, MessagePath(directory, *file))) {
+      if (!file || !CheckInside(settings()->maildir, MessagePath(directory, *file))) {
         return MAPI_E_NOT_FOUND;
       }
       opened = ComPtr<IUnknown>::Attach(new Message(ComPtr<Store>(this), id.folder, *file));
@@ -86,15 +86,6 @@ HRESULT Store::GetLastError(HRESULT result, ULONG flags, LPMAPIERROR* error) {
                       "Maildir store", last.error, error);
 }
 
-HRESULT Store::QueryInterface(REFIID riid, void** object) {
-  return QueryInterfaces<IMsgStore, IMAPIProp, IUnknown>(this, riid, object);
-}
-
-HRESULT Store::GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) {
-  std::unique_ptr<PropertySource> properties = StoreProperties(*settings_);
-  return GetPropsOf(*properties, tags, flags, settings_->maxPropertySize, count, values);
-}
-
 HRESULT Store::OpenEntry(ULONG entryIdSize, LPENTRYID entryId, LPCIID iface, ULONG /*flags*/,
                          ULONG* objectType, IUnknown** object) {
   if (object == nullptr) return MAPI_E_INVALID_PARAMETER;
@@ -122,37 +113,9 @@ HRESULT Store::CompareEntryIDs(ULONG size1, LPENTRYID id1, ULONG size2, LPENTRYI
   return S_OK;
 }
 
-HRESULT Store::GetReceiveFolder(LPSTR /*messageClass*/, ULONG flags, ULONG* entryIdSize,
-                                LPENTRYID* entryId, LPSTR* explicitClass) {
-  if (entryIdSize == nullptr || entryId == nullptr) return MAPI_E_INVALID_PARAMETER;
-  *entryIdSize = 0;
-  *entryId = nullptr;
-  if (explicitClass != nullptr) *explicitClass = nullptr;
-  if ((flags & MAPI_UNICODE) != 0) return MAPI_E_BAD_CHARWIDTH;
-  if (HRESULT hr = AllocateEntryId(EntryId::Folder(""), entryIdSize, entryId); FAILED(hr)) {
-    return hr;
-  }
-  if (explicitClass != nullptr) {
-    void* text = nullptr;
-    if (HRESULT hr = MAPIAllocateBuffer(1, &text); FAILED(hr)) {
-      MAPIFreeBuffer(*entryId);
-      *entryId = nullptr;
-      *entryIdSize = 0;
-      return hr;
-    }
-    *static_cast<char*>(text) = '\0';
-    *explicitClass = static_cast<LPSTR>(text);
-  }
+HRESULT Store::InboxEntryId(std::string* bytes) {
+  *bytes = EncodeEntryId(EntryId::Folder(""));
   return S_OK;
-}
-
-std::unique_ptr<PropertySource> StoreProperties(const StoreSettings& settings) {
-  return std::make_unique<FixedProperties>(std::vector<Property>{
-      {PR_ENTRYID, Binary{EncodeEntryId(EntryId::Store())}},
-      {PR_DISPLAY_NAME, settings.displayName},
-      {PR_OBJECT_TYPE, static_cast<LONG>(MAPI_STORE)},
-      {PR_DEFAULT_STORE, true},
-  });
 }
 
 void SettleInterruptedMoves(const StoreSettings& settings) {

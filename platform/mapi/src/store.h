@@ -8,19 +8,16 @@
 
 #include <memory>
 
-#include "com_object.h"
 #include "entry_id.h"
 #include "platform/mapi.h"
-#include "property_value.h"
+#include "store_base.h"
 #include "store_settings.h"
 
 namespace mapi {
 
-class Store final : public RefCounted<IMsgStore> {
+class Store final : public StoreBase {
  public:
   explicit Store(SharedSettings settings);
-
-  const SharedSettings& settings() const { return settings_; }
 
   // Opens what `id` names as `iface` (null: the object's own interface). A folder or message
   // that does not exist gives MAPI_E_NOT_FOUND, and so does one that leads outside the Maildir
@@ -29,9 +26,6 @@ class Store final : public RefCounted<IMsgStore> {
   // the same thread says why ("<folder directory>: <reason>").
   HRESULT Open(const EntryId& id, LPCIID iface, ULONG* objectType, IUnknown** object);
 
-  HRESULT QueryInterface(REFIID riid, void** object) override;
-  // PR_ENTRYID, PR_DISPLAY_NAME, PR_OBJECT_TYPE, PR_DEFAULT_STORE.
-  HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) override;
   // An identifier that is not one of this store's gives MAPI_E_INVALID_ENTRYID.
   HRESULT OpenEntry(ULONG entryIdSize, LPENTRYID entryId, LPCIID iface, ULONG flags,
                     ULONG* objectType, IUnknown** object) override;
@@ -39,9 +33,6 @@ class Store final : public RefCounted<IMsgStore> {
   // MAPI_E_INVALID_ENTRYID.
   HRESULT CompareEntryIDs(ULONG size1, LPENTRYID id1, ULONG size2, LPENTRYID id2, ULONG flags,
                           ULONG* result) override;
-  // `explicitClass`, when given, receives an empty string (free it with MAPIFreeBuffer).
-  HRESULT GetReceiveFolder(LPSTR messageClass, ULONG flags, ULONG* entryIdSize,
-                           LPENTRYID* entryId, LPSTR* explicitClass) override;
   // Why the calling thread's last OpenEntry failed with `result`, when the store knows more
   // than the code: readers on several threads share one store, so each thread has its own.
   HRESULT GetLastError(HRESULT result, ULONG flags, LPMAPIERROR* error) override;
@@ -49,11 +40,9 @@ class Store final : public RefCounted<IMsgStore> {
  private:
   ~Store() override = default;
 
-  const SharedSettings settings_;
+  // The Inbox: the Maildir itself.
+  HRESULT InboxEntryId(std::string* bytes) override;
 };
-
-// The store's own properties (also its row in the session's stores table).
-std::unique_ptr<PropertySource> StoreProperties(const StoreSettings& settings);
 
 // Settles the moves that a dead process left half done in any folder of the Maildir
 // (maildir_transfer.h). Every opening of a store runs it first, so that a message claimed by a
