@@ -108,7 +108,8 @@ class ImapMessageTableRows final : public TableRows {
     return *row_;
   }
 
-  std::optional<std::vector<uint32_t>> Matching(const SRestriction& restriction) override {
+  std::optional<std::vector<uint32_t>> Matching(const SRestriction& restriction,
+                                                HRESULT* failure) override {
     const SBitMaskRestriction& bitmask = restriction.res.resBitMask;
     if (restriction.rt != RES_BITMASK || bitmask.ulPropTag != PR_MESSAGE_FLAGS ||
         bitmask.relBMR != BMR_EQZ || bitmask.ulMask != MSGFLAG_READ) {
@@ -122,8 +123,9 @@ class ImapMessageTableRows final : public TableRows {
         return connection.SearchUnseenUndeleted();
       });
     } catch (const imap::Error& error) {
-      Failure(error);
-      return std::vector<uint32_t>{};  // nothing to read: the failure was kept
+      // Not a table of every message instead: reading each would fail the same way.
+      *failure = Failure(error);
+      return std::nullopt;
     }
     std::vector<uint32_t> rows;
     for (std::size_t i = 0; i < uids_.size(); ++i) {

@@ -71,7 +71,10 @@ HRESULT Table::Restrict(LPSRestriction restriction, ULONG /*flags*/) {
         (bitmask.relBMR != BMR_EQZ && bitmask.relBMR != BMR_NEZ)) {
       return MAPI_E_TOO_COMPLEX;
     }
-    if (std::optional<std::vector<std::uint32_t>> matching = rows_->Matching(*restriction)) {
+    HRESULT failure = S_OK;
+    std::optional<std::vector<std::uint32_t>> matching = rows_->Matching(*restriction, &failure);
+    if (FAILED(failure)) return failure;
+    if (matching) {
       visible = std::move(*matching);
     } else {
       for (std::uint32_t i = 0; i < rows_->Count(); ++i) {

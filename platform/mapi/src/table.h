@@ -33,8 +33,10 @@ class TableRows {
   // The properties of row `index` (below Count()), valid until the next call.
   virtual PropertySource& Row(std::size_t index) = 0;
   // The rows that match `restriction`, in order, when the rows can tell without each being
-  // read (a server that searches); nothing leaves it to the table, which reads every row.
-  virtual std::optional<std::vector<std::uint32_t>> Matching(const SRestriction& /*restriction*/) {
+  // read (a server that searches); nothing leaves it to the table, which reads every row. A
+  // search that failed sets `*failure`, and the restriction fails with it.
+  virtual std::optional<std::vector<std::uint32_t>> Matching(const SRestriction& /*restriction*/,
+                                                             HRESULT* /*failure*/) {
     return std::nullopt;
   }
   // The rows that the next calls of Row will ask for, so that rows kept far away can be

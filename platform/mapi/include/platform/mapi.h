@@ -234,7 +234,9 @@ struct IMAPITable : IUnknown {
   virtual HRESULT GetRowCount(ULONG flags, ULONG* count) = 0;
   // Keeps only the rows that match; null removes the restriction. Moves to the first row.
   // Values are compared as they are at this call. A restriction other than RES_BITMASK on a
-  // PT_LONG property gives MAPI_E_TOO_COMPLEX and leaves the table as it was.
+  // PT_LONG property gives MAPI_E_TOO_COMPLEX and leaves the table as it was; so does a
+  // restriction whose search by the store failed, with the store's failure (an IMAP server
+  // out of reach: MAPI_E_NETWORK_ERROR).
   virtual HRESULT Restrict(LPSRestriction restriction, ULONG flags) = 0;
   // Up to `rowCount` rows from the current position on, which moves past them. A row set of
   // 0 rows means the end. The row set is always allocated on success; free it with FreeProws.
