@@ -37,6 +37,12 @@ enum CorvaneEvent : DWORD {
   // Information: a training run saved the training data; one record per run, the text saying
   // what it trained, in this form: "1150 nonspam and 400 spam messages trained".
   kEventTrainingSaved = 11,
+  // Error: the message store could not be reached in the middle of a command (its server
+  // stopped answering, or the connection broke and could not be opened again); the text is
+  // the store's own sentence, naming the account. A scan stopped there (the moves made before
+  // were recorded); a training run stopped and saved nothing. One record per run, not one per
+  // message: every message after it would fail the same way.
+  kEventStoreUnreachable = 12,
 };
 
 #endif  // ADDIN_CORVANE_EVENTS_H

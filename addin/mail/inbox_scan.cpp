@@ -16,20 +16,20 @@ namespace {
 // The identifier of the message `entryId` as its file is named now, when it is still there,
 // unread and not marked deleted; nothing otherwise: an IMAP client may have changed that since
 // the table was read. The move takes this identifier, and the store moves the message only
-// in the state this check saw (a flag set after it leaves the message where it is).
-std::optional<std::string> UnreadAndKeptNow(IMsgStore* store, SBinary entryId) {
+// in the state this check saw (a flag set after it leaves the message where it is). A store
+// that fails the check sets `*failure`.
+std::optional<std::string> UnreadAndKeptNow(IMsgStore* store, SBinary entryId, HRESULT* failure) {
   ComPtr<IUnknown> object;
   ULONG type = 0;
   ComPtr<IMAPIProp> message;
-  if (FAILED(store->OpenEntry(entryId.cb, entryId.lpb, nullptr, MAPI_BEST_ACCESS, &type,
-                              object.Put())) ||
-      FAILED(object.As(&message))) {
-    return std::nullopt;
-  }
+  *failure = store->OpenEntry(entryId.cb, entryId.lpb, nullptr, MAPI_BEST_ACCESS, &type,
+                              object.Put());
+  if (FAILED(*failure) || FAILED(object.As(&message))) return std::nullopt;
   SizedSPropTagArray<3> tags{3, {PR_MESSAGE_FLAGS, PR_MSG_STATUS, PR_ENTRYID}};
   ULONG count = 0;
   LPSPropValue values = nullptr;
-  if (FAILED(message->GetProps(AsPropTagArray(tags), 0, &count, &values))) return std::nullopt;
+  *failure = message->GetProps(AsPropTagArray(tags), 0, &count, &values);
+  if (FAILED(*failure)) return std::nullopt;
   const bool kept = count == 3 && values[0].ulPropTag == PR_MESSAGE_FLAGS &&
                     (static_cast<ULONG>(values[0].Value.l) & MSGFLAG_READ) == 0 &&
                     (values[1].ulPropTag != PR_MSG_STATUS ||
@@ -76,24 +76,40 @@ void VodivErezi::ScanInbox() {
     ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventScanNotRun, why);
     return;
   }
+  // A store out of reach (an IMAP server that stopped answering) ends the scan with one
+  // record: every later call would fail the same way, so no message is to blame.
+  const auto storeUnreachable = [this](HRESULT result, IMAPIProp* failing) {
+    if (!StoreUnreachable(result)) return false;
+    ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventStoreUnreachable, FailureText(failing, result));
+    return true;
+  };
   ComPtr<IMAPIFolder> inbox;
-  if (FAILED(storewick::OpenInbox(m_pStore, inbox.Put()))) return;
+  if (const HRESULT opened = storewick::OpenInbox(m_pStore, inbox.Put()); FAILED(opened)) {
+    storeUnreachable(opened, m_pStore);
+    return;
+  }
   ComPtr<IMAPIFolder> spamFolder;
-  if (FAILED(storewick::OpenFolder(m_pStore, m_strSpamFolder, spamFolder.Put()))) {
+  if (const HRESULT opened = storewick::OpenFolder(m_pStore, m_strSpamFolder, spamFolder.Put());
+      FAILED(opened)) {
+    if (storeUnreachable(opened, m_pStore)) return;
     ReportAddinEvent(
         EVENTLOG_ERROR_TYPE, kEventScanNotRun,
         "the spam folder " + m_strSpamFolder + " cannot be opened; nothing was scanned");
     return;
   }
   ComPtr<IMAPITable> table;
-  if (FAILED(inbox->GetContentsTable(0, table.Put()))) return;
+  if (const HRESULT got = inbox->GetContentsTable(0, table.Put()); FAILED(got)) {
+    storeUnreachable(got, inbox.Get());
+    return;
+  }
 
   SizedSPropTagArray<1> columns{1, {PR_ENTRYID}};
   table->SetColumns(AsPropTagArray(columns), 0);
   SRestriction unread{};
   unread.rt = RES_BITMASK;
   unread.res.resBitMask = SBitMaskRestriction{BMR_EQZ, PR_MESSAGE_FLAGS, MSGFLAG_READ};
-  table->Restrict(&unread, 0);  // not accepted: every message is examined
+  // Not accepted: every message is examined.
+  if (storeUnreachable(table->Restrict(&unread, 0), inbox.Get())) return;
 
   // Messages are read and turned into text on threads of their own while this one scores and
   // moves them, strictly in the table's order, one after the other, as a plain loop would.
@@ -102,10 +118,12 @@ void VodivErezi::ScanInbox() {
       [store](const std::string& entryId) { return ReadMessageText(store, entryId); });
   for (;;) {
     RowBatch rows;
-    if (FAILED(table->QueryRows(static_cast<LONG>(m_nTableReadSize), 0, rows.Put())) ||
-        rows->cRows == 0) {
+    const HRESULT queried = table->QueryRows(static_cast<LONG>(m_nTableReadSize), 0, rows.Put());
+    if (FAILED(queried)) {
+      storeUnreachable(queried, inbox.Get());
       break;
     }
+    if (rows->cRows == 0) break;
     for (ULONG i = 0; i < rows->cRows; ++i) {
       if (std::optional<std::string> entryId = EntryIdOf(rows->aRow[i])) {
         texts.Add(std::move(*entryId));
@@ -118,6 +136,10 @@ void VodivErezi::ScanInbox() {
       SBinary entryId = row.lpProps[0].Value.bin;
       MessageText read = texts.Take();
       if (read.reading == MessageReading::kGone) continue;  // nothing left to filter
+      if (read.reading == MessageReading::kUnreachable) {
+        ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventStoreUnreachable, read.failure);
+        return;
+      }
       if (read.reading == MessageReading::kUnreadable) {
         ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventMessageUnreadable,
                          "A message in the Inbox could not be read, so it was not scanned: " +
@@ -127,7 +149,9 @@ void VodivErezi::ScanInbox() {
       std::stringstream text(std::move(read.text));
       const float score = m_filter.ProcessMail(text);
       if (!(score > m_fSpamThreshold)) continue;  // never moves a score that is not a number
-      std::optional<std::string> checked = UnreadAndKeptNow(m_pStore, entryId);
+      HRESULT checkFailure = S_OK;
+      std::optional<std::string> checked = UnreadAndKeptNow(m_pStore, entryId, &checkFailure);
+      if (storeUnreachable(checkFailure, m_pStore)) return;
       if (!checked) {
         ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventMessageLeft,
                          "A message was left in the Inbox: it was read, deleted or moved "
@@ -141,6 +165,8 @@ void VodivErezi::ScanInbox() {
       if (SUCCEEDED(moved)) {
         ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventMessageMoved,
                          "A message was moved to " + m_strSpamFolder);
+      } else if (storeUnreachable(moved, inbox.Get())) {
+        return;  // that move is the store's to finish or undo when it is reached again
       } else if (moved == MAPI_E_NOT_FOUND) {  // renamed (a flag set) or gone since the check
         ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventMessageLeft,
                          "A message was left in the Inbox: it was read, deleted or moved "

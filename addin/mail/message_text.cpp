@@ -22,6 +22,10 @@ std::string FailureText(IMAPIProp* object, HRESULT result) {
   return text;
 }
 
+bool StoreUnreachable(HRESULT result) {
+  return result == MAPI_E_NETWORK_ERROR || result == MAPI_E_LOGON_FAILED;
+}
+
 namespace {
 
 // Whether a failure to get a property means the message simply has no such value: it lacks
@@ -42,7 +46,7 @@ MessageReading WriteStringProperty(IMAPIProp* message, ULONG tag, std::ostream& 
     if (CountsAsAbsent(result)) return MessageReading::kRead;
     if (result == MAPI_E_OBJECT_DELETED) return MessageReading::kGone;
     if (failure != nullptr) *failure = FailureText(message, result);
-    return MessageReading::kUnreadable;
+    return StoreUnreachable(result) ? MessageReading::kUnreachable : MessageReading::kUnreadable;
   }
   stream << before << value->Value.lpszA;
   MAPIFreeBuffer(value);
@@ -74,9 +78,10 @@ MessageText ReadMessageText(IMsgStore* store, const std::string& entryId) {
                        nullptr, MAPI_BEST_ACCESS, &type, object.Put());
   if (FAILED(opened)) {
     // Not found: moved or deleted since the table was read, which is no fault of reading.
-    read.reading =
-        opened == MAPI_E_NOT_FOUND ? MessageReading::kGone : MessageReading::kUnreadable;
-    if (read.reading == MessageReading::kUnreadable) read.failure = FailureText(store, opened);
+    read.reading = opened == MAPI_E_NOT_FOUND  ? MessageReading::kGone
+                   : StoreUnreachable(opened) ? MessageReading::kUnreachable
+                                              : MessageReading::kUnreadable;
+    if (read.reading != MessageReading::kGone) read.failure = FailureText(store, opened);
     return read;
   }
   ComPtr<IMAPIProp> message;

@@ -13,7 +13,14 @@ enum class MessageReading {
   kGone,        // it was moved or deleted before it could be read
   kUnreadable,  // it is there but could not be opened or read (permissions, too many open
                 // files, an I/O error); its text is not to be used
+  kUnreachable, // the store could not be reached (StoreUnreachable): no fault of the message,
+                // and every message after it would fail the same way
 };
+
+// Whether `result` says the store itself is out of reach (a server that stopped answering, a
+// connection lost and not opened again, a logon that no longer works) rather than that one
+// message or folder could not be used.
+bool StoreUnreachable(HRESULT result);
 
 // Appends to `stream` the message's transport headers (or, when it has none, its subject),
 // then, when it has a body, a line feed and the body. A property the message lacks, or one
@@ -30,7 +37,8 @@ std::string FailureText(IMAPIProp* object, HRESULT result);
 struct MessageText {
   MessageReading reading = MessageReading::kRead;
   std::string text;     // for kRead: what WriteMessageText wrote
-  std::string failure;  // for kUnreadable: why, for people ("Too many open files")
+  std::string failure;  // for kUnreadable and kUnreachable: why, for people ("Too many open
+                        // files", or the store's sentence naming its account)
 };
 
 // The text of the message `entryId` of `store`, as WriteMessageText writes it. A message that

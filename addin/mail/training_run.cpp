@@ -19,10 +19,11 @@
 namespace {
 
 // A folder's contents table with PR_ENTRYID as its only column, and its row count (0 when it
-// could not be had).
-ComPtr<IMAPITable> OpenContents(IMAPIFolder* folder, ULONG* total) {
+// could not be had); `*failure` is the failure of getting the table, if any.
+ComPtr<IMAPITable> OpenContents(IMAPIFolder* folder, ULONG* total, HRESULT* failure) {
   ComPtr<IMAPITable> table;
-  if (FAILED(folder->GetContentsTable(0, table.Put()))) return nullptr;
+  *failure = folder->GetContentsTable(0, table.Put());
+  if (FAILED(*failure)) return nullptr;
   SizedSPropTagArray<1> columns{1, {PR_ENTRYID}};
   table->SetColumns(AsPropTagArray(columns), 0);
   ULONG rows = 0;
@@ -64,14 +65,15 @@ bool SameFolder(IMsgStore* store, std::string a, std::string b) {
 
 // Leaves the unread messages out of an Inbox's contents table, which nobody has judged yet:
 // they may be spam not yet scanned. `*counted` gets the messages kept; the result is how many
-// were left out.
-ULONG KeepReadMessagesOnly(IMAPITable* table, ULONG* counted) {
+// were left out. `*failure` is the restriction's failure, if any.
+ULONG KeepReadMessagesOnly(IMAPITable* table, ULONG* counted, HRESULT* failure) {
   SRestriction read{};
   read.rt = RES_BITMASK;
   read.res.resBitMask = SBitMaskRestriction{BMR_NEZ, PR_MESSAGE_FLAGS, MSGFLAG_READ};
   ULONG all = *counted;
   ULONG kept = 0;
-  if (FAILED(table->GetRowCount(0, &all)) || FAILED(table->Restrict(&read, 0)) ||
+  *failure = S_OK;
+  if (FAILED(table->GetRowCount(0, &all)) || FAILED(*failure = table->Restrict(&read, 0)) ||
       FAILED(table->GetRowCount(0, &kept))) {
     return 0;  // the table as it is, counted as it was
   }
@@ -163,6 +165,19 @@ void VodivErezi::RunTraining() {
     ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventTrainingRefused, why);
     MessageBox(nullptr, why.c_str(), trainingCaption.c_str(), MB_OK | MB_ICONERROR);
   };
+  // A store out of reach (an IMAP server that stopped answering) stops the run: a training
+  // of the messages read so far would not be the folders' training. `unreachable` keeps the
+  // store's sentence, told once, when the run is over.
+  std::string unreachable;
+  const auto storeUnreachable = [&](HRESULT result, IMAPIProp* failing) {
+    if (!StoreUnreachable(result)) return false;
+    if (unreachable.empty()) unreachable = FailureText(failing, result);
+    return true;
+  };
+  const auto tellUnreachable = [&] {
+    ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventStoreUnreachable, unreachable);
+    MessageBox(nullptr, unreachable.c_str(), trainingCaption.c_str(), MB_OK | MB_ICONERROR);
+  };
 
   // Counting pass: every nonspam folder's table, then the spam folder's.
   SideCount nonSpamCount;
@@ -172,25 +187,42 @@ void VodivErezi::RunTraining() {
   const std::string inboxId = InboxEntryId(m_pStore);
   for (const std::string& path : m_nonSpamFolders) {
     ComPtr<IMAPIFolder> folder;
-    if (FAILED(storewick::OpenFolder(m_pStore, path, folder.Put()))) {
-      MessageBox(nullptr, "Failed to open non spam folder", trainingCaption.c_str(),
-                 MB_OK | MB_ICONERROR);
+    if (const HRESULT opened = storewick::OpenFolder(m_pStore, path, folder.Put());
+        FAILED(opened)) {
+      if (storeUnreachable(opened, m_pStore)) {
+        tellUnreachable();
+      } else {
+        MessageBox(nullptr, "Failed to open non spam folder", trainingCaption.c_str(),
+                   MB_OK | MB_ICONERROR);
+      }
       SetCursor(previousCursor);
       return;
     }
     nonSpamIds.push_back(FolderEntryId(folder.Get()));
     NonSpamTable counted{path, nullptr, 0};
     ULONG rows = 0;
-    counted.table = OpenContents(folder.Get(), &rows);
+    HRESULT failure = S_OK;
+    counted.table = OpenContents(folder.Get(), &rows, &failure);
     if (counted.table && SameFolder(m_pStore, nonSpamIds.back(), inboxId)) {
-      counted.leftOut = KeepReadMessagesOnly(counted.table.Get(), &rows);
+      counted.leftOut = KeepReadMessagesOnly(counted.table.Get(), &rows, &failure);
       nonSpamCount.leftOut += counted.leftOut;
+    }
+    if (storeUnreachable(failure, folder.Get())) {
+      tellUnreachable();
+      SetCursor(previousCursor);
+      return;
     }
     nonSpamCount.counted += rows;
     nonSpamTables.push_back(std::move(counted));
   }
   ComPtr<IMAPIFolder> spamFolder;
-  if (FAILED(storewick::OpenFolder(m_pStore, m_strSpamFolder, spamFolder.Put()))) {
+  if (const HRESULT opened = storewick::OpenFolder(m_pStore, m_strSpamFolder, spamFolder.Put());
+      FAILED(opened)) {
+    if (storeUnreachable(opened, m_pStore)) {
+      tellUnreachable();
+      SetCursor(previousCursor);
+      return;
+    }
     // No box here, as ever; the event log still hears of it.
     ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventTrainingRefused,
                      "Nothing was trained: the spam folder \"" + m_strSpamFolder +
@@ -198,7 +230,13 @@ void VodivErezi::RunTraining() {
     SetCursor(previousCursor);
     return;
   }
-  ComPtr<IMAPITable> spamTable = OpenContents(spamFolder.Get(), &spamCount.counted);
+  HRESULT spamFailure = S_OK;
+  ComPtr<IMAPITable> spamTable = OpenContents(spamFolder.Get(), &spamCount.counted, &spamFailure);
+  if (storeUnreachable(spamFailure, spamFolder.Get())) {
+    tellUnreachable();
+    SetCursor(previousCursor);
+    return;
+  }
   // Every spam would be trained as both: the filter would learn nothing from it.
   const std::string spamId = FolderEntryId(spamFolder.Get());
   for (const std::string& id : nonSpamIds) {
@@ -247,9 +285,8 @@ void VodivErezi::RunTraining() {
       for (;;) {
         if (testBeforeRead && progress.m_bCancelled) return false;
         RowBatch rows;
-        if (FAILED(table->QueryRows(static_cast<LONG>(m_nTableReadSize), 0, rows.Put()))) {
-          return true;
-        }
+        const HRESULT queried = table->QueryRows(static_cast<LONG>(m_nTableReadSize), 0, rows.Put());
+        if (FAILED(queried)) return !storeUnreachable(queried, store);
         if (rows->cRows == 0) return true;
         for (ULONG i = 0; i < rows->cRows; ++i) {
           if (std::optional<std::string> entryId = EntryIdOf(rows->aRow[i])) {
@@ -259,6 +296,10 @@ void VodivErezi::RunTraining() {
         for (ULONG i = 0; i < rows->cRows; ++i) {
           MessageText read{MessageReading::kGone, "", ""};
           if (HasEntryId(rows->aRow[i])) read = texts.Take();
+          if (read.reading == MessageReading::kUnreachable) {
+            if (unreachable.empty()) unreachable = read.failure;
+            return false;
+          }
           if (read.reading == MessageReading::kRead) {
             std::stringstream text(std::move(read.text));
             ++(nonSpam ? nonSpamCount : spamCount).read;
@@ -304,7 +345,11 @@ void VodivErezi::RunTraining() {
     if (!cancelled) {
       refusal = TrainingRefusal(nonSpamCount, spamCount, true, m_nonSpamFolders, m_strSpamFolder);
     }
-    if (cancelled) {
+    if (!unreachable.empty()) {
+      // Back to the training in the file, as after a refusal.
+      m_filter.StartTraining();
+      LoadTraining();
+    } else if (cancelled) {
       // The classifier keeps what was added, as ever, but it has no table to filter with.
       m_bTrainingCancelled = true;
     } else if (!refusal.empty()) {
@@ -327,5 +372,9 @@ void VodivErezi::RunTraining() {
     }
     SetCursor(previousCursor);
   }  // the dialog goes, re-enabling the main window
-  if (!refusal.empty()) refuse(refusal);
+  if (!unreachable.empty()) {
+    tellUnreachable();
+  } else if (!refusal.empty()) {
+    refuse(refusal);
+  }
 }

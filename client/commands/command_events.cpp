@@ -48,6 +48,10 @@ void CommandEvents::Receive(const EventRecord& record) {
   switch (record.type) {
     case EVENTLOG_ERROR_TYPE:
       errors_.push_back(record);
+      if (record.eventId == kEventStoreUnreachable) {
+        lastError_ = record.text;  // the command's summary tells it, and its box repeats it
+        break;
+      }
       if (record.eventId == kEventMessageUnreadable && ++unreadable_ > kListedUnreadable) {
         if (unreadable_ == kListedUnreadable + 1) {
           lines_ << record.source << ": error: " << kMoreUnreadable << std::endl;

@@ -4,9 +4,11 @@
 // written at once as one line, "<source>: error: <text>" or "<source>: warning: <text>" (line
 // breaks in the text become spaces); an information record is only counted. Of the records of
 // messages that could not be read (kEventMessageUnreadable) only the first few get a line
-// (unreadable_messages.h): the command's summary counts them all. Errors and information
-// records are counted per event identifier, and both are kept, so that a command can say in its
-// summary what its run came to and choose its exit status. An add-in that reports an error
+// (unreadable_messages.h): the command's summary counts them all. A store out of reach
+// (kEventStoreUnreachable) gets no line: the command's summary ends with its sentence, so that
+// a server that stopped answering is one line. Errors and information records are counted per
+// event identifier, and both are kept, so that a command can say in its summary what its run
+// came to and choose its exit status. An add-in that reports an error
 // shows it in a message box too, right after: on the console, where its line would repeat the
 // record's, that box is not written (message_box.h), so each error is told once. The listener
 // and the box filter that were there before are put back on destruction. Records may come from

@@ -51,9 +51,12 @@ std::string PathOf(IMsgStore* store, IMAPIFolder* folder) {
   return path;
 }
 
-std::optional<FolderCount> Count(IMAPIFolder* folder, std::string path) {
-  const PropertyValue messages = Property(folder, PR_CONTENT_COUNT);
-  const PropertyValue unread = Property(folder, PR_CONTENT_UNREAD);
+// The folder's counts; `*result` is the failure of reading them, if any.
+std::optional<FolderCount> Count(IMAPIFolder* folder, std::string path, HRESULT* result) {
+  LPSPropValue value = nullptr;
+  *result = HrGetOneProp(folder, PR_CONTENT_COUNT, &value);
+  const PropertyValue messages(value);
+  const PropertyValue unread = messages ? Property(folder, PR_CONTENT_UNREAD) : nullptr;
   if (!messages || !unread) return std::nullopt;
   const PropertyValue nextUid = Property(folder, PR_FOLDER_NEXT_UID);
   return FolderCount{std::move(path), messages->Value.l, unread->Value.l,
@@ -72,16 +75,36 @@ FolderCounter::FolderCounter(IMAPISession* session) {
   if (session != nullptr) OpenDefaultMessageStore(session, store_.Put());
 }
 
+bool FolderCounter::Note(HRESULT result) const {
+  if (SUCCEEDED(result)) return true;
+  if (storeFailure_.empty() && (result == MAPI_E_NETWORK_ERROR || result == MAPI_E_LOGON_FAILED)) {
+    // The IMAP store keeps one sentence for the failure of any of its objects.
+    LPMAPIERROR error = nullptr;
+    if (SUCCEEDED(store_->GetLastError(result, 0, &error)) && error != nullptr &&
+        error->lpszError != nullptr) {
+      storeFailure_ = error->lpszError;
+    }
+    MAPIFreeBuffer(error);
+  }
+  return false;
+}
+
 std::optional<FolderCount> FolderCounter::Inbox() const {
   if (!store_) return std::nullopt;
   ComPtr<IMAPIFolder> inbox;
-  if (FAILED(OpenInbox(store_.Get(), inbox.Put())) || !inbox) return std::nullopt;
-  return Count(inbox.Get(), PathOf(store_.Get(), inbox.Get()));
+  if (!Note(OpenInbox(store_.Get(), inbox.Put())) || !inbox) return std::nullopt;
+  HRESULT result = S_OK;
+  std::optional<FolderCount> count = Count(inbox.Get(), PathOf(store_.Get(), inbox.Get()), &result);
+  Note(result);
+  return count;
 }
 
 std::optional<FolderCount> FolderCounter::Folder(const std::string& path) const {
   if (!store_) return std::nullopt;
   ComPtr<IMAPIFolder> folder;
-  if (FAILED(OpenFolder(store_.Get(), path, folder.Put())) || !folder) return std::nullopt;
-  return Count(folder.Get(), path);
+  if (!Note(OpenFolder(store_.Get(), path, folder.Put())) || !folder) return std::nullopt;
+  HRESULT result = S_OK;
+  std::optional<FolderCount> count = Count(folder.Get(), path, &result);
+  Note(result);
+  return count;
 }

@@ -30,8 +30,17 @@ class FolderCounter {
   // The folder at `path` (storewick.h's folder paths); nothing when there is none.
   std::optional<FolderCount> Folder(const std::string& path) const;
 
+  // The store's own sentence (naming its account) from the first count that was nothing
+  // because the store could not be reached (an IMAP server that stopped answering), not
+  // because the folder is missing; empty while there was none.
+  const std::string& StoreFailure() const { return storeFailure_; }
+
  private:
+  // Whether `result` succeeded; a failure of the store's reach is kept for StoreFailure.
+  bool Note(HRESULT result) const;
+
   ComPtr<IMsgStore> store_;
+  mutable std::string storeFailure_;
 };
 
 #endif  // CLIENT_COMMANDS_FOLDER_COUNTS_H

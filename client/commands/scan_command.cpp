@@ -34,22 +34,31 @@ int RunScan(const CommandEvents& events) {
     client->Stop();
     return 1;
   }
+  // A store out of reach stops the scan at the first call that meets it, counts included: a
+  // count that failed before the scan leaves the scan unmade.
+  std::string failedAfter;
   {
     const FolderCounter counter(client->Session());
     outcome.inboxBefore = counter.Inbox();
-    if (outcome.spamPath) outcome.spamBefore = counter.Folder(*outcome.spamPath);
-    {
+    outcome.storeFailure = counter.StoreFailure();
+    if (outcome.spamPath && outcome.storeFailure.empty()) {
+      outcome.spamBefore = counter.Folder(*outcome.spamPath);
+      outcome.storeFailure = counter.StoreFailure();
+    }
+    if (outcome.storeFailure.empty()) {
       const ScanProgress progress(
           events, outcome.inboxBefore ? std::optional<long>(outcome.inboxBefore->unread)
                                       : std::nullopt,
           outcome.spamPath);
       button->Click();
+      if (outcome.spamPath) outcome.spamAfter = counter.Folder(*outcome.spamPath);
+      failedAfter = counter.StoreFailure();
     }
-    if (outcome.spamPath) outcome.spamAfter = counter.Folder(*outcome.spamPath);
   }
   // Every error of the command counts, also those of the add-in's connection (training data
   // it could not load, say); the moves are those the add-in reported, this process's own.
   CollectScanEvents(events, ScanMarks{}, &outcome);
+  if (outcome.storeFailure.empty()) outcome.storeFailure = failedAfter;
   const bool quit = TakeQuitRequest();
   client->Stop();
 

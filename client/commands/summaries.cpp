@@ -38,6 +38,10 @@ ScanMarks MarkScan(const CommandEvents& events) {
 
 void CollectScanEvents(const CommandEvents& events, const ScanMarks& marks, ScanOutcome* outcome) {
   for (const EventRecord& record : events.ErrorsSince(marks.errors)) {
+    if (record.eventId == kEventStoreUnreachable) {
+      if (outcome->storeFailure.empty()) outcome->storeFailure = record.text;
+      continue;
+    }
     std::vector<std::string>& list = record.eventId == kEventMoveFailed        ? outcome->failedMoves
                                      : record.eventId == kEventMessageUnreadable ? outcome->unreadable
                                                                                  : outcome->notRun;
@@ -49,16 +53,20 @@ void CollectScanEvents(const CommandEvents& events, const ScanMarks& marks, Scan
 
 std::string ScanSummary(const ScanOutcome& outcome) {
   std::string line = "scan: ";
-  line += outcome.inboxBefore
-              ? Messages(outcome.inboxBefore->unread, "unread") + " in " + outcome.inboxBefore->path
-              : std::string("the Inbox could not be opened");
+  const bool stopped = !outcome.storeFailure.empty();
+  if (outcome.inboxBefore) {
+    line += Messages(outcome.inboxBefore->unread, "unread") + " in " + outcome.inboxBefore->path;
+  } else if (!stopped) {
+    line += "the Inbox could not be opened";
+  }
   if (!outcome.spamPath) return line + "; no spam folder is set";
-  if (!outcome.spamBefore || !outcome.spamAfter) {
+  if (!stopped && (!outcome.spamBefore || !outcome.spamAfter)) {
     return line + "; the spam folder " + *outcome.spamPath + " does not exist";
   }
   // Why is on the lines above, as the event log listener wrote the add-in's errors.
-  if (!outcome.notRun.empty()) return line + "; the scan did not run";
-  line += ", " + std::to_string(outcome.moved) + " moved to " + *outcome.spamPath;
+  if (!stopped && !outcome.notRun.empty()) return line + "; the scan did not run";
+  line += std::string(line == "scan: " ? "" : ", ") + std::to_string(outcome.moved) +
+          " moved to " + *outcome.spamPath;
   if (!outcome.failedMoves.empty()) {
     std::vector<std::string> reasons;
     for (const std::string& text : outcome.failedMoves) {
@@ -76,17 +84,23 @@ std::string ScanSummary(const ScanOutcome& outcome) {
     line +=
         ", " + std::to_string(outcome.leftInPlace) + " left in place (read or deleted meanwhile)";
   }
+  if (stopped) line += "; the scan stopped: " + outcome.storeFailure;
   return line;
 }
 
 bool ScanSucceeded(const ScanOutcome& outcome) {
   return outcome.inboxBefore && outcome.spamPath && outcome.spamBefore && outcome.spamAfter &&
-         outcome.notRun.empty() && outcome.failedMoves.empty() && outcome.unreadable.empty();
+         outcome.notRun.empty() && outcome.failedMoves.empty() && outcome.unreadable.empty() &&
+         outcome.storeFailure.empty();
 }
 
 std::string TrainSummary(const TrainingOutcome& outcome) {
   const std::string file = outcome.trainingFile.value_or("(none set)");
   if (!outcome.saved) {
+    if (!outcome.storeFailure.empty()) {
+      return "train: nothing trained, the training data file " + file +
+             " is unchanged; the training stopped: " + outcome.storeFailure;
+    }
     // The add-in's reasons are on the lines above, as the event log listener wrote them.
     if (!outcome.errors.empty()) {
       const std::string unreadable = UnreadableSummary(outcome.unreadable);

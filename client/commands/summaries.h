@@ -18,6 +18,10 @@ struct ScanOutcome {
   std::vector<std::string> failedMoves;    // the add-in's failed moves, each ending in ": why"
   std::vector<std::string> unreadable;     // messages that could not be read, each ": why"
   long leftInPlace = 0;                    // messages read or deleted before their move
+  // The store's own sentence, naming its account, when the store could not be reached in
+  // the middle of the scan (the add-in's record, or a count that failed on it); the scan
+  // stopped there.
+  std::string storeFailure;
 };
 
 // The parts of a scan's or a watch's outcome, from the add-in's records in `events`: the
@@ -35,7 +39,8 @@ void CollectScanEvents(const CommandEvents& events, const ScanMarks& marks, Scan
 // "scan: 120 unread messages in Mailbox/Inbox, 17 moved to Mailbox/Corvane", followed by
 // ", 2 could not be moved (No space left on device)", ", 1 could not be read (Permission
 // denied)" and ", 1 left in place (read or deleted meanwhile)" when there were such; or why
-// nothing was scanned.
+// nothing was scanned. A store out of reach ends the line with "; the scan stopped: " and its
+// sentence, after what was moved before (a count that failed with it is no missing folder).
 std::string ScanSummary(const ScanOutcome& outcome);
 
 // Whether the scan ran, read every message and moved every message it meant to: the Inbox and
@@ -59,6 +64,7 @@ struct TrainingOutcome {
   std::optional<long> trainedSpam;
   std::vector<std::string> leftOut;     // the add-in's notes of unread Inbox mail left out
   std::vector<std::string> unreadable;  // messages that could not be read, each ": why"
+  std::string storeFailure;             // as ScanOutcome's: the run stopped, nothing saved
 };
 
 // "train: 1500 nonspam messages from Mailbox/Ham and 1000 spam messages from Mailbox/Spam
@@ -66,7 +72,8 @@ struct TrainingOutcome {
 // (nobody has judged them yet)" and "; 2 could not be read (Too many open files)" before the
 // file when there were such; or why nothing was trained: the add-in's own reason first, then
 // folders that cannot be opened, a training file that cannot be written, or "training
-// cancelled".
+// cancelled"; a store out of reach as "train: nothing trained, the training data file ... is
+// unchanged; the training stopped: " and its sentence.
 std::string TrainSummary(const TrainingOutcome& outcome);
 
 #endif  // CLIENT_COMMANDS_SUMMARIES_H

@@ -51,17 +51,20 @@ TrainingOutcome ClickTrainButton(MailClient& client, CommandBarButtonObject& tra
   outcome.trainingFile = settings.trainingFile;
   {
     const FolderCounter counter(client.Session());
-    for (const std::string& path : settings.nonSpamFolders) {
-      if (std::optional<FolderCount> count = counter.Folder(path)) {
-        outcome.nonSpam.push_back(std::move(*count));
-      } else {
+    // A count the store failed is no missing folder: the add-in will hear the same.
+    const auto count = [&](const std::string& path) {
+      std::optional<FolderCount> counted = counter.Folder(path);
+      if (!counter.StoreFailure().empty()) {
+        if (outcome.storeFailure.empty()) outcome.storeFailure = counter.StoreFailure();
+      } else if (!counted) {
         outcome.missingFolders.push_back(path);
       }
+      return counted;
+    };
+    for (const std::string& path : settings.nonSpamFolders) {
+      if (std::optional<FolderCount> counted = count(path)) outcome.nonSpam.push_back(*counted);
     }
-    if (settings.spamFolder) {
-      outcome.spam = counter.Folder(*settings.spamFolder);
-      if (!outcome.spam) outcome.missingFolders.push_back(*settings.spamFolder);
-    }
+    if (settings.spamFolder) outcome.spam = count(*settings.spamFolder);
   }
   const FileIdentity before = IdentityOf(settings.trainingFile);
   const std::size_t errorsBefore = events.ErrorCount();
@@ -70,12 +73,17 @@ TrainingOutcome ClickTrainButton(MailClient& client, CommandBarButtonObject& tra
   trainButton.Click();
   const FileIdentity after = IdentityOf(settings.trainingFile);
   for (const EventRecord& record : events.ErrorsSince(errorsBefore)) {
+    if (record.eventId == kEventStoreUnreachable) {
+      if (outcome.storeFailure.empty()) outcome.storeFailure = record.text;
+      continue;
+    }
     (record.eventId == kEventMessageUnreadable ? outcome.unreadable : outcome.errors)
         .push_back(record.text);
   }
   outcome.leftOut = events.NoteTexts(kEventUnreadLeftOut, leftOutBefore);
   // A refused run keeps the previous file; whatever changed it was not this run.
-  outcome.saved = after.exists && !(after == before) && outcome.errors.empty();
+  outcome.saved = after.exists && !(after == before) && outcome.errors.empty() &&
+                  outcome.storeFailure.empty();
   outcome.writable = DirectoryTakesFiles(settings.trainingFile);
   // What was trained is what the add-in says it trained: messages left out or unread are not.
   for (const std::string& text : events.NoteTexts(kEventTrainingSaved, savedBefore)) {

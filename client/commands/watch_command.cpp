@@ -25,7 +25,9 @@ namespace {
 void WarnAboutScan(const ScanOutcome& outcome, const MailClient& client) {
   const std::vector<std::string>& notRun = outcome.notRun;
   const std::vector<std::string>& failedMoves = outcome.failedMoves;
-  if (!notRun.empty()) {
+  if (!outcome.storeFailure.empty()) {
+    Report("warning: a scan stopped: " + outcome.storeFailure + " Still watching.");
+  } else if (!notRun.empty()) {
     Report("warning: a scan could not run: " + notRun.front() + "; still watching");
   } else if (!failedMoves.empty()) {
     Report("warning: " + std::to_string(failedMoves.size()) +
@@ -92,12 +94,15 @@ int RunWatch(const CommandEvents& events, std::optional<unsigned> retrainDelay) 
     const FolderCounter counter(client->Session());
     outcome.inboxBefore = counter.Inbox();
     if (outcome.spamPath) outcome.spamBefore = counter.Folder(*outcome.spamPath);
+    const std::string failedBefore = counter.StoreFailure();  // before the scan's own record
     // The scan's own moves into the spam folder teach nothing new.
     if (retraining) retraining->BeginScan();
     client->Application().FireNewMail();
     if (retraining) retraining->EndScan();
     if (outcome.spamPath) outcome.spamAfter = counter.Folder(*outcome.spamPath);
+    outcome.storeFailure = failedBefore;
     CollectScanEvents(events, marks, &outcome);
+    if (outcome.storeFailure.empty()) outcome.storeFailure = counter.StoreFailure();
     RememberScan(outcome, [](const std::string& why) { Report("warning: " + why); });
     WarnAboutScan(outcome, *client);
   };

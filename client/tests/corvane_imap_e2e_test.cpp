@@ -297,10 +297,36 @@ TEST_F(CorvaneImapTest, AScanWithAWrongPasswordIsOneLineAndMovesNothing) {
   EXPECT_EQ(Contents(*look, "INBOX"), before);
 }
 
-// A server that stops answering in the middle of a scan (the proxy passes none of its answers
-// on from the first UID FETCH): the scan ends after one of the profile's time-outs, not one for
-// each message, with the account's sentence, exit 1, and nothing moved.
-TEST_F(CorvaneImapTest, AServerThatStopsAnsweringIsOneLineWithinTheTimeOutAndMovesNothing) {
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A scan or a training whose server stops answering in its middle (the proxy passes none of
+// its answers on from the chosen command), or whose connection drops and cannot be opened
+// again (the password command fails from then on): one line, ending in the account's own
+// sentence, within one of the profile's time-outs (not one for each message), exit 1; a scan
+// reports as moved only what it moved, and every message is in exactly one mailbox; a
+// training saves nothing.
+struct StoppedRun {
+  const char* what;
+  const char* command;  // "scan" or "train"
+  const char* at;       // the proxy's fault at the `nth` command of this name
+  int nth;
+  ProxyFault fault;
+  bool loginsFailAfterwards;  // the password command fails once the run has logged on
+  const char* says;           // the end of the one line
+  long moved;                 // moves reported (scan)
+};
+
+class CorvaneImapStoppedTest : public CorvaneImapTest,
+                               public ::testing::WithParamInterface<StoppedRun> {};
+
+TEST_P(CorvaneImapStoppedTest, IsOneLineNamingTheAccountAndReportsOnlyWhatItDid) {
+  const StoppedRun& c = GetParam();
   DovecotServer plain(DovecotOptions{.without_tls = true});
   ImapProxy proxy(plain.imap_port());
   imap::AccountOptions direct;
@@ -314,36 +340,73 @@ TEST_F(CorvaneImapTest, AServerThatStopsAnsweringIsOneLineWithinTheTimeOutAndMov
   const std::string profiles =
       "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging "
       "Subsystem\\Profiles";
+  // Once `armed` is there, the first logon makes `spent`, and every later one fails.
+  const fs::path armed = dir_.path() / "armed";
+  const fs::path spent = dir_.path() / "spent";
+  const std::string password = "[ -e '" + spent.string() + "' ] && exit 1; [ -e '" +
+                               armed.string() + "' ] && : >'" + spent.string() + "'; " +
+                               PasswordCommand(plain.password());
   ASSERT_NO_FATAL_FAILURE(SetUpTrained(
       *look, &junk, address(proxy.port()),
-      {"--password-command", PasswordCommand(plain.password()), "--insecure-plaintext"},
+      {"--password-command", password, "--insecure-plaintext"},
       "\n[" + profiles + "\\Work]\n\"Timeout\"=dword:00000002\n"));
   for (int i = 0; i < 3; ++i) look->Append("INBOX", CorpusMessage("Claim", kSpamWords, i + 60));
-  const std::vector<std::string> inbox = Contents(*look, "INBOX");
-  const std::vector<std::string> spam = Contents(*look, "Junk");
+  const auto everything = [&] {
+    std::vector<std::string> all = Contents(*look, "INBOX");
+    const std::vector<std::string> spam = Contents(*look, "Junk");
+    all.insert(all.end(), spam.begin(), spam.end());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const std::vector<std::string> before = everything();
+  const std::size_t junkBefore = Contents(*look, "Junk").size();
+  const fs::path trainingFile = dir_.path() / "training.dat";
+  const std::string training = ReadTextFile(trainingFile);
 
-  proxy.FailAt("UID FETCH", ProxyFault::kStopAnswering);
+  if (c.loginsFailAfterwards) WriteTextFile(armed, "");
+  proxy.FailAt(c.at, c.fault, c.nth);
   const auto start = std::chrono::steady_clock::now();
-  const Outcome outcome = Run({"scan"});
+  const Outcome outcome = Run({c.command});
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(proxy.Failed());
   EXPECT_EQ(outcome.status, 1) << outcome.err;
-  EXPECT_THAT(outcome.err.substr(0, outcome.err.find('\n')),
-              HasSubstr("IMAP account \"Work\": 127.0.0.1 did not answer UID FETCH within 2 s."));
+  // Training's progress window writes its status lines too, when standard error is no terminal.
+  EXPECT_EQ(Occurrences(outcome.err, "IMAP account"), 1u) << outcome.err;
+  EXPECT_THAT(outcome.err, Not(HasSubstr("error:")));
+  EXPECT_THAT(outcome.err, HasSubstr(std::string("IMAP account \"Work\": ") + c.says + "\n"));
   EXPECT_LT(took, 6s) << "the time-out of one command, and the start-up around it";
-  EXPECT_EQ(Contents(*look, "INBOX"), inbox);
-  EXPECT_EQ(Contents(*look, "Junk"), spam);
+  if (std::string(c.command) == "scan") {
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr(", " + std::to_string(c.moved) +
+                                       " moved to Mailbox/Junk; the scan stopped: IMAP account"));
+    EXPECT_EQ(everything(), before) << "every message in exactly one mailbox";
+    EXPECT_GE(Contents(*look, "Junk").size(), junkBefore + static_cast<std::size_t>(c.moved))
+        << "what was reported moved, moved";
+  } else {
+    EXPECT_THAT(outcome.err, HasSubstr("train: nothing trained, the training data file " +
+                                       trainingFile.string() + " is unchanged; the training "
+                                       "stopped: IMAP account"));
+    EXPECT_EQ(ReadTextFile(trainingFile), training);
+    EXPECT_EQ(everything(), before);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CorvaneImapStoppedTest,
+    ::testing::Values(
+        StoppedRun{"ScanStalledAtTheFirstFetch", "scan", "UID FETCH", 1, ProxyFault::kStopAnswering,
+                   false, "127.0.0.1 did not answer UID FETCH within 2 s.", 0},
+        // The server makes the second move, but its answer never comes: reported as not moved.
+        StoppedRun{"ScanStalledAtTheSecondMove", "scan", "UID MOVE", 2, ProxyFault::kStopAnswering,
+                   false, "127.0.0.1 did not answer UID MOVE \"Junk\" within 2 s.", 1},
+        StoppedRun{"ScanDroppedAndNotReopened", "scan", "UID FETCH", 1, ProxyFault::kDropBefore,
+                   true, "the password command failed with exit status 1.", 0},
+        StoppedRun{"TrainingStalledAtTheFirstFetch", "train", "UID FETCH", 1,
+                   ProxyFault::kStopAnswering, false,
+                   "127.0.0.1 did not answer UID FETCH within 2 s.", 0}),
+    [](const ::testing::TestParamInfo<StoppedRun>& run) { return std::string(run.param.what); });
 
 constexpr const char* kRetrained = "watch: the training folders changed; retrained: ";
-
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
 
 // A server of its own, with no training folders from other tests.
 class CorvaneImapRetrainTest : public CorvaneImapTest {};

@@ -50,6 +50,7 @@ TEST(SummariesTest, ScanCountsWhatItCouldNotDoAndFailsForIt) {
   const std::string tooMany =
       "A message in the Inbox could not be read, so it was not scanned: /m/new/1.host: Too many "
       "open files";
+  const std::string stalled = "IMAP account \"Work\": 127.0.0.1 did not answer UID FETCH within 2 s.";
   const auto with = [&](auto change) {
     ScanOutcome outcome = Scan(inbox, spam, spamFolder, 3);
     change(outcome);
@@ -90,6 +91,24 @@ TEST(SummariesTest, ScanCountsWhatItCouldNotDoAndFailsForIt) {
        "scan: 10 unread messages in Mailbox/Inbox; no spam folder is set", false},
       {Scan(std::nullopt, spam, spamFolder, 0),
        "scan: the Inbox could not be opened, 0 moved to Mailbox/Spam", false},
+      // A store out of reach: what moved before it, then its sentence; its failed count of the
+      // spam folder is no missing folder, and its messages are not each unreadable.
+      {with([&](ScanOutcome& o) {
+         o.moved = 1;
+         o.spamAfter.reset();
+         o.storeFailure = stalled;
+       }),
+       "scan: 10 unread messages in Mailbox/Inbox, 1 moved to Mailbox/Spam; the scan stopped: " +
+           stalled,
+       false},
+      {with([&](ScanOutcome& o) {
+         o.inboxBefore.reset();
+         o.spamBefore.reset();
+         o.spamAfter.reset();
+         o.moved = 0;
+         o.storeFailure = stalled;
+       }),
+       "scan: 0 moved to Mailbox/Spam; the scan stopped: " + stalled, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ScanSummary(c.outcome), c.line);
@@ -106,33 +125,39 @@ TEST(SummariesTest, TrainSaysWhatWasTrainedOrWhyNothingWas) {
     TrainingOutcome outcome;
     std::string line;
   } cases[] = {
-      {{{ham}, spam, {}, file, true, true, {}, {}, {}, {}, {}},
+      {{{ham}, spam, {}, file, true, true, {}, {}, {}, {}, {}, {}},
        "train: 1500 nonspam messages from Mailbox/Ham and 1000 spam messages from Mailbox/Spam "
        "trained; training data saved to " +
            file},
-      {{{ham, inbox}, spam, {}, file, true, true, {}, {}, {}, {}, {}},
+      {{{ham, inbox}, spam, {}, file, true, true, {}, {}, {}, {}, {}, {}},
        "train: 1800 nonspam messages from Mailbox/Ham (1500) and Mailbox/Inbox (300) and 1000 "
        "spam messages from Mailbox/Spam trained; training data saved to " +
            file},
-      {{{}, spam, {}, file, true, true, {}, {}, {}, {}, {}},
+      {{{}, spam, {}, file, true, true, {}, {}, {}, {}, {}, {}},
        "train: 0 nonspam messages and 1000 spam messages from Mailbox/Spam trained; training "
        "data saved to " +
            file},
-      {{{ham}, spam, {}, file, false, true, {}, {}, {}, {}, {}},
+      {{{ham}, spam, {}, file, false, true, {}, {}, {}, {}, {}, {}},
        "train: training cancelled; the training data file " + file + " is unchanged"},
-      {{{ham}, spam, {}, file, false, false, {}, {}, {}, {}, {}},
+      {{{ham}, spam, {}, file, false, false, {}, {}, {}, {}, {}, {}},
        "train: the training data file " + file +
            " cannot be written (its directory is missing or read-only); nothing was saved"},
-      {{{ham}, std::nullopt, {"Mailbox/Spam"}, file, false, true, {}, {}, {}, {}, {}},
+      {{{ham}, std::nullopt, {"Mailbox/Spam"}, file, false, true, {}, {}, {}, {}, {}, {}},
        "train: nothing trained: the folder Mailbox/Spam cannot be opened; the training data "
        "file " +
            file + " is unchanged"},
-      {{{}, std::nullopt, {"Mailbox/Ham", "Mailbox/Spam"}, std::nullopt, false, true, {}, {}, {}, {}, {}},
+      {{{}, std::nullopt, {"Mailbox/Ham", "Mailbox/Spam"}, std::nullopt, false, true, {}, {}, {}, {}, {}, {}},
        "train: nothing trained: the folders Mailbox/Ham and Mailbox/Spam cannot be opened; the "
        "training data file (none set) is unchanged"},
       {{{ham}, spam, {}, file, false, true,
-        {"Nothing was trained: the spam folder holds no message."}, {}, {}, {}, {}},
+        {"Nothing was trained: the spam folder holds no message."}, {}, {}, {}, {}, {}},
        "train: nothing trained; the training data file " + file + " is unchanged"},
+      // The store's count of a folder failed: no folder is missing, and the store says why.
+      {{{ham}, std::nullopt, {}, file, false, true, {}, {}, {}, {}, {},
+        "IMAP account \"Work\": 127.0.0.1 did not answer STATUS within 30 s."},
+       "train: nothing trained, the training data file " + file +
+           " is unchanged; the training stopped: IMAP account \"Work\": 127.0.0.1 did not answer "
+           "STATUS within 30 s."},
   };
   for (const auto& c : cases) EXPECT_EQ(TrainSummary(c.outcome), c.line);
 }
