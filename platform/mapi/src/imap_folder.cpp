@@ -6,6 +6,7 @@
 
 #include "imap_entry_id.h"
 #include "imap_message.h"
+#include "imap_message_cache.h"
 #include "imap_move_journal.h"
 #include "property_value.h"
 #include "table.h"
@@ -131,6 +132,9 @@ HRESULT ImapFolder::GetHierarchyTable(ULONG flags, IMAPITable** table) {
   try {
     store_->link().ForgetFolders();  // a table shows the mailboxes as they are now
     tree = store_->link().Folders();
+    std::vector<std::string_view> listed;
+    for (const ListedFolder& folder : tree.folders()) listed.push_back(folder.mailbox);
+    DropGoneMailboxes(store_->settings()->imapCache, listed);
   } catch (const imap::Error& error) {
     return Failure(error);
   }

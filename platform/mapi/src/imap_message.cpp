@@ -222,6 +222,8 @@ std::unique_ptr<PropertySource> ImapMessageProperties(std::string mailbox, uint3
 
 std::unique_ptr<TableRows> ImapMessageRows(ComPtr<ImapStore> store, std::string mailbox,
                                            uint32_t uidValidity, std::vector<uint32_t> uids) {
+  // The rows are every UID the mailbox holds: a text the cache keeps beyond them is gone.
+  DropGoneMessages(store->settings()->imapCache, mailbox, uidValidity, uids);
   return std::make_unique<ImapMessageTableRows>(std::move(store), std::move(mailbox), uidValidity,
                                                 std::move(uids));
 }

@@ -53,7 +53,8 @@ std::unique_ptr<PropertySource> ImapMessageProperties(std::string mailbox, uint3
 
 // The rows of a mailbox's contents table: its UIDs as UID SEARCH gave them. The rows a read
 // asks for are fetched together (one UID FETCH for the batch), and the unread restriction is
-// the server's UID SEARCH UNSEEN UNDELETED.
+// the server's UID SEARCH UNSEEN UNDELETED. `uids` are all the mailbox holds: the cache drops
+// the texts of any other (DropGoneMessages).
 std::unique_ptr<TableRows> ImapMessageRows(ComPtr<ImapStore> store, std::string mailbox,
                                            uint32_t uidValidity, std::vector<uint32_t> uids);
 

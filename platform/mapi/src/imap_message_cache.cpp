@@ -6,13 +6,29 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "imap_account_directory.h"
 
 namespace mapi {
 namespace {
+
+namespace fs = std::filesystem;
+
+// The number a cache file or directory is named by, or nothing for any other name (a
+// temporary "<UID>.tmp<pid>" of a writer at work).
+std::optional<uint32_t> NumberNamed(const fs::path& name) {
+  const std::string text = name.filename().string();
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const unsigned long value = std::stoul(text);
+  if (value > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
 
 // Makes every directory of `path` below `base` that is missing, mode 0700.
 bool MakeDirectories(const std::string& path) {
@@ -69,6 +85,38 @@ void Write(const std::string& path, const std::string& text) {
 
 std::string ImapCacheDirectory(const imap::Account& account) {
   return ImapAccountDirectory(account, "XDG_CACHE_HOME", ".cache", "imap");
+}
+
+void DropGoneMessages(const std::string& directory, const std::string& mailbox,
+                      uint32_t uidValidity, std::span<const uint32_t> uids) {
+  if (directory.empty() || mailbox.empty() || uidValidity == 0) return;  // no mailbox's UIDs
+  const std::unordered_set<uint32_t> held(uids.begin(), uids.end());
+  std::error_code error;
+  // Entries that vanish meanwhile (another process dropping them too) are no failure.
+  for (const fs::directory_entry& generation :
+       fs::directory_iterator(fs::path(directory) / HexName(mailbox), error)) {
+    const std::optional<uint32_t> validity = NumberNamed(generation.path());
+    if (!validity) continue;
+    if (*validity != uidValidity) {
+      fs::remove_all(generation.path(), error);
+      continue;
+    }
+    for (const fs::directory_entry& text : fs::directory_iterator(generation.path(), error)) {
+      const std::optional<uint32_t> uid = NumberNamed(text.path());
+      if (uid && !held.contains(*uid)) fs::remove(text.path(), error);
+    }
+  }
+}
+
+void DropGoneMailboxes(const std::string& directory,
+                       const std::vector<std::string_view>& mailboxes) {
+  if (directory.empty()) return;
+  std::unordered_set<std::string> listed;
+  for (const std::string_view mailbox : mailboxes) listed.insert(HexName(mailbox));
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
+    if (!listed.contains(entry.path().filename().string())) fs::remove_all(entry.path(), error);
+  }
 }
 
 std::vector<imap::FetchedMessage> FetchThroughCache(imap::Connection& connection,

@@ -7,7 +7,10 @@
 // (account and mailbox as hexadecimal bytes of "USER@HOST:PORT" and of the server's name), its
 // directories mode 0700, each file written under a temporary name and renamed into place. A
 // text cut at the size limit is not kept. A cache that cannot be read or written is passed
-// over: the text is fetched.
+// over: the text is fetched. What the server no longer holds is dropped as soon as the store
+// learns of it: a mailbox's texts under an older UIDVALIDITY, or of UIDs it no longer has,
+// when its UIDs are read (a contents table), and the mailboxes no longer listed when the
+// folders are.
 #ifndef PLATFORM_MAPI_IMAP_MESSAGE_CACHE_H
 #define PLATFORM_MAPI_IMAP_MESSAGE_CACHE_H
 
@@ -15,6 +18,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/imap/connection.h"
@@ -34,6 +38,15 @@ std::vector<imap::FetchedMessage> FetchThroughCache(imap::Connection& connection
                                                     uint32_t uidValidity,
                                                     std::span<const uint32_t> uids,
                                                     std::size_t textLimit);
+
+// Drops from the cache in `directory` every text of `mailbox` that is not one of `uids` under
+// `uidValidity`: `uids` are all the mailbox holds now (UID SEARCH ALL).
+void DropGoneMessages(const std::string& directory, const std::string& mailbox,
+                      uint32_t uidValidity, std::span<const uint32_t> uids);
+
+// Drops from the cache in `directory` every mailbox that is not one of `mailboxes` (all the
+// store lists now).
+void DropGoneMailboxes(const std::string& directory, const std::vector<std::string_view>& mailboxes);
 
 }  // namespace mapi
 

@@ -385,6 +385,55 @@ TEST_F(ImapStoreTest, KeepsFetchedTextsForTheNextReadAndDropsThemWithTheProfile)
   EXPECT_FALSE(std::filesystem::exists(files[0].parent_path().parent_path().parent_path()));
 }
 
+// The cache keeps only what the server still holds: a read of a mailbox's table drops the text
+// of a message expunged since and everything under another UIDVALIDITY, and a walk of the
+// folders drops a mailbox no longer listed; the texts still there stay.
+TEST_F(ImapStoreTest, DropsTheTextsOfMessagesGoneFromTheServer) {
+  namespace fs = std::filesystem;
+  auto look = Look();
+  look->CreateAndSubscribe("Pruned");
+  for (const char* subject : {"first", "second", "third"}) {
+    look->Append("Pruned", Mail(subject), {"\\Seen"});
+  }
+  const auto read = [&] {
+    ComPtr<IMsgStore> store = OpenStore();
+    ComPtr<IMAPIFolder> folder = Folder(store.Get(), {"Mailbox", "Pruned"});
+    ComPtr<IMAPITable> table;
+    EXPECT_EQ(folder->GetContentsTable(0, table.Put()), S_OK);
+    RowSet rows;
+    EXPECT_EQ(HrQueryAllRows(table.Get(), nullptr, nullptr, nullptr, 0, rows.Put()), S_OK);
+    session_->Logoff(0, 0, 0);
+    session_.Reset();
+  };
+  const auto cached = [&] {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(registry_.dir().File("cache"))) {
+      if (entry.is_regular_file()) files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  read();
+  const std::vector<std::string> three = cached();
+  ASSERT_EQ(three.size(), 3u);
+  // Beside them: an older UIDVALIDITY of the mailbox, and a mailbox the server no longer has.
+  const fs::path generation = fs::path(three[0]).parent_path();
+  const fs::path mailbox = generation.parent_path();
+  const fs::path older = mailbox / std::to_string(std::stoul(generation.filename().string()) - 1);
+  const fs::path gone = mailbox.parent_path() / "476f6e65";  // "Gone"
+  for (const fs::path& directory : {older, gone / "7"}) {
+    fs::create_directories(directory);
+    mapi_test::WriteFile((directory / "1").string(), Mail("stale"));
+  }
+
+  look->Select("Pruned");
+  look->ExpungeOne(look->SearchAll()[1]);
+  read();
+  EXPECT_EQ(cached(), (std::vector<std::string>{three[0], three[2]}));
+  EXPECT_FALSE(fs::exists(older));
+  EXPECT_FALSE(fs::exists(gone)) << "a folder walk lists the mailboxes";
+}
+
 TEST_F(ImapDotSeparatorStoreTest, ShowsTheNamespaceBelowInboxBesideIt) {
   ComPtr<IMsgStore> store = OpenStore();
   ComPtr<IMAPIFolder> top = Folder(store.Get(), {"Mailbox"});
