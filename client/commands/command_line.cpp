@@ -149,6 +149,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   add->callback(setCommand(Command::kProfileAdd));
   CLI::App* remove = profile->add_subcommand("remove", "Remove a profile");
   remove->add_option("name", line.profile, "The profile's name")->required();
+  remove->add_flag("--force", line.force,
+                   "IMAP: remove it even while moves its journal holds cannot be settled (the "
+                   "server does not answer); a message may then stay in two mailboxes");
   remove->callback(setCommand(Command::kProfileRemove));
   CLI::App* makeDefault = profile->add_subcommand("default", "Make a profile the default");
   makeDefault->add_option("name", line.profile, "The profile's name")->required();

@@ -48,6 +48,7 @@ struct CommandLine {
   std::optional<std::string> displayName;  // profile add: --display-name
   std::string file;                        // reg export, reg import
   bool allKeys = false;                    // reg export, reg import: --all
+  bool force = false;                      // profile remove: --force
   bool console = false;                    // --console: windows on the terminal, never a desktop
 
   // evaluate

@@ -53,6 +53,11 @@ int List() {
 
 int AddMaildir(const CommandLine& line);
 
+// "1 interrupted move", "2 interrupted moves".
+std::string Moves(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " interrupted move" : " interrupted moves");
+}
+
 bool IsImapAddress(const std::string& text) {
   return text.starts_with("imaps://") || text.starts_with("imap://");
 }
@@ -128,13 +133,49 @@ int AddMaildir(const CommandLine& line) {
   return 0;
 }
 
+// Settles the moves of the IMAP profile `name` that its journal holds, by a logon on it;
+// how many are left, with the reason in `*why`.
+std::size_t SettleMoves(const std::string& name, std::string* why) {
+  std::string profile = name;
+  IMAPISession* session = nullptr;
+  const HRESULT hr = MAPILogonEx(0, profile.data(), nullptr,
+                                 MAPI_EXTENDED | MAPI_NO_MAIL | MAPI_NEW_SESSION, &session);
+  if (SUCCEEDED(hr)) {
+    session->Logoff(0, 0, 0);
+    session->Release();
+  } else {
+    *why = MAPILogonFailureText();
+    if (why->empty()) *why = HresultText(hr);
+  }
+  return PendingImapMoves(name);
+}
+
 // Removing the default profile leaves none, and every command that reads mail would stop: the
-// one profile left becomes the default, and with several the user is told how to choose.
+// one profile left becomes the default, and with several the user is told how to choose. A
+// move an IMAP profile's journal holds is settled first, or the removal refused, so that no
+// message is left in two mailboxes without a word (--force removes it anyway, and says so).
 int Remove(const CommandLine& line) {
   const std::optional<std::string> defaultName = GetDefaultProfile();
-  HRESULT hr = DeleteProfile(line.profile);
+  std::size_t pending = PendingImapMoves(line.profile);
+  std::string why;
+  if (pending > 0) pending = SettleMoves(line.profile, &why);
+  if (pending > 0 && !line.force) {
+    Report("cannot remove the profile " + line.profile + ": its journal holds " + Moves(pending) +
+           " that could not be settled" + (why.empty() ? "" : " (" + why + ")") +
+           "; try again when the server answers, or remove it with --force, which may leave " +
+           (pending == 1 ? "that message" : "those messages") + " in two mailboxes");
+    return 1;
+  }
+  HRESULT hr = DeleteProfile(line.profile, line.force);
   if (FAILED(hr)) return Failed("cannot remove the profile " + line.profile, hr);
-  Report("removed the profile " + line.profile);
+  if (pending > 0) {
+    Report("removed the profile " + line.profile + "; " + Moves(pending) +
+           " of its journal could not be settled and " + (pending == 1 ? "was" : "were") +
+           " forgotten (" + (pending == 1 ? "that message" : "those messages") +
+           " may be in two mailboxes)");
+  } else {
+    Report("removed the profile " + line.profile);
+  }
   if (defaultName && *defaultName != line.profile) return 0;
   const std::vector<std::string> left = ListProfiles();
   if (left.size() == 1) {

@@ -133,6 +133,21 @@ class CorvaneImapTest : public ::testing::Test {
     return "printf '%s\\n' '" + password + "'";
   }
 
+  // A password command that, once LetOneMoreLogonThrough is called, lets one more logon
+  // through and fails every later one (a connection that cannot be opened again), until
+  // LetLogonsThrough.
+  std::string PasswordCommandThatCanFail(const std::string& password) const {
+    const std::string armed = (dir_.path() / "armed").string();
+    const std::string spent = (dir_.path() / "spent").string();
+    return "[ -e '" + spent + "' ] && exit 1; [ -e '" + armed + "' ] && : >'" + spent + "'; " +
+           PasswordCommand(password);
+  }
+  void LetOneMoreLogonThrough() const { WriteTextFile(dir_.path() / "armed", ""); }
+  void LetLogonsThrough() const {
+    fs::remove(dir_.path() / "armed");
+    fs::remove(dir_.path() / "spent");
+  }
+
   static std::unique_ptr<imap::Connection> Look() {
     imap::AccountOptions options;
     options.ca_file = server_->ca_file();
@@ -340,15 +355,9 @@ TEST_P(CorvaneImapStoppedTest, IsOneLineNamingTheAccountAndReportsOnlyWhatItDid)
   const std::string profiles =
       "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging "
       "Subsystem\\Profiles";
-  // Once `armed` is there, the first logon makes `spent`, and every later one fails.
-  const fs::path armed = dir_.path() / "armed";
-  const fs::path spent = dir_.path() / "spent";
-  const std::string password = "[ -e '" + spent.string() + "' ] && exit 1; [ -e '" +
-                               armed.string() + "' ] && : >'" + spent.string() + "'; " +
-                               PasswordCommand(plain.password());
   ASSERT_NO_FATAL_FAILURE(SetUpTrained(
       *look, &junk, address(proxy.port()),
-      {"--password-command", password, "--insecure-plaintext"},
+      {"--password-command", PasswordCommandThatCanFail(plain.password()), "--insecure-plaintext"},
       "\n[" + profiles + "\\Work]\n\"Timeout\"=dword:00000002\n"));
   for (int i = 0; i < 3; ++i) look->Append("INBOX", CorpusMessage("Claim", kSpamWords, i + 60));
   const auto everything = [&] {
@@ -363,7 +372,7 @@ TEST_P(CorvaneImapStoppedTest, IsOneLineNamingTheAccountAndReportsOnlyWhatItDid)
   const fs::path trainingFile = dir_.path() / "training.dat";
   const std::string training = ReadTextFile(trainingFile);
 
-  if (c.loginsFailAfterwards) WriteTextFile(armed, "");
+  if (c.loginsFailAfterwards) LetOneMoreLogonThrough();
   proxy.FailAt(c.at, c.fault, c.nth);
   const auto start = std::chrono::steady_clock::now();
   const Outcome outcome = Run({c.command});
@@ -407,6 +416,88 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StoppedRun>& run) { return std::string(run.param.what); });
 
 constexpr const char* kRetrained = "watch: the training folders changed; retrained: ";
+
+// `profile remove` on an IMAP profile whose journal holds a move a lost connection cut short
+// (the server copied the message, and the scan could not log on again to delete it): it
+// settles the move first when a logon works, and removes the journal and the cache with the
+// profile; when none does, it refuses in one line and keeps everything, unless --force, which
+// says what it forgot.
+class CorvaneImapRemoveTest : public CorvaneImapTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CorvaneImapRemoveTest, SettlesTheJournalFirstOrRefusesUnlessForced) {
+  const bool logonWorks = GetParam();
+  // Without MOVE, so that settling shows: the copy was made, the original not yet expunged.
+  DovecotServer plain(DovecotOptions{.hide_move = true, .without_tls = true});
+  ImapProxy proxy(plain.imap_port());
+  imap::AccountOptions direct;
+  direct.insecure_plaintext = true;
+  const auto address = [&](uint16_t port) {
+    return "imap://" + plain.user() + "@127.0.0.1:" + std::to_string(port);
+  };
+  auto look = imap::Connection::Open(imap::ParseAccount("look", address(plain.imap_port()), direct),
+                                     plain.password());
+  std::vector<std::string> junk;
+  ASSERT_NO_FATAL_FAILURE(SetUpTrained(
+      *look, &junk, address(proxy.port()),
+      {"--password-command", PasswordCommandThatCanFail(plain.password()), "--insecure-plaintext"}));
+  look->Append("INBOX", CorpusMessage("Claim", kSpamWords, 70));
+  junk.push_back("Claim 70");
+  std::sort(junk.begin(), junk.end());
+  const auto files = [&](const fs::path& directory) {
+    std::size_t count = 0;
+    if (!fs::exists(directory)) return count;
+    for (const auto& entry : fs::recursive_directory_iterator(directory)) count += entry.is_regular_file();
+    return count;
+  };
+  const fs::path journal = dir_.path() / "state" / "corvane" / "imap-moves";
+  const fs::path cache = dir_.path() / "cache" / "corvane" / "imap";
+
+  proxy.FailAt("UID COPY", ProxyFault::kDropAfterAnswer);
+  LetOneMoreLogonThrough();
+  Outcome outcome = Run({"scan"});
+  ASSERT_TRUE(proxy.Failed());
+  EXPECT_EQ(outcome.status, 1) << outcome.err;
+  ASSERT_EQ(files(journal), 1u) << "the move the scan never heard the end of";
+  ASSERT_GT(files(cache), 0u);
+
+  if (logonWorks) {
+    LetLogonsThrough();
+    outcome = Run({"profile", "remove", "Work"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "corvane: removed the profile Work\n"
+                           "corvane: there are no mail profiles left; `corvane profile add NAME "
+                           "MAILDIR` adds one and makes it the default\n");
+  } else {
+    outcome = Run({"profile", "remove", "Work"});
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr("corvane: cannot remove the profile Work: its journal "
+                                       "holds 1 interrupted move that could not be settled "
+                                       "(IMAP account \"Work\": the password command failed "));
+    EXPECT_THAT(outcome.err, HasSubstr("or remove it with --force, which may leave that message "
+                                       "in two mailboxes\n"));
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_THAT(Run({"profile", "list"}).err, Not(HasSubstr("there are no mail profiles")));
+    EXPECT_EQ(files(journal), 1u);
+
+    outcome = Run({"profile", "remove", "Work", "--force"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr("corvane: removed the profile Work; 1 interrupted move of "
+                                       "its journal could not be settled and was forgotten (that "
+                                       "message may be in two mailboxes)\n"));
+  }
+  EXPECT_EQ(files(journal), 0u);
+  EXPECT_EQ(files(cache), 0u);
+  EXPECT_THAT(Run({"profile", "list"}).err, HasSubstr("there are no mail profiles"));
+  EXPECT_EQ(Contents(*look, "Junk"), junk);
+  const std::vector<std::string> inbox = Contents(*look, "INBOX");
+  EXPECT_EQ(std::count(inbox.begin(), inbox.end(), "Claim 70"), logonWorks ? 0 : 1)
+      << (logonWorks ? "the move was finished" : "forgotten, as the removal said");
+}
+
+INSTANTIATE_TEST_SUITE_P(Logon, CorvaneImapRemoveTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& works) {
+                           return std::string(works.param ? "Works" : "Fails");
+                         });
 
 // A server of its own, with no training folders from other tests.
 class CorvaneImapRetrainTest : public CorvaneImapTest {};

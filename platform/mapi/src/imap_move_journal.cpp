@@ -96,12 +96,33 @@ void ForgetMove(const std::string& entry) {
   if (!entry.empty()) ::unlink(entry.c_str());
 }
 
+namespace {
+
+// A move's entry, as RecordMove leaves it; not one it was writing when it was stopped (that
+// move never began).
+bool IsPendingMove(const fs::directory_entry& entry) {
+  std::error_code error;
+  return entry.is_regular_file(error) && entry.path().extension() != ".tmp";
+}
+
+}  // namespace
+
+std::size_t PendingMoveCount(const std::string& directory) {
+  if (directory.empty()) return 0;
+  std::error_code error;
+  std::size_t count = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
+    if (IsPendingMove(entry)) ++count;
+  }
+  return count;
+}
+
 void SettlePendingMoves(imap::Connection& connection, const std::string& directory,
                         std::size_t textLimit) {
   if (directory.empty()) return;
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
-    if (!entry.is_regular_file() || entry.path().extension() == ".tmp") continue;
+    if (!IsPendingMove(entry)) continue;
     if (const std::optional<PendingMove> move = ReadEntry(entry.path())) {
       Settle(connection, *move, textLimit);
     }

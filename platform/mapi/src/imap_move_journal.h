@@ -37,6 +37,9 @@ std::string ImapJournalDirectory(const imap::Account& account);
 std::string RecordMove(const std::string& directory, const PendingMove& move);
 void ForgetMove(const std::string& entry);
 
+// How many moves the journal in `directory` holds that are not settled yet.
+std::size_t PendingMoveCount(const std::string& directory);
+
 // Settles every pending move of the journal on `connection` (texts compared up to
 // `textLimit` bytes). Throws imap::Error when the server fails; what is settled is forgotten.
 void SettlePendingMoves(imap::Connection& connection, const std::string& directory,

@@ -29,6 +29,7 @@
 #ifndef PLATFORM_MAPI_PROFILES_H
 #define PLATFORM_MAPI_PROFILES_H
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,7 +73,17 @@ PLATFORM_API HRESULT CreateImapProfile(const std::string& name, const MapiImapAc
                                        const std::string& displayName = "Mailbox");
 
 // Deletes the profile with its values; when it was the default, there is no default after.
-PLATFORM_API HRESULT DeleteProfile(const std::string& name);
+// An IMAP profile's cache of fetched messages and its journal of moves go with it, unless
+// another profile names the same account; the journal stays also while it holds moves not
+// settled yet (PendingImapMoves), unless `discardPendingMoves`: the next logon on the account
+// settles them, and without that a message may stay in two mailboxes.
+PLATFORM_API HRESULT DeleteProfile(const std::string& name, bool discardPendingMoves = false);
+
+// How many moves of the IMAP profile `name` a kill or a lost connection interrupted and no
+// logon has settled since (a logon on the profile settles them), which deleting the profile
+// would forget; 0 for a Maildir profile, and for one whose account another profile names too
+// (that profile's logon settles them).
+PLATFORM_API std::size_t PendingImapMoves(const std::string& name);
 
 // Makes the existing profile `name` the default.
 PLATFORM_API HRESULT SetDefaultProfile(const std::string& name);
