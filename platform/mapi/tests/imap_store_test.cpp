@@ -10,6 +10,7 @@
 #include "platform/imap/password_command.h"
 #include "platform/mapi.h"
 #include "platform/mapi_profiles.h"
+#include "imap_message_cache.h"
 #include "imap_move_journal.h"
 #include "test_maildir.h"
 #include "testing/dovecot_server.h"
@@ -432,6 +433,35 @@ TEST_F(ImapStoreTest, DropsTheTextsOfMessagesGoneFromTheServer) {
   EXPECT_EQ(cached(), (std::vector<std::string>{three[0], three[2]}));
   EXPECT_FALSE(fs::exists(older));
   EXPECT_FALSE(fs::exists(gone)) << "a folder walk lists the mailboxes";
+}
+
+// Deleting a profile never forgets a move its journal holds unless asked to, and leaves the
+// cache and the journal to another profile of the same account, whose logon settles them.
+TEST_F(ImapStoreTest, DeletingAProfileKeepsAnUnsettledJournalAndWhatAnotherProfileShares) {
+  namespace fs = std::filesystem;
+  imap::AccountOptions options;
+  const imap::Account account = imap::ParseAccount("test", Account().address, options);
+  const std::string journal = mapi::ImapJournalDirectory(account);
+  const fs::path cache = mapi::ImapCacheDirectory(account);
+  fs::create_directories(cache);
+  ASSERT_FALSE(mapi::RecordMove(journal, {"INBOX", 7, 1, "Junk", 1}).empty());
+  EXPECT_EQ(PendingImapMoves("test"), 1u);
+
+  ASSERT_EQ(CreateImapProfile("other", Account()), S_OK);
+  EXPECT_EQ(PendingImapMoves("test"), 0u) << "the other profile's logon settles it";
+  ASSERT_EQ(DeleteProfile("test", true), S_OK);
+  EXPECT_TRUE(fs::exists(cache));
+  EXPECT_EQ(PendingImapMoves("other"), 1u);
+
+  ASSERT_EQ(CreateImapProfile("test", Account()), S_OK);
+  ASSERT_EQ(DeleteProfile("other"), S_OK);
+  ASSERT_EQ(DeleteProfile("test"), S_OK);
+  EXPECT_FALSE(fs::exists(cache));
+  EXPECT_EQ(mapi::PendingMoveCount(journal), 1u) << "an unsettled move is not thrown away unasked";
+
+  ASSERT_EQ(CreateImapProfile("test", Account()), S_OK);
+  ASSERT_EQ(DeleteProfile("test", true), S_OK);
+  EXPECT_FALSE(fs::exists(journal));
 }
 
 TEST_F(ImapDotSeparatorStoreTest, ShowsTheNamespaceBelowInboxBesideIt) {
