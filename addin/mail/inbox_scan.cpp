@@ -108,7 +108,8 @@ void VodivErezi::ScanInbox() {
   SRestriction unread{};
   unread.rt = RES_BITMASK;
   unread.res.resBitMask = SBitMaskRestriction{BMR_EQZ, PR_MESSAGE_FLAGS, MSGFLAG_READ};
-  // Not accepted: every message is examined.
+  // A restriction not accepted leaves every message to be examined; a store that could not
+  // search for it is out of reach.
   if (storeUnreachable(table->Restrict(&unread, 0), inbox.Get())) return;
 
   // Messages are read and turned into text on threads of their own while this one scores and
