@@ -4,9 +4,11 @@
 #
 #   scripts/kill-test.sh [N]        N runs per variant (default 33; 11 try every kind of kill once)
 #
-#   KILL_TEST_VARIANTS  "same cross" (default): the spam folder on the Maildir's own file system,
-#                       and on a tmpfs mounted over it (needs root; without it the variant is
-#                       reported as not set up and counts as a failure)
+#   KILL_TEST_VARIANTS  "same cross imap imap-without-move" (default): the spam folder on the
+#                       Maildir's own file system, and on a tmpfs mounted over it (needs root;
+#                       without it the variant is reported as not set up and counts as a
+#                       failure); an IMAP account of a Dovecot that the script starts itself, with
+#                       MOVE and without it (moves by COPY, STORE \Deleted and UID EXPUNGE)
 #   KILL_TEST_SEED      the random seed (default: from the clock; printed, so a run can be repeated)
 #   KILL_TEST_KEEP=1    keep the work directory (the Maildir, logs) for study
 #
@@ -16,6 +18,16 @@
 # injection, at one chosen system call of a dry run of the same command: a write of a moved
 # message's copy, the rename of a move, the unlink of a moved message's source, the write or
 # the rename of the training file's save. (`watch` gets its Inbox mail delivered while it runs.)
+#
+# The IMAP variants put the same messages on a Dovecot without TLS on a free loopback port, its
+# configuration, mail and log in the work directory (testing/tools/imap_test_kit.cpp starts it,
+# and a proxy in front that delays each direction by 2 ms, so that kills land inside commands
+# too), as mailboxes Ham, Spam and INBOX, and kill `corvane scan`, `train` and `watch` at random
+# moments. After each kill every message (by the SHA-256 of its text, across INBOX, Spam and
+# Ham) must be there at least once; exactly once already with MOVE, while without MOVE a copy
+# whose original is not yet expunged is in flight. After the restart every message must be
+# there exactly once (a \Deleted original not yet expunged counts as a copy) and the journal of
+# moves must be empty.
 # After the kill it checks
 #   - every message exists exactly once by content (SHA-256 of every file in new/ and cur/ of
 #     every folder, compared as multisets with the Maildir before; a complete message in a tmp/
@@ -31,21 +43,24 @@ cd "$(dirname "$0")/.."
 repository="$PWD"
 
 runs="${1:-33}"
-variants="${KILL_TEST_VARIANTS:-same cross}"
+variants="${KILL_TEST_VARIANTS:-same cross imap imap-without-move}"
 seed="${KILL_TEST_SEED:-$(date +%s)}"
 RANDOM=$seed
 
 scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target corvane >/dev/null
+cmake --build --preset default --target corvane imap_test_kit >/dev/null
 corvane="$repository/build/bin/corvane"
+kit="$repository/build/testing/imap_test_kit"
 
 work="$(mktemp -d /tmp/corvane-kill-test.XXXXXX)"
 maildir="$work/mail/Maildir"
 spam="$maildir/.Spam"
 mounted=""
+kit_pid=""
 cleanup() {
   [ -n "$mounted" ] && umount "$spam" 2>/dev/null || true
+  declare -F stop_imap_server >/dev/null && stop_imap_server
   if [ "${KILL_TEST_KEEP:-0}" = 1 ]; then echo "kill-test: work directory kept: $work" >&2
   else rm -rf "$work"; fi
 }
@@ -55,6 +70,7 @@ trap cleanup EXIT
 export CORVANE_CORPUS_CACHE="${CORVANE_CORPUS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane/spam-assassin}"
 export HOME="$work/home" CORVANE_REGISTRY="$work/registry.db" MAILDIR="$maildir"
 export XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_STATE_HOME="$work/home/.local/state" XDG_CACHE_HOME="$work/home/.cache"
 mkdir -p "$HOME"
 
 # The pristine Maildir: the demo's, with fewer training messages so that a run takes a second.
@@ -234,7 +250,192 @@ failures=0
 summary=()
 declare -A tally
 
+# Records one run's verdict: `key` names the variant, command and kind of kill, `point` the
+# moment; `after_kill` and `after_restart` hold what the checks found.
+record_run() {
+  local key="$1" run="$2" description="$3" after_kill="$4" after_restart="$5"
+  tally[$key]=$(( ${tally[$key]:-0} + 1 ))
+  if [ -n "$after_kill$after_restart" ]; then
+    failures=$((failures + 1))
+    tally[$key failed]=$(( ${tally[$key failed]:-0} + 1 ))
+    echo "kill-test: run $run ($description): FAILED" >&2
+    [ -n "$after_kill" ] && sed 's/^/    after the kill: /' <<<"$after_kill" | head -n 5 >&2
+    [ -n "$after_restart" ] && sed 's/^/    after a restart: /' <<<"$after_restart" | head -n 5 >&2
+  fi
+  return 0
+}
+
+# The IMAP variants. The server runs while the script holds the kit's standard input open.
+imap_address="" imap_password="" kit_in="" imap_root=""
+start_imap_server() {
+  local options=(--delay-ms 2)
+  [ "$1" = imap-without-move ] && options+=(--without-move)
+  mkdir -p "$work/imap"
+  rm -f "$work/imap/serve.out"
+  # The server's own directory beside the work directory: run as root, Dovecot's unprivileged
+  # processes must be able to enter every directory up its path, and the work one is private.
+  imap_root="$(mktemp -d /tmp/corvane-kill-test-imap.XXXXXX)"
+  chmod 0755 "$imap_root"
+  exec {kit_in}> >(TMPDIR="$imap_root" exec "$kit" serve "${options[@]}" \
+                     >"$work/imap/serve.out" 2>"$work/imap/serve.log")
+  kit_pid=$!
+  local waited=0
+  while [ ! -s "$work/imap/serve.out" ] && [ "$waited" -lt 300 ] && kill -0 "$kit_pid" 2>/dev/null; do
+    sleep 0.1; waited=$((waited + 1))
+  done
+  [ -s "$work/imap/serve.out" ] || return 1
+  local port direct user
+  read -r port direct user imap_password <"$work/imap/serve.out"
+  imap_address="imap://$user@127.0.0.1:$direct"
+  imap_program_address="imap://$user@127.0.0.1:$port"
+}
+stop_imap_server() {
+  if [ -n "$kit_pid" ]; then
+    exec {kit_in}>&-
+    wait "$kit_pid" 2>/dev/null || true
+    kit_pid=""
+  fi
+  [ -n "$imap_root" ] && rm -rf "$imap_root"
+  imap_root=""
+}
+kit_do() { "$kit" "$1" "$imap_address" "$imap_password" "${@:2}"; }
+
+imap_journal="$XDG_STATE_HOME/corvane/imap-moves"
+
+# "hash mailbox deleted|-" for every message of the account.
+imap_messages() { kit_do list INBOX Spam Ham | LC_ALL=C sort; }
+
+# Puts the account back as it was after the set-up: INBOX with its unread mail (none with
+# `held`, for a delivery), Spam without what came into it since; and the training file.
+imap_restore() {
+  local held="${1:-}"
+  kit_do empty INBOX
+  kit_do empty Spam "$imap_spam_next"
+  [ -n "$held" ] || kit_do append INBOX "$pristine"/new/*
+  cp -p "$work/training.pristine" "$work/training.dat"
+}
+
+# Compares the account with the pristine messages; prints one line per fault. With
+# `in-flight` (after a kill, without MOVE), a second copy is a move under way; `strict` also
+# wants the journal of moves empty.
+imap_check_mail() {
+  local allowance="$1"
+  imap_messages >"$work/now.imap" || { echo "THE ACCOUNT CANNOT BE LISTED"; return; }
+  awk -v allowance="$allowance" '
+    FILENAME == ARGV[1] { expected[$1]++; origin[$1] = $2; next }
+    { found[$1]++; where[$1] = where[$1] " " $2 ($3 == "deleted" ? " (deleted)" : "") }
+    END {
+      for (h in found) if (!(h in expected)) print "DAMAGED: a message matches no message:" where[h]
+      for (h in expected) {
+        if (found[h] + 0 < expected[h]) print "LOST: " expected[h] - found[h] " of the message first in " origin[h]
+        if (found[h] + 0 > expected[h] && allowance != "in-flight") print "DUPLICATE: " found[h] " copies:" where[h]
+      }
+    }' "$work/pristine.imap" "$work/now.imap"
+  if [ "$allowance" = strict ]; then
+    local pending
+    pending=$(find "$imap_journal" -type f ! -name '*.tmp' 2>/dev/null | wc -l)
+    [ "$pending" -eq 0 ] || echo "JOURNAL NOT SETTLED: $pending moves after a restart"
+  fi
+}
+
+# `watch` with the Inbox's mail appended while it runs, in batches, as a delivery does; killed
+# after `delay` seconds. Delivery goes on after the kill.
+run_imap_watch_killed() {
+  local delay="$1" pid
+  setsid "$corvane" --quiet watch >"$work/run.log" 2>&1 &
+  pid=$!
+  sleep 0.3
+  (
+    find "$pristine/new" -type f | LC_ALL=C sort | split -l 25 - "$work/batch."
+    for batch in "$work"/batch.*; do
+      mapfile -t files <"$batch"
+      kit_do append INBOX "${files[@]}"
+      rm "$batch"
+      sleep 0.15
+    done
+  ) &
+  local delivery=$!
+  sleep "$delay"
+  kill -KILL -- "-$pid" 2>/dev/null || true
+  wait "$delivery" || true
+  wait "$pid" 2>/dev/null || true
+  while kill -0 -- "-$pid" 2>/dev/null; do sleep 0.05; done
+}
+
+imap_variant() {
+  local variant="$1"
+  if ! start_imap_server "$variant"; then
+    echo "kill-test: VERDICT $variant: NOT SET UP: the test Dovecot did not start: $(tail -n 5 "$work/imap/serve.log")" >&2
+    summary+=("$variant: not set up (Dovecot did not start)")
+    failures=$((failures + 1))
+    stop_imap_server
+    return
+  fi
+  # The account: the demo's messages, a profile for it through the delaying proxy, the
+  # settings, and a first training that every run starts from.
+  rm -rf "$CORVANE_REGISTRY"* "$work/training.pristine" "$XDG_STATE_HOME/corvane" "$XDG_CACHE_HOME/corvane"
+  touch "$work/training.pristine"
+  kit_do create Ham Spam
+  kit_do append Ham --seen "$pristine"/.Ham/cur/*
+  kit_do append Spam --seen "$pristine"/.Spam/cur/*
+  imap_spam_next=$(kit_do uidnext Spam)
+  kit_do append INBOX "$pristine"/new/*
+  {
+    "$corvane" profile add Kill "$imap_program_address" --insecure-plaintext \
+      --password-command "printf '%s\\n' '$imap_password'"
+    "$corvane" reg import "$work/settings.reg"
+    "$corvane" register
+    cp -p "$work/training.pristine" "$work/training.dat"
+    "$corvane" --quiet train
+  } >"$work/setup.log" 2>&1 || { echo "kill-test: $variant: the set-up failed: $(tail -n 3 "$work/setup.log")" >&2; }
+  cp -p "$work/training.dat" "$work/training.pristine"
+  imap_messages >"$work/pristine.imap"
+  local total
+  total=$(wc -l <"$work/pristine.imap")
+
+  declare -A duration
+  local command_key start
+  for command_key in scan train; do
+    imap_restore
+    start=$(date +%s%N)
+    "$corvane" --quiet "$command_key" >/dev/null 2>&1 || true
+    duration[$command_key]=$(( ($(date +%s%N) - start) / 1000000 ))
+  done
+  echo "kill-test: $variant: $total messages; scan ${duration[scan]} ms, train ${duration[train]} ms; seed $seed" >&2
+
+  local run command span ms delay after_kill after_restart allowance
+  for ((run = 1; run <= runs; run++)); do
+    local schedule=(scan train scan watch)
+    command=${schedule[$(((run - 1) % ${#schedule[@]}))]}
+    span=${duration[$command]:-${duration[scan]}}
+    [ "$command" = watch ] && span=2500
+    ms=$(random_below $((span + span / 5 + 1)))
+    delay=$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))
+    if [ "$command" = watch ]; then
+      imap_restore held
+      run_imap_watch_killed "$delay" 2>/dev/null
+    else
+      imap_restore
+      run_killed "$command" "" "" "$delay" 2>/dev/null
+    fi
+    allowance=strict-mail
+    [ "$variant" = imap-without-move ] && allowance=in-flight
+    after_kill="$(imap_check_mail "$allowance"; check_training; check_settings)"
+    "$corvane" --quiet scan >"$work/restart.log" 2>&1 || true
+    after_restart="$(imap_check_mail strict; check_training; check_settings)"
+    record_run "$variant $command at a random moment" "$run" "$variant, $command killed at ${delay}s" \
+      "$after_kill" "$after_restart"
+    if [ $((run % 50)) -eq 0 ] && [ "$run" -lt "$runs" ]; then
+      echo "kill-test: $variant: $run of $runs runs, $failures failed so far" >&2
+    fi
+  done
+  stop_imap_server
+}
+
 for variant in $variants; do
+  case $variant in
+    imap | imap-without-move) imap_variant "$variant"; continue ;;
+  esac
   # The variant's spam folder.
   if [ -n "$mounted" ]; then umount "$spam"; mounted=""; fi
   rm -rf "$work/mail"
@@ -332,15 +533,8 @@ for variant in $variants; do
     debris_key="$variant files left in a tmp/ after a restart"
     tally[$debris_key]=$(( ${tally[$debris_key]:-0} + debris ))
 
-    key="$variant $command $kind"
-    tally[$key]=$(( ${tally[$key]:-0} + 1 ))
-    if [ -n "$after_kill$after_restart" ]; then
-      failures=$((failures + 1))
-      tally[$key failed]=$(( ${tally[$key failed]:-0} + 1 ))
-      echo "kill-test: run $run ($variant, $command killed $point): FAILED" >&2
-      [ -n "$after_kill" ] && sed 's/^/    after the kill: /' <<<"$after_kill" | head -n 5 >&2
-      [ -n "$after_restart" ] && sed 's/^/    after a restart: /' <<<"$after_restart" | head -n 5 >&2
-    fi
+    record_run "$variant $command $kind" "$run" "$variant, $command killed $point" \
+      "$after_kill" "$after_restart"
     leftovers=$(find "$work" -maxdepth 1 -name 'training.dat?*' | wc -l)
     [ "$leftovers" -gt 0 ] && tally[$variant stale training temporaries]=$leftovers
     if [ $((run % 50)) -eq 0 ] && [ "$run" -lt "$runs" ]; then
