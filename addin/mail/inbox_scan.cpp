@@ -78,7 +78,7 @@ void VodivErezi::ScanInbox() {
   }
   // A store out of reach (an IMAP server that stopped answering) ends the scan with one
   // record: every later call would fail the same way, so no message is to blame.
-  const auto storeUnreachable = [this](HRESULT result, IMAPIProp* failing) {
+  const auto storeUnreachable = [](HRESULT result, IMAPIProp* failing) {
     if (!StoreUnreachable(result)) return false;
     ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventStoreUnreachable, FailureText(failing, result));
     return true;
