@@ -3,9 +3,9 @@
 #include "inbox_scan.h"
 #include "options_sheet.h"
 #include "resources.h"
+#include "run_training.h"
 #include "settings_load.h"
 #include "training_progress_dlg.h"
-#include "training_run.h"
 #include "training_state.h"
 #include "vodiv_erezi.h"
 

@@ -74,7 +74,7 @@ class VodivErezi final : public DispatchStubs<IVodivErezi>,
   void OnOptionsClick(IDispatch* ctrl, VARIANT_BOOL* cancelDefault);
   // The commands, on the object's settings, classifier and store: RunTraining (the progress
   // dialog owned by the explorer's window), ScanInbox, LoadTraining (into m_training) and
-  // WhyTrainingUnfit, as mail/training_run.h, inbox_scan.h and training_state.h have them.
+  // WhyTrainingUnfit, as mail/run_training.h, inbox_scan.h and training_state.h have them.
   void RunTraining();
   void ScanInbox();
   void LoadTraining();

@@ -8,11 +8,11 @@
 
 #include "addin_test_support.h"
 #include "inbox_scan.h"
+#include "run_training.h"
 #include "storewick_binding.h"
 #include "testing/mail_fixture.h"
 #include "testing/word_corpus.h"
 #include "training_progress_dlg.h"
-#include "training_run.h"
 
 namespace {
 

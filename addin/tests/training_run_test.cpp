@@ -15,11 +15,11 @@
 #include "inbox_scan.h"
 #include "platform/event_log.h"
 #include "platform/toolkit.h"
+#include "run_training.h"
 #include "storewick_binding.h"
 #include "testing/mail_fixture.h"
 #include "testing/scoped_permission_checks.h"
 #include "training_progress_dlg.h"
-#include "training_run.h"
 #include "training_state.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "training_run.h"
+#include "run_training.h"
 
 #include <list>
 #include <optional>

@@ -1,6 +1,6 @@
 // RunTraining: the classifier rebuilt from the nonspam folders and the spam folder.
-#ifndef ADDIN_TRAINING_RUN_H
-#define ADDIN_TRAINING_RUN_H
+#ifndef ADDIN_RUN_TRAINING_H
+#define ADDIN_RUN_TRAINING_H
 
 #include "platform/mapi.h"
 #include "quastor.h"
@@ -17,4 +17,4 @@
 void RunTraining(IMsgStore* store, const settings::Values& settings, Quastor& filter,
                  HeldTraining& held, TrainingProgress& progress);
 
-#endif  // ADDIN_TRAINING_RUN_H
+#endif  // ADDIN_RUN_TRAINING_H
