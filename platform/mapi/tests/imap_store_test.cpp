@@ -320,6 +320,29 @@ TEST_F(ImapStoreTest, AFolderGivesItsCountAndNextUidFromTheServer) {
   EXPECT_EQ(countAndNext(), std::pair(std::optional<LONG>(1), std::optional<LONG>(status.uid_next + 1)));
 }
 
+// The mailbox a table read selects is answered from the session's own view until a NOOP lets
+// the server tell what other clients changed: its counts must follow them all the same.
+TEST_F(ImapStoreTest, TheSelectedFolderCountsWhatOtherClientsChanged) {
+  auto look = Look();
+  look->CreateAndSubscribe("Selected");
+  look->Append("Selected", Mail("first"));
+  look->Append("Selected", Mail("second"));
+  ComPtr<IMsgStore> store = OpenStore();
+  const auto counts = [&] {
+    ComPtr<IMAPIFolder> folder = Folder(store.Get(), {"Mailbox", "Selected"});
+    return std::pair(LongProp(folder.Get(), PR_CONTENT_COUNT), LongProp(folder.Get(), PR_CONTENT_UNREAD));
+  };
+  ComPtr<IMAPIFolder> selected = Folder(store.Get(), {"Mailbox", "Selected"});
+  ASSERT_EQ(Unread(selected.Get()).size(), 2u);  // the store's connection has it selected now
+  EXPECT_EQ(counts(), std::pair(std::optional<LONG>(2), std::optional<LONG>(2)));
+  look->Select("Selected");
+  const std::vector<uint32_t> uids = look->SearchAll();
+  look->AddFlags(uids[0], {"\\Seen"});
+  EXPECT_EQ(counts(), std::pair(std::optional<LONG>(2), std::optional<LONG>(1)));
+  look->ExpungeOne(uids[1]);
+  EXPECT_EQ(counts(), std::pair(std::optional<LONG>(1), std::optional<LONG>(0)));
+}
+
 TEST_F(ImapStoreTest, AWrongPasswordOrCertificateFailsTheLogonInOneSentence) {
   struct Case {
     const char* what;
