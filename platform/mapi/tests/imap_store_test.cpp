@@ -343,6 +343,29 @@ TEST_F(ImapStoreTest, TheSelectedFolderCountsWhatOtherClientsChanged) {
   EXPECT_EQ(counts(), std::pair(std::optional<LONG>(1), std::optional<LONG>(0)));
 }
 
+// A mail client's "mark unread" clears \Seen, "mark read" sets it, on the server.
+TEST_F(ImapStoreTest, AMessagesReadFlagIsSetAndClearedOnTheServer) {
+  auto look = Look();
+  look->CreateAndSubscribe("Flagged");
+  look->Append("Flagged", Mail("flagged"), {"\\Seen"});
+  ComPtr<IMsgStore> store = OpenStore();
+  ComPtr<IMAPIFolder> folder = Folder(store.Get(), {"Mailbox", "Flagged"});
+  ComPtr<IMAPITable> table;
+  ASSERT_EQ(folder->GetContentsTable(0, table.Put()), S_OK);
+  RowSet rows;
+  ASSERT_EQ(HrQueryAllRows(table.Get(), nullptr, nullptr, nullptr, 0, rows.Put()), S_OK);
+  ASSERT_EQ(rows.size(), 1u);
+  std::string id = BinaryOf(rows[0].lpProps[0]);
+  ComPtr<IMessage> message;
+  ULONG type = 0;
+  ASSERT_EQ(store->OpenEntry(EntrySize(id), EntryBytes(id), nullptr, 0, &type,
+                             reinterpret_cast<IUnknown**>(message.Put())), S_OK);
+  EXPECT_EQ(message->SetReadFlag(CLEAR_READ_FLAG), S_OK);
+  EXPECT_EQ(Contents(*look, "Flagged"), (std::vector<std::string>{"flagged"}));
+  EXPECT_EQ(message->SetReadFlag(0), S_OK);
+  EXPECT_EQ(Contents(*look, "Flagged"), (std::vector<std::string>{"flagged (seen)"}));
+}
+
 TEST_F(ImapStoreTest, AWrongPasswordOrCertificateFailsTheLogonInOneSentence) {
   struct Case {
     const char* what;
