@@ -425,15 +425,18 @@ void ExplorerWindow::ShowCurrentMessage() {
   // The fixed font at the size of the window's own.
   QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   fixed.setPointSizeF(font().pointSizeF());
-  const std::optional<ReadableMessage> message = store_.Readable(row.entryId);
+  // One opening for what is shown and the read mark, which on an IMAP account is one fetch
+  // (BODY.PEEK, so that reading it sets no flag) and then the store's own flag change.
+  const std::optional<ReadableMessage> message =
+      store_.Readable(row.entryId, showRaw_->isChecked(), !row.read);
   preview_->clear();
   preview_->document()->setDefaultFont(font());
   if (!message) {
     preview_->setPlainText(tr("This message is no longer there."));
   } else if (showRaw_->isChecked()) {
-    const std::optional<std::string> raw = store_.RawMessage(row.entryId);
     preview_->document()->setDefaultFont(fixed);
-    preview_->setPlainText(raw ? Text(*raw) : tr("This message is too large to show as stored."));
+    preview_->setPlainText(message->raw ? Text(*message->raw)
+                                        : tr("This message is too large to show as stored."));
   } else {
     // The fields a reader looks at, names in bold, then the body in a fixed font, as plain
     // text mail is written for one.
@@ -459,7 +462,7 @@ void ExplorerWindow::ShowCurrentMessage() {
     cursor.insertText(Text(message->body), body);
     preview_->moveCursor(QTextCursor::Start);
   }
-  if (message && !row.read && store_.SetRead({row.entryId}, true)) {
+  if (message && message->markedRead) {
     NoteOwnChange();
     model_->SetReadAt(current.row(), true);
     tree_->AdjustUnread(model_->FolderId(), -1);

@@ -177,7 +177,7 @@ MessageRow MailStore::RowFrom(const SRow& row) {
   return result;
 }
 
-ComPtr<IMAPIProp> MailStore::OpenMessage(const std::string& messageId) const {
+ComPtr<IMessage> MailStore::OpenMessage(const std::string& messageId) const {
   if (!store_) return {};
   ComPtr<IUnknown> opened;
   ULONG type = 0;
@@ -186,21 +186,14 @@ ComPtr<IMAPIProp> MailStore::OpenMessage(const std::string& messageId) const {
       type != MAPI_MESSAGE) {
     return {};
   }
-  ComPtr<IMAPIProp> message;
+  ComPtr<IMessage> message;
   if (FAILED(opened.As(&message))) return {};
   return message;
 }
 
-std::optional<std::string> MailStore::RawMessage(const std::string& messageId) const {
-  const ComPtr<IMAPIProp> message = OpenMessage(messageId);
-  if (!message) return std::nullopt;
-  const PropertyValue raw = Property(message.Get(), PR_INTERNET_CONTENT);
-  if (!raw) return std::nullopt;
-  return BinaryOf(*raw);
-}
-
-std::optional<ReadableMessage> MailStore::Readable(const std::string& messageId) const {
-  const ComPtr<IMAPIProp> message = OpenMessage(messageId);
+std::optional<ReadableMessage> MailStore::Readable(const std::string& messageId, bool withRaw,
+                                                   bool markRead) const {
+  const ComPtr<IMessage> message = OpenMessage(messageId);
   if (!message) return std::nullopt;
   ReadableMessage readable;
   const PropertyValue headerBlock = Property(message.Get(), PR_TRANSPORT_MESSAGE_HEADERS);
@@ -217,22 +210,20 @@ std::optional<ReadableMessage> MailStore::Readable(const std::string& messageId)
     readable.subject = StringOf(*subject);
   }
   if (const PropertyValue body = Property(message.Get(), PR_BODY)) readable.body = StringOf(*body);
+  if (withRaw) {
+    if (const PropertyValue raw = Property(message.Get(), PR_INTERNET_CONTENT)) {
+      readable.raw = BinaryOf(*raw);
+    }
+  }
+  readable.markedRead = markRead && SUCCEEDED(message->SetReadFlag(0));
   return readable;
 }
 
 bool MailStore::SetRead(const std::vector<std::string>& messageIds, bool read) const {
-  if (!store_) return false;
-  bool all = true;
+  bool all = static_cast<bool>(store_);
   for (const std::string& id : messageIds) {
-    ComPtr<IUnknown> opened;
-    ULONG type = 0;
-    ComPtr<IMessage> message;
-    if (FAILED(store_->OpenEntry(static_cast<ULONG>(id.size()), Bytes(id), nullptr,
-                                 MAPI_BEST_ACCESS, &type, opened.Put())) ||
-        type != MAPI_MESSAGE || FAILED(opened.As(&message)) ||
-        FAILED(message->SetReadFlag(read ? 0 : CLEAR_READ_FLAG))) {
-      all = false;
-    }
+    const ComPtr<IMessage> message = OpenMessage(id);
+    if (!message || FAILED(message->SetReadFlag(read ? 0 : CLEAR_READ_FLAG))) all = false;
   }
   return all;
 }
@@ -249,7 +240,7 @@ bool MailStore::Move(const std::string& fromId, const std::vector<std::string>& 
   std::vector<std::string> current;
   current.reserve(messageIds.size());
   for (const std::string& id : messageIds) {
-    const ComPtr<IMAPIProp> message = OpenMessage(id);
+    const ComPtr<IMessage> message = OpenMessage(id);
     const PropertyValue now = message ? Property(message.Get(), PR_ENTRYID) : PropertyValue();
     current.push_back(now ? BinaryOf(*now) : id);
   }
