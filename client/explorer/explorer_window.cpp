@@ -35,12 +35,12 @@
 #include "explorer_object.h"
 #include "face_icons.h"
 #include "folder_counts.h"
-#include "inbox_watcher.h"
+#include "new_mail_watcher.h"
 #include "platform/message_queue.h"
 
 namespace {
 
-// How long the lists wait after a change to the Maildir before they are read again, so that a
+// How long the lists wait after a change to the store before they are read again, so that a
 // scan moving a hundred messages refreshes them once.
 constexpr int kRefreshDelayMs = 300;
 // How often the toolkit's message queue (the Inbox watcher's notifications) is looked at.
@@ -82,12 +82,15 @@ struct ExplorerWindow::BarView {
   QToolBar* toolBar = nullptr;
 };
 
-ExplorerWindow::ExplorerWindow(MailClient& client, std::string profileName, std::string maildir,
+ExplorerWindow::ExplorerWindow(MailClient& client, std::optional<MapiProfile> profile,
                                QWidget* parent)
-    : QMainWindow(parent), client_(client), maildir_(std::move(maildir)),
+    : QMainWindow(parent),
+      client_(client),
+      maildir_(profile && profile->provider == MapiProvider::kMaildir ? profile->maildir
+                                                                      : std::string()),
       store_(client.Session()) {
-  setWindowTitle(profileName.empty() ? tr("Corvane")
-                                     : tr("%1 - Corvane").arg(Text(profileName)));
+  setWindowTitle(!profile || profile->name.empty() ? tr("Corvane")
+                                                   : tr("%1 - Corvane").arg(Text(profile->name)));
   // As large as the font asks for: about 1000 by 650 at 10 points.
   const QFontMetrics windowMetrics(font());
   resize(140 * windowMetrics.averageCharWidth(), 40 * windowMetrics.height());
@@ -166,17 +169,7 @@ ExplorerWindow::ExplorerWindow(MailClient& client, std::string profileName, std:
   if (const std::optional<FolderNode> top = store_.Tree()) tree_->Show(*top);
   SelectFolder(store_.InboxId());
 
-  if (!maildir_.empty()) {
-    inboxWatcher_ = std::make_unique<InboxWatcher>(
-        maildir_, kNewMailQuietPeriod, kNewMailLongestDelay, [this] { FireNewMail(); },
-        [this](const std::string& why) { statusBar()->showMessage(Text(why)); });
-    std::string error;
-    if (!inboxWatcher_->Start(&error)) {
-      statusBar()->showMessage(Text(error));
-      inboxWatcher_.reset();
-    }
-    WatchMaildir();
-  }
+  if (profile) WatchStore(*profile);
   pumpTimer_ = new QTimer(this);
   pumpTimer_->setInterval(kPumpIntervalMs);
   connect(pumpTimer_, &QTimer::timeout, this, [this] { PumpToolkitQueue(); });
@@ -573,11 +566,21 @@ void ExplorerWindow::MarkSelectedNotSpam() {
   ScheduleRetraining();
 }
 
+void ExplorerWindow::WatchStore(const MapiProfile& profile) {
+  std::string error;
+  inboxWatcher_ = WatchInbox(
+      profile, [this] { FireNewMail(); },
+      [this](const std::string& why) { statusBar()->showMessage(Text(why)); }, &error,
+      [this] { OnStoreChanged(); });
+  if (inboxWatcher_ && !inboxWatcher_->Start(&error)) inboxWatcher_.reset();
+  if (!inboxWatcher_) statusBar()->showMessage(Text(error));
+  if (!maildir_.empty()) WatchMaildir();
+}
+
 void ExplorerWindow::WatchMaildir() {
   if (changes_ == nullptr) {
     changes_ = new QFileSystemWatcher(this);
-    connect(changes_, &QFileSystemWatcher::directoryChanged, this,
-            [this] { OnDirectoryChanged(); });
+    connect(changes_, &QFileSystemWatcher::directoryChanged, this, [this] { OnStoreChanged(); });
   }
   // The Maildir itself (folders made or removed), and new/ and cur/ of every folder in it:
   // directories only; no message is read here.
@@ -602,7 +605,7 @@ void ExplorerWindow::NoteOwnChange() {
   ownChangeUntilMs_ = QDateTime::currentMSecsSinceEpoch() + kRefreshDelayMs;
 }
 
-void ExplorerWindow::OnDirectoryChanged() {
+void ExplorerWindow::OnStoreChanged() {
   if (QDateTime::currentMSecsSinceEpoch() < ownChangeUntilMs_) return;
   refreshTimer_->start();
 }
