@@ -652,6 +652,8 @@ void ExplorerWindow::Shutdown() {
 }
 
 void ExplorerWindow::closeEvent(QCloseEvent* event) {
+  // Gone at once: stopping an IMAP account's watcher waits for the end of its IDLE round.
+  hide();
   Shutdown();
   event->accept();
   if (std::exchange(quitOnClose_, false)) PostQuitMessage(0);
