@@ -161,6 +161,10 @@ ExplorerWindow::ExplorerWindow(MailClient& client, std::optional<MapiProfile> pr
   refreshTimer_->setSingleShot(true);
   refreshTimer_->setInterval(kRefreshDelayMs);
   connect(refreshTimer_, &QTimer::timeout, this, [this] { Refresh(); });
+  inboxRefreshTimer_ = new QTimer(this);
+  inboxRefreshTimer_->setSingleShot(true);
+  inboxRefreshTimer_->setInterval(kRefreshDelayMs);
+  connect(inboxRefreshTimer_, &QTimer::timeout, this, [this] { RefreshInbox(); });
   retrainTimer_ = new QTimer(this);
   retrainTimer_->setSingleShot(true);
   connect(retrainTimer_, &QTimer::timeout, this, [this] { Retrain(); });
@@ -489,25 +493,43 @@ void ExplorerWindow::Reselect(const std::vector<std::string>& ids, const std::st
 
 void ExplorerWindow::Refresh() {
   if (shutDown_) return;
-  const std::vector<std::string> selected = SelectedIds();
-  const QModelIndex currentIndex = list_->currentIndex();
-  const std::string current =
-      currentIndex.isValid() ? model_->RowAt(currentIndex.row()).entryId : std::string();
   const std::string folder = FolderTree::EntryIdOf(tree_->currentItem());
   if (const std::optional<FolderNode> top = store_.Tree()) tree_->Show(*top);
   if (tree_->ItemOf(folder) == nullptr) {
     SelectFolder({});  // the folder has gone: show the Inbox
   } else {
-    model_->SetFolder(model_->FolderId(), true);
-    Reselect(selected, current);
-    // A message that moved away or was removed is not shown any more.
-    if (!shownMessage_.empty() && model_->RowOf(shownMessage_) < 0) ClearPreview();
+    ReloadMessages();
   }
   ShowFolderCounts();
   if (!maildir_.empty()) WatchMaildir();
   // What changed up to now is shown; the notifications of it are still on their way.
   refreshTimer_->stop();
+  inboxRefreshTimer_->stop();
   NoteOwnChange();
+}
+
+void ExplorerWindow::RefreshInbox() {
+  if (shutDown_) return;
+  const std::string inbox = store_.InboxId();
+  if (const std::optional<FolderNode> counted = store_.Counted(inbox)) {
+    tree_->ShowCounts(*counted);
+  }
+  if (!model_->FolderId().empty() && store_.SameEntry(model_->FolderId(), inbox)) {
+    ReloadMessages();
+  }
+  ShowFolderCounts();
+  NoteOwnChange();
+}
+
+void ExplorerWindow::ReloadMessages() {
+  const std::vector<std::string> selected = SelectedIds();
+  const QModelIndex currentIndex = list_->currentIndex();
+  const std::string current =
+      currentIndex.isValid() ? model_->RowAt(currentIndex.row()).entryId : std::string();
+  model_->SetFolder(model_->FolderId(), true);
+  Reselect(selected, current);
+  // A message that moved away or was removed is not shown any more.
+  if (!shownMessage_.empty() && model_->RowOf(shownMessage_) < 0) ClearPreview();
 }
 
 void ExplorerWindow::MarkSelected(bool read) {
@@ -571,7 +593,7 @@ void ExplorerWindow::WatchStore(const MapiProfile& profile) {
   inboxWatcher_ = WatchInbox(
       profile, [this] { FireNewMail(); },
       [this](const std::string& why) { statusBar()->showMessage(Text(why)); }, &error,
-      [this] { OnStoreChanged(); });
+      [this] { OnInboxChanged(); });
   if (inboxWatcher_ && !inboxWatcher_->Start(&error)) inboxWatcher_.reset();
   if (!inboxWatcher_) statusBar()->showMessage(Text(error));
   if (!maildir_.empty()) WatchMaildir();
@@ -610,6 +632,11 @@ void ExplorerWindow::OnStoreChanged() {
   refreshTimer_->start();
 }
 
+void ExplorerWindow::OnInboxChanged() {
+  if (QDateTime::currentMSecsSinceEpoch() < ownChangeUntilMs_ || refreshTimer_->isActive()) return;
+  inboxRefreshTimer_->start();
+}
+
 void ExplorerWindow::PumpToolkitQueue() {
   MSG message{};
   while (!shutDown_ && PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -643,6 +670,7 @@ void ExplorerWindow::Shutdown() {
   shutDown_ = true;
   if (pumpTimer_ != nullptr) pumpTimer_->stop();
   if (refreshTimer_ != nullptr) refreshTimer_->stop();
+  if (inboxRefreshTimer_ != nullptr) inboxRefreshTimer_->stop();
   if (retrainTimer_ != nullptr) retrainTimer_->stop();
   if (inboxWatcher_) inboxWatcher_->Stop();
   inboxWatcher_.reset();

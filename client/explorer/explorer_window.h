@@ -80,6 +80,9 @@ class ExplorerWindow final : public QMainWindow {
   void SelectFolder(const std::string& entryId);
   // Reads the folders and the shown folder again, keeping the selection where it can.
   void Refresh();
+  // Reads the Inbox's counts again, and its messages when it is shown: what a change of an
+  // IMAP Inbox asks for, without a look at every folder of the account.
+  void RefreshInbox();
   // Shows the command bars of the explorer: new and newly visible ones are added, gone or
   // hidden ones removed.
   void SyncCommandBars();
@@ -125,6 +128,8 @@ class ExplorerWindow final : public QMainWindow {
                     const std::string& toId, const QString& what);
   std::vector<std::string> SelectedIds() const;
   void Reselect(const std::vector<std::string>& ids, const std::string& current);
+  // Reads the shown folder's messages again, keeping the selection where it can.
+  void ReloadMessages();
   // Whether the click ran: a scan or a training does not while another runs in this process.
   bool ClickButton(class CommandBarButtonObject* button);
   // The retraining after the user's marks: (re)started by each mark, run when it times out.
@@ -140,8 +145,9 @@ class ExplorerWindow final : public QMainWindow {
   // just after them; reading a large folder again for those would stall the window, so those
   // that come within the refresh delay are let go.
   void NoteOwnChange();
-  // A change of the store (a Maildir's directory, the IMAP Inbox) that may not be shown yet.
+  // A change of a Maildir's directory, and one of an IMAP Inbox, that may not be shown yet.
   void OnStoreChanged();
+  void OnInboxChanged();
   void PumpToolkitQueue();
 
   MailClient& client_;
@@ -154,6 +160,7 @@ class ExplorerWindow final : public QMainWindow {
   QLabel* lastAction_ = nullptr;
   QLabel* folderCounts_ = nullptr;
   QTimer* refreshTimer_ = nullptr;
+  QTimer* inboxRefreshTimer_ = nullptr;
   QTimer* pumpTimer_ = nullptr;
   QTimer* retrainTimer_ = nullptr;
   QFileSystemWatcher* changes_ = nullptr;

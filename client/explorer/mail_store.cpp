@@ -79,19 +79,32 @@ void MailStore::AddChildren(IMAPIFolder* folder, FolderNode* node, int depth) co
     child.path = node->path.empty() ? child.name : node->path + "/" + child.name;
     const ComPtr<IMAPIFolder> opened = OpenEntryFolder(child.entryId);
     if (!opened) continue;  // gone since the table was read
-    // Both counts in one call: the store lists the folder once for the two.
-    SizedSPropTagArray<2> counts{2, {PR_CONTENT_COUNT, PR_CONTENT_UNREAD}};
-    ULONG count = 0;
-    LPSPropValue values = nullptr;
-    const HRESULT result = opened->GetProps(AsPropTagArray(counts), 0, &count, &values);
-    const PropertyValue held(values);
-    if (SUCCEEDED(result) && count == 2) {
-      if (PROP_TYPE(values[0].ulPropTag) == PT_LONG) child.messages = values[0].Value.l;
-      if (PROP_TYPE(values[1].ulPropTag) == PT_LONG) child.unread = values[1].Value.l;
-    }
+    ReadCounts(opened.Get(), &child);
     AddChildren(opened.Get(), &child, depth + 1);
     node->children.push_back(std::move(child));
   }
+}
+
+void MailStore::ReadCounts(IMAPIFolder* folder, FolderNode* node) {
+  // Both counts in one call: the store lists the folder once for the two.
+  SizedSPropTagArray<2> counts{2, {PR_CONTENT_COUNT, PR_CONTENT_UNREAD}};
+  ULONG count = 0;
+  LPSPropValue values = nullptr;
+  const HRESULT result = folder->GetProps(AsPropTagArray(counts), 0, &count, &values);
+  const PropertyValue held(values);
+  if (SUCCEEDED(result) && count == 2) {
+    if (PROP_TYPE(values[0].ulPropTag) == PT_LONG) node->messages = values[0].Value.l;
+    if (PROP_TYPE(values[1].ulPropTag) == PT_LONG) node->unread = values[1].Value.l;
+  }
+}
+
+std::optional<FolderNode> MailStore::Counted(const std::string& folderId) const {
+  const ComPtr<IMAPIFolder> folder = OpenEntryFolder(folderId);
+  if (!folder) return std::nullopt;
+  FolderNode node;
+  node.entryId = folderId;
+  ReadCounts(folder.Get(), &node);
+  return node;
 }
 
 std::optional<FolderNode> MailStore::Tree() const {

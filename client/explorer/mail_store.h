@@ -60,6 +60,9 @@ class MailStore {
 
   // The top folder with every folder below it; nothing when the store cannot be read.
   std::optional<FolderNode> Tree() const;
+  // The folder `folderId` with its counts and without its children (one look at the folder,
+  // where Tree reads them all); nothing when it cannot be read.
+  std::optional<FolderNode> Counted(const std::string& folderId) const;
   // The entry identifier of the Inbox, or empty.
   std::string InboxId() const;
   // The identifier of the folder at `path`, or empty when there is none.
@@ -97,6 +100,7 @@ class MailStore {
   // The message `messageId`; null when it has gone.
   ComPtr<IMessage> OpenMessage(const std::string& messageId) const;
   void AddChildren(IMAPIFolder* folder, FolderNode* node, int depth) const;
+  static void ReadCounts(IMAPIFolder* folder, FolderNode* node);
 
   ComPtr<IMsgStore> store_;
 };
