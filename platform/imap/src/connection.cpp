@@ -473,6 +473,15 @@ void Connection::AddFlags(uint32_t uid, const std::vector<std::string>& flags) {
   Check(mailimap_uid_store(session_->imap, set.get(), store.get()), "UID STORE");
 }
 
+void Connection::RemoveFlags(uint32_t uid, const std::vector<std::string>& flags) {
+  const uint32_t uids[] = {uid};
+  SetPtr set = UidSet(uids);
+  std::unique_ptr<mailimap_store_att_flags, Freer<mailimap_store_att_flags, mailimap_store_att_flags_free>> store(
+      mailimap_store_att_flags_new_remove_flags_silent(NewFlagList(flags).release()));
+  if (!store) throw std::bad_alloc();
+  Check(mailimap_uid_store(session_->imap, set.get(), store.get()), "UID STORE");
+}
+
 MoveResult Connection::Move(uint32_t uid, const std::string& target) {
   const std::string prefix = AccountPrefix(account_.name);
   const bool has_move = HasCapability("MOVE");

@@ -65,8 +65,10 @@ class ImapFolderProperties final : public PropertySource {
         }
         if (!status_) {
           try {
-            status_ = store_->link().Run(
-                [&](imap::Connection& connection) { return connection.Status(mailbox_); });
+            ImapLink& link = store_->link();
+            status_ = link.Run([&](imap::Connection& connection) {
+              return link.Status(connection, mailbox_);
+            });
           } catch (const imap::Error& error) {
             return Property::Error(tag, Failure(error));
           }

@@ -54,6 +54,11 @@ const imap::SelectedMailbox& ImapLink::Select(imap::Connection& connection,
   return *selected_;
 }
 
+imap::MailboxStatus ImapLink::Status(imap::Connection& connection, const std::string& mailbox) {
+  if (selected_ && selected_->name == mailbox) connection.Noop();
+  return connection.Status(mailbox);
+}
+
 ImapFolderTree ImapLink::Folders() {
   return Run([this](imap::Connection& connection) {
     if (!folders_) folders_ = ImapFolderTree(connection.ListSubscribed());

@@ -62,6 +62,11 @@ class ImapLink {
   // Within Run: `mailbox` selected (read-write), selecting it when another one is.
   const imap::SelectedMailbox& Select(imap::Connection& connection, const std::string& mailbox);
 
+  // Within Run: STATUS of `mailbox`. The selected mailbox is brought up to date with a NOOP
+  // first: a server answers STATUS on it from the view the session has, which other clients'
+  // changes reach only when the server may tell of them.
+  imap::MailboxStatus Status(imap::Connection& connection, const std::string& mailbox);
+
   // The subscribed mailboxes as folders, listed once and kept until ForgetFolders.
   ImapFolderTree Folders();
   void ForgetFolders();

@@ -196,13 +196,16 @@ HRESULT ImapMessage::GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
 
 HRESULT ImapMessage::SetReadFlag(ULONG flags) {
   if ((flags & ~CLEAR_READ_FLAG) != 0) return MAPI_E_UNKNOWN_FLAGS;
-  if ((flags & CLEAR_READ_FLAG) != 0) return MAPI_E_NO_SUPPORT;
   std::lock_guard lock(mutex_);
   ImapLink& link = store_->link();
   try {
     const bool found = link.Run([&](imap::Connection& connection) {
       if (link.Select(connection, mailbox_).uid_validity != uidValidity_) return false;
-      connection.AddFlags(uid_, {"\\Seen"});
+      if ((flags & CLEAR_READ_FLAG) != 0) {
+        connection.RemoveFlags(uid_, {"\\Seen"});
+      } else {
+        connection.AddFlags(uid_, {"\\Seen"});
+      }
       return true;
     });
     return found ? S_OK : MAPI_E_NOT_FOUND;

@@ -320,6 +320,52 @@ TEST_F(ImapStoreTest, AFolderGivesItsCountAndNextUidFromTheServer) {
   EXPECT_EQ(countAndNext(), std::pair(std::optional<LONG>(1), std::optional<LONG>(status.uid_next + 1)));
 }
 
+// The mailbox a table read selects is answered from the session's own view until a NOOP lets
+// the server tell what other clients changed: its counts must follow them all the same.
+TEST_F(ImapStoreTest, TheSelectedFolderCountsWhatOtherClientsChanged) {
+  auto look = Look();
+  look->CreateAndSubscribe("Selected");
+  look->Append("Selected", Mail("first"));
+  look->Append("Selected", Mail("second"));
+  ComPtr<IMsgStore> store = OpenStore();
+  const auto counts = [&] {
+    ComPtr<IMAPIFolder> folder = Folder(store.Get(), {"Mailbox", "Selected"});
+    return std::pair(LongProp(folder.Get(), PR_CONTENT_COUNT), LongProp(folder.Get(), PR_CONTENT_UNREAD));
+  };
+  ComPtr<IMAPIFolder> selected = Folder(store.Get(), {"Mailbox", "Selected"});
+  ASSERT_EQ(Unread(selected.Get()).size(), 2u);  // the store's connection has it selected now
+  EXPECT_EQ(counts(), std::pair(std::optional<LONG>(2), std::optional<LONG>(2)));
+  look->Select("Selected");
+  const std::vector<uint32_t> uids = look->SearchAll();
+  look->AddFlags(uids[0], {"\\Seen"});
+  EXPECT_EQ(counts(), std::pair(std::optional<LONG>(2), std::optional<LONG>(1)));
+  look->ExpungeOne(uids[1]);
+  EXPECT_EQ(counts(), std::pair(std::optional<LONG>(1), std::optional<LONG>(0)));
+}
+
+// A mail client's "mark unread" clears \Seen, "mark read" sets it, on the server.
+TEST_F(ImapStoreTest, AMessagesReadFlagIsSetAndClearedOnTheServer) {
+  auto look = Look();
+  look->CreateAndSubscribe("Flagged");
+  look->Append("Flagged", Mail("flagged"), {"\\Seen"});
+  ComPtr<IMsgStore> store = OpenStore();
+  ComPtr<IMAPIFolder> folder = Folder(store.Get(), {"Mailbox", "Flagged"});
+  ComPtr<IMAPITable> table;
+  ASSERT_EQ(folder->GetContentsTable(0, table.Put()), S_OK);
+  RowSet rows;
+  ASSERT_EQ(HrQueryAllRows(table.Get(), nullptr, nullptr, nullptr, 0, rows.Put()), S_OK);
+  ASSERT_EQ(rows.size(), 1u);
+  std::string id = BinaryOf(rows[0].lpProps[0]);
+  ComPtr<IMessage> message;
+  ULONG type = 0;
+  ASSERT_EQ(store->OpenEntry(EntrySize(id), EntryBytes(id), nullptr, 0, &type,
+                             reinterpret_cast<IUnknown**>(message.Put())), S_OK);
+  EXPECT_EQ(message->SetReadFlag(CLEAR_READ_FLAG), S_OK);
+  EXPECT_EQ(Contents(*look, "Flagged"), (std::vector<std::string>{"flagged"}));
+  EXPECT_EQ(message->SetReadFlag(0), S_OK);
+  EXPECT_EQ(Contents(*look, "Flagged"), (std::vector<std::string>{"flagged (seen)"}));
+}
+
 TEST_F(ImapStoreTest, AWrongPasswordOrCertificateFailsTheLogonInOneSentence) {
   struct Case {
     const char* what;

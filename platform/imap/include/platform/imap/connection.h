@@ -128,6 +128,8 @@ class Connection {
 
   // UID STORE `uid` +FLAGS.SILENT (`flags`) in the selected mailbox.
   void AddFlags(uint32_t uid, const std::vector<std::string>& flags);
+  // UID STORE `uid` -FLAGS.SILENT (`flags`) in the selected mailbox.
+  void RemoveFlags(uint32_t uid, const std::vector<std::string>& flags);
 
   // Moves message `uid` of the selected (read-write) mailbox to `target`, with flags and
   // keywords: UID MOVE when the server has MOVE; otherwise UID COPY, UID STORE
