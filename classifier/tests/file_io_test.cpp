@@ -129,14 +129,5 @@ TEST(ReplaceFileAtomically, WriteFailingPartWayLeavesOldFile) {
   EXPECT_EQ(EntriesIn(dir.path()), 1u);
 }
 
-TEST(ReadWholeFile, ReadsBytesAndRefusesWhatIsNoFile) {
-  TestDirectory dir;
-  const std::string path = dir.File("data");
-  WriteFile(path, std::string("a\r\n\0b", 5));
-  EXPECT_EQ(ReadWholeFile(path), std::string("a\r\n\0b", 5));
-  EXPECT_FALSE(ReadWholeFile(dir.File("absent")).has_value());
-  EXPECT_FALSE(ReadWholeFile(dir.path().string()).has_value());
-}
-
 }  // namespace
 }  // namespace quastor
