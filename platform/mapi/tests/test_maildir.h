@@ -1,5 +1,5 @@
-// Fixtures for the store's tests: a fresh temporary directory, a Maildir in it, and small
-// helpers for messages and MAPI values.
+// Fixtures for the store's tests: a Maildir in a temporary directory (testing/temp_dir.h), and
+// small helpers for messages and MAPI values.
 #ifndef PLATFORM_MAPI_TESTS_TEST_MAILDIR_H
 #define PLATFORM_MAPI_TESTS_TEST_MAILDIR_H
 
@@ -18,33 +18,11 @@
 
 #include "platform/com_ptr.h"
 #include "platform/mapi.h"
+#include "testing/temp_dir.h"
 
 namespace mapi_test {
 
 namespace fs = std::filesystem;
-
-// A fresh temporary directory below `parent` (the system's temporary directory by default),
-// removed with everything in it afterwards.
-class TestDirectory {
- public:
-  explicit TestDirectory(const fs::path& parent = fs::temp_directory_path()) {
-    std::string pattern = (parent / "corvane-mapi-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TestDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TestDirectory(const TestDirectory&) = delete;
-  TestDirectory& operator=(const TestDirectory&) = delete;
-
-  const fs::path& path() const { return path_; }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
 
 inline void WriteFile(const std::string& path, std::string_view content) {
   std::ofstream(path, std::ios::binary) << content;
