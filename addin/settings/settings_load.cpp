@@ -20,27 +20,6 @@
 
 namespace {
 
-// Closes a registry key on every way out.
-class OpenKey {
- public:
-  OpenKey() = default;
-  ~OpenKey() { Close(); }
-  OpenKey(const OpenKey&) = delete;
-  OpenKey& operator=(const OpenKey&) = delete;
-  HKEY* Put() {
-    Close();
-    return &key_;
-  }
-  HKEY get() const { return key_; }
-  void Close() {
-    if (key_ != nullptr) RegCloseKey(key_);
-    key_ = nullptr;
-  }
-
- private:
-  HKEY key_ = nullptr;
-};
-
 // The default training file: <documents>/<product>/training.dat; the product's directory is
 // made on the way, and the documents folder too, which a fresh account may not have yet (a
 // training file that cannot be saved would lose every training run). Without a documents
@@ -98,13 +77,13 @@ bool VodivErezi::StopLoadingSettings(const std::string& problem,
 
 bool VodivErezi::LoadSettings() {
   const std::string keyName = settings::SettingsKeyName();
-  OpenKey settingsKey;
+  ScopedKey settingsKey;
   if (const LONG status = settings::OpenSettingsKey(settingsKey.Put()); status != ERROR_SUCCESS) {
     return StopLoadingSettings(
         settings::RegistryProblem(status, "The key " + keyName + " cannot be opened"),
         std::nullopt);
   }
-  const HKEY key = settingsKey.get();
+  const HKEY key = settingsKey.Get();
   const settings::KeyReader values(key, keyName);
   const auto stop = [this](const std::string& problem) {
     return StopLoadingSettings(problem, std::nullopt);
@@ -174,13 +153,13 @@ bool VodivErezi::LoadSettings() {
       m_strMapiProfile = *profile.value;
       break;
     }
-    OpenKey profiles;
+    ScopedKey profiles;
     const LONG opened = RegOpenKeyEx(HKEY_CURRENT_USER, settings::kProfilesKey, 0,
                                      KEY_READ | KEY_WRITE, profiles.Put());
     const std::string profilesName = std::string("HKEY_CURRENT_USER\\") + settings::kProfilesKey;
     if (opened == ERROR_SUCCESS) {
       const auto defaultProfile =
-          settings::KeyReader(profiles.get(), profilesName).String(settings::kDefaultProfile);
+          settings::KeyReader(profiles.Get(), profilesName).String(settings::kDefaultProfile);
       // Mended by choosing a profile on the General page, which is read before this one.
       if (defaultProfile.failed()) return refuse(defaultProfile, OptionsPage::kGeneral);
       if (defaultProfile.value) {
@@ -246,7 +225,7 @@ bool VodivErezi::CheckSpamFolder(HKEY settingsKey) {
 }
 
 bool VodivErezi::CheckNonSpamFolders(const std::string& settingsKeyPath) {
-  OpenKey folders;
+  ScopedKey folders;
   const std::string path = settingsKeyPath + "\\" + settings::kNonSpamFolders;
   const std::string keyName = "HKEY_CURRENT_USER\\" + path;
   if (const LONG status =
@@ -257,7 +236,7 @@ bool VodivErezi::CheckNonSpamFolders(const std::string& settingsKeyPath) {
         settings::RegistryProblem(status, "The key " + keyName + " cannot be opened"),
         std::nullopt);
   }
-  const settings::KeyReader values(folders.get(), keyName);
+  const settings::KeyReader values(folders.Get(), keyName);
 
   m_nonSpamFolders.clear();
   // Lists the folders from the first value; a value that is no string names no folder and is
@@ -281,8 +260,8 @@ bool VodivErezi::CheckNonSpamFolders(const std::string& settingsKeyPath) {
   if (m_nonSpamFolders.empty()) {
     if (const auto inbox = InboxPath(m_pStore)) {
       // Named after the Inbox, unless a value passed over has that name already.
-      const std::string name = settings::NewNonSpamFolderValueName(folders.get(), *inbox);
-      const LONG status = settings::WriteString(folders.get(), name.c_str(), *inbox);
+      const std::string name = settings::NewNonSpamFolderValueName(folders.Get(), *inbox);
+      const LONG status = settings::WriteString(folders.Get(), name.c_str(), *inbox);
       if (const auto problem = WriteProblem(status, keyName, name.c_str())) {
         return StopLoadingSettings(*problem, std::nullopt);
       }
