@@ -101,7 +101,7 @@ void VodivErezi::ScanInbox() {
   MessageTextPipeline texts(
       [store](const std::string& entryId) { return ReadMessageText(store, entryId); });
   for (;;) {
-    RowBatch rows;
+    RowSet rows;
     if (FAILED(table->QueryRows(static_cast<LONG>(m_nTableReadSize), 0, rows.Put())) ||
         rows->cRows == 0) {
       break;

@@ -246,7 +246,7 @@ void VodivErezi::RunTraining() {
           [store](const std::string& entryId) { return ReadMessageText(store, entryId); });
       for (;;) {
         if (testBeforeRead && progress.m_bCancelled) return false;
-        RowBatch rows;
+        RowSet rows;
         if (FAILED(table->QueryRows(static_cast<LONG>(m_nTableReadSize), 0, rows.Put()))) {
           return true;
         }

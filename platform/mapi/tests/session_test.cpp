@@ -10,7 +10,6 @@
 
 namespace {
 
-using mapi_test::RowSet;
 using mapi_test::StringProp;
 using mapi_test::TestMaildir;
 using Names = std::vector<std::string>;
