@@ -14,7 +14,7 @@ bool ReadAhead(IMAPITable* table, ULONG batchSize, IMsgStore* store,
       [store](const std::string& entryId) { return ReadMessageText(store, entryId); });
   for (;;) {
     if (!beforeBatch()) return false;
-    RowBatch rows;
+    RowSet rows;
     if (FAILED(table->QueryRows(static_cast<LONG>(batchSize), 0, rows.Put())) ||
         rows->cRows == 0) {
       return true;

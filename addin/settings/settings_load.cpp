@@ -22,27 +22,6 @@ namespace settings {
 
 namespace {
 
-// Closes a registry key on every way out.
-class OpenKey {
- public:
-  OpenKey() = default;
-  ~OpenKey() { Close(); }
-  OpenKey(const OpenKey&) = delete;
-  OpenKey& operator=(const OpenKey&) = delete;
-  HKEY* Put() {
-    Close();
-    return &key_;
-  }
-  HKEY get() const { return key_; }
-  void Close() {
-    if (key_ != nullptr) RegCloseKey(key_);
-    key_ = nullptr;
-  }
-
- private:
-  HKEY key_ = nullptr;
-};
-
 // The default training file: <documents>/<product>/training.dat; the product's directory is
 // made on the way, and the documents folder too, which a fresh account may not have yet (a
 // training file that cannot be saved would lose every training run). Without a documents
@@ -124,13 +103,13 @@ bool Loader::StopLoadingSettings(const std::string& problem,
 
 bool Loader::Run() {
   const std::string keyName = SettingsKeyName();
-  OpenKey settingsKey;
+  ScopedKey settingsKey;
   if (const LONG status = OpenSettingsKey(settingsKey.Put()); status != ERROR_SUCCESS) {
     return StopLoadingSettings(
         RegistryProblem(status, "The key " + keyName + " cannot be opened"),
         std::nullopt);
   }
-  const HKEY key = settingsKey.get();
+  const HKEY key = settingsKey.Get();
   const KeyReader values(key, keyName);
   const auto stop = [this](const std::string& problem) {
     return StopLoadingSettings(problem, std::nullopt);
@@ -200,13 +179,13 @@ bool Loader::Run() {
       values_.mapiProfile = *profile.value;
       break;
     }
-    OpenKey profiles;
+    ScopedKey profiles;
     const LONG opened = RegOpenKeyEx(HKEY_CURRENT_USER, kProfilesKey, 0,
                                      KEY_READ | KEY_WRITE, profiles.Put());
     const std::string profilesName = std::string("HKEY_CURRENT_USER\\") + kProfilesKey;
     if (opened == ERROR_SUCCESS) {
       const auto defaultProfile =
-          KeyReader(profiles.get(), profilesName).String(kDefaultProfile);
+          KeyReader(profiles.Get(), profilesName).String(kDefaultProfile);
       // Mended by choosing a profile on the General page, which is read before this one.
       if (defaultProfile.failed()) return refuse(defaultProfile, OptionsPage::kGeneral);
       if (defaultProfile.value) {
@@ -272,7 +251,7 @@ bool Loader::CheckSpamFolder(HKEY settingsKey) {
 }
 
 bool Loader::CheckNonSpamFolders(const std::string& settingsKeyPath) {
-  OpenKey folders;
+  ScopedKey folders;
   const std::string path = settingsKeyPath + "\\" + kNonSpamFolders;
   const std::string keyName = "HKEY_CURRENT_USER\\" + path;
   if (const LONG status =
@@ -283,7 +262,7 @@ bool Loader::CheckNonSpamFolders(const std::string& settingsKeyPath) {
         RegistryProblem(status, "The key " + keyName + " cannot be opened"),
         std::nullopt);
   }
-  const KeyReader values(folders.get(), keyName);
+  const KeyReader values(folders.Get(), keyName);
 
   values_.nonSpamFolders.clear();
   // Lists the folders from the first value; a value that is no string names no folder and is
@@ -307,8 +286,8 @@ bool Loader::CheckNonSpamFolders(const std::string& settingsKeyPath) {
   if (values_.nonSpamFolders.empty()) {
     if (const auto inbox = InboxPath(context_.store)) {
       // Named after the Inbox, unless a value passed over has that name already.
-      const std::string name = NewNonSpamFolderValueName(folders.get(), *inbox);
-      const LONG status = WriteString(folders.get(), name.c_str(), *inbox);
+      const std::string name = NewNonSpamFolderValueName(folders.Get(), *inbox);
+      const LONG status = WriteString(folders.Get(), name.c_str(), *inbox);
       if (const auto problem = WriteProblem(status, keyName, name.c_str())) {
         return StopLoadingSettings(*problem, std::nullopt);
       }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "mapi_memory.h"
+#include "platform/mapi_memory.h"
 #include "platform/storewick.h"
 
 namespace {

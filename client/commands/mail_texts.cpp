@@ -2,7 +2,7 @@
 
 #include "folder_counts.h"
 #include "hresult_text.h"
-#include "mapi_memory.h"
+#include "platform/mapi_memory.h"
 #include "message_text.h"
 #include "platform/storewick.h"
 

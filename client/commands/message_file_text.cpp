@@ -8,7 +8,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "mapi_memory.h"
+#include "platform/mapi_memory.h"
 #include "message_text.h"
 #include "platform/com_ptr.h"
 #include "platform/mapi_message_file.h"

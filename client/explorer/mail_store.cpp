@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "header_text.h"
-#include "mapi_memory.h"
+#include "platform/mapi_memory.h"
 #include "platform/storewick.h"
 
 namespace {

@@ -23,7 +23,6 @@ using mapi_test::BinaryOf;
 using mapi_test::EntryBytes;
 using mapi_test::EntrySize;
 using mapi_test::LongProp;
-using mapi_test::RowSet;
 using mapi_test::StringProp;
 
 std::string Mail(const std::string& subject) {

@@ -10,9 +10,7 @@
 
 namespace {
 
-using mapi_test::RowSet;
 using mapi_test::StringProp;
-using mapi_test::TestDirectory;
 using mapi_test::TestMaildir;
 using Names = std::vector<std::string>;
 
@@ -60,7 +58,7 @@ class ProfileTest : public testing::Test {
     return store;
   }
 
-  TestDirectory dir_;
+  TempDir dir_;
   TestMaildir maildir_;
   std::optional<std::string> savedRegistry_;
 };
