@@ -78,6 +78,7 @@ struct Measured {
   long peak_kb = 0;
   std::size_t round_trips = 0;
   std::size_t commands = 0;
+  std::map<std::string, int> by_name;  // the commands, counted by name
   std::string summary;  // corvane's last line on standard error
 };
 
@@ -214,7 +215,9 @@ Round RunRound(std::chrono::milliseconds delay, int watch_messages) {
     proxy.Clear();
     Measured measured = home.Run(arguments);
     measured.round_trips = proxy.RoundTrips();
-    measured.commands = proxy.Commands().size();
+    const std::vector<std::string> commands = proxy.Commands();
+    measured.commands = commands.size();
+    for (const std::string& name : commands) ++measured.by_name[name];
     return measured;
   };
   round.first_training = measure({"train"});
@@ -275,7 +278,9 @@ void Report(const std::string& name, const std::vector<Measured>& runs) {
   std::cout << name << ": wall s " << Spread(wall, 2) << ", cpu s " << Spread(cpu, 2)
             << ", round trips " << Spread(trips, 0) << ", commands " << Spread(commands, 0)
             << ", peak MiB " << Spread(peak, 1) << "\n";
-  std::cout << "  last: " << runs.back().summary << "\n";
+  std::cout << "  last run:";
+  for (const auto& [command, count] : runs.back().by_name) std::cout << " " << command << " " << count << ",";
+  std::cout << " and corvane said: " << runs.back().summary << "\n";
 }
 
 }  // namespace
