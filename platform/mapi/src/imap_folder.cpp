@@ -129,8 +129,12 @@ HRESULT ImapFolder::GetHierarchyTable(ULONG flags, IMAPITable** table) {
   if ((flags & MAPI_UNICODE) != 0) return MAPI_E_BAD_CHARWIDTH;
   ImapFolderTree tree;
   try {
-    store_->link().ForgetFolders();  // a table shows the mailboxes as they are now
-    tree = store_->link().Folders();
+    // Mailbox names never start with a NUL, so the root and the top folder have names of
+    // their own.
+    const std::string folder = kind_ == EntryKind::kRoot  ? std::string(1, '\0') + "root"
+                               : kind_ == EntryKind::kTop ? std::string(1, '\0') + "top"
+                                                          : mailbox_;
+    tree = store_->link().FoldersForHierarchyOf(folder);
   } catch (const imap::Error& error) {
     return Failure(error);
   }

@@ -56,7 +56,10 @@ const imap::SelectedMailbox& ImapLink::Select(imap::Connection& connection,
 
 ImapFolderTree ImapLink::Folders() {
   return Run([this](imap::Connection& connection) {
-    if (!folders_) folders_ = ImapFolderTree(connection.ListSubscribed());
+    if (!folders_) {
+      shownBy_.clear();
+      folders_ = ImapFolderTree(connection.ListSubscribed());
+    }
     return *folders_;
   });
 }
@@ -64,6 +67,18 @@ ImapFolderTree ImapLink::Folders() {
 void ImapLink::ForgetFolders() {
   std::lock_guard lock(mutex_);
   folders_.reset();
+  shownBy_.clear();
+}
+
+ImapFolderTree ImapLink::FoldersForHierarchyOf(const std::string& folder) {
+  return Run([&](imap::Connection& connection) {
+    if (!folders_ || shownBy_.contains(folder)) {
+      shownBy_.clear();
+      folders_ = ImapFolderTree(connection.ListSubscribed());
+    }
+    shownBy_.insert(folder);
+    return *folders_;
+  });
 }
 
 void ImapLink::Keep(const std::string& mailbox, uint32_t uidValidity,

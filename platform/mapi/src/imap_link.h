@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ class ImapLink {
   // The subscribed mailboxes as folders, listed once and kept until ForgetFolders.
   ImapFolderTree Folders();
   void ForgetFolders();
+  // The listing for a hierarchy table of the folder `folder` (a mailbox, or a name of the root
+  // or top folder): listed anew when a table of that folder has shown the kept listing
+  // already, so that a table shows the mailboxes as they are now, while a walk down a path
+  // (root, top, mailbox) lists once.
+  ImapFolderTree FoldersForHierarchyOf(const std::string& folder);
 
   // The messages fetched for one read of a table, kept for the openings of each that follow
   // (a scan opens a message to read it, and again to check it just before its move), in place
@@ -96,6 +102,7 @@ class ImapLink {
   std::optional<imap::Error> stall_;  // the last time-out, repeated until stalledUntil_
   std::chrono::steady_clock::time_point stalledUntil_;
   std::optional<ImapFolderTree> folders_;
+  std::set<std::string> shownBy_;  // the folders whose hierarchy tables showed folders_
   std::map<std::string, uint32_t> uidNextAtLeast_;  // of the connection_
   std::mutex keptMutex_;
   std::string keptMailbox_;
