@@ -52,11 +52,18 @@ std::vector<T*> Items(clist* list) {
   return items;
 }
 
+// Runs of consecutive UIDs as ranges ("1:500,502"), so that a command for a large batch stays
+// short.
 SetPtr UidSet(std::span<const uint32_t> uids) {
   SetPtr set(mailimap_set_new_empty());
   if (!set) throw std::bad_alloc();
-  for (uint32_t uid : uids) {
-    if (mailimap_set_add_single(set.get(), uid) != MAILIMAP_NO_ERROR) throw std::bad_alloc();
+  for (std::size_t start = 0; start < uids.size();) {
+    std::size_t end = start + 1;
+    while (end < uids.size() && uids[end - 1] != UINT32_MAX && uids[end] == uids[end - 1] + 1) ++end;
+    const int added = end - start == 1 ? mailimap_set_add_single(set.get(), uids[start])
+                                       : mailimap_set_add_interval(set.get(), uids[start], uids[end - 1]);
+    if (added != MAILIMAP_NO_ERROR) throw std::bad_alloc();
+    start = end;
   }
   return set;
 }

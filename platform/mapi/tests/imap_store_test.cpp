@@ -563,6 +563,56 @@ TEST_F(ImapDroppedConnectionTest, EveryMessageEndsExactlyOnceAfterADropInAScanOr
   });
 }
 
+// Over a network each command costs a round trip: a table read of many rows is a bounded
+// number of them, not one a row; opening each row, to read it and again to check it just
+// before a move, costs none; and a second table of the same folder, whose texts the first
+// kept, fetches only flags, for many reads at once.
+TEST_F(ImapDroppedConnectionTest, ATableReadTakesAFewRoundTripsWhateverItsRowsAndOpeningThemNone) {
+  constexpr int kMessages = 250;
+  constexpr LONG kReadSize = 100;
+  auto look = Look();
+  look->CreateAndSubscribe("Many");
+  for (int i = 0; i < kMessages; ++i) look->Append("Many", Mail("many " + std::to_string(i)));
+  ComPtr<IMsgStore> store = OpenStore();
+  ComPtr<IMAPIFolder> folder = Folder(store.Get(), {"Mailbox", "Many"});
+  ASSERT_TRUE(folder);
+
+  const auto read = [&](std::size_t* roundTrips) {
+    ComPtr<IMAPITable> table;
+    EXPECT_EQ(folder->GetContentsTable(0, table.Put()), S_OK);
+    SizedSPropTagArray<1> columns{1, {PR_ENTRYID}};
+    EXPECT_EQ(table->SetColumns(AsPropTagArray(columns), 0), S_OK);
+    proxy_->Clear();
+    std::vector<std::string> subjects;
+    for (;;) {
+      RowSet rows;
+      EXPECT_EQ(table->QueryRows(kReadSize, 0, rows.Put()), S_OK);
+      if (rows.size() == 0) break;
+      for (ULONG i = 0; i < rows.size(); ++i) {
+        std::string id = BinaryOf(rows[i].lpProps[0]);
+        for (int open = 0; open < 2; ++open) {
+          ComPtr<IMessage> message;
+          ULONG type = 0;
+          EXPECT_EQ(store->OpenEntry(EntrySize(id), EntryBytes(id), nullptr, 0, &type,
+                                     reinterpret_cast<IUnknown**>(message.Put())), S_OK);
+          if (open == 0) subjects.push_back(StringProp(message.Get(), PR_SUBJECT).value_or("?"));
+        }
+      }
+    }
+    *roundTrips = proxy_->RoundTrips();
+    return subjects;
+  };
+  std::vector<std::string> expected;
+  for (int i = 0; i < kMessages; ++i) expected.push_back("many " + std::to_string(i));
+  std::size_t first = 0, second = 0;
+  EXPECT_EQ(read(&first), expected);
+  EXPECT_EQ(first, 3u) << "one UID FETCH with the texts for each read of " << kReadSize;
+  EXPECT_EQ(read(&second), expected);
+  EXPECT_EQ(second, 1u) << "the flags of every row in one UID FETCH, the texts from the cache";
+  EXPECT_EQ(Contents(*look, "Many").size(), static_cast<std::size_t>(kMessages));
+  EXPECT_EQ(look->Status("Many").unseen, static_cast<uint32_t>(kMessages)) << "never \\Seen";
+}
+
 TEST_F(ImapWithoutMoveDroppedConnectionTest, EveryMessageEndsExactlyOnceAfterADropInAMove) {
   ASSERT_FALSE(Look()->HasCapability("MOVE"));
   ScanThroughDroppedConnections(*this, {

@@ -4,6 +4,8 @@
 //   - delay each direction by a fixed time (a network's latency, both ways alike);
 //   - count the commands clients send (each tagged line; literals are skipped, not read as
 //     lines), and keep their names ("UID FETCH", "SELECT", ...);
+//   - count round trips: a command that a client sends after the server last spoke on its
+//     connection starts one; commands sent together, before an answer came, share it;
 //   - at the first (or n-th) command of a chosen name, once: drop that connection before the server
 //     sees the command; or let the server do it and drop the connection instead of passing its
 //     tagged answer on (the client never learns the outcome); or pass no more answers of the
@@ -17,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -48,6 +51,8 @@ class ImapProxy {
   // The names of the commands clients sent since the last Clear, in order: the first word
   // after the tag, two words for UID commands ("UID FETCH").
   std::vector<std::string> Commands() const;
+  // The round trips since the last Clear, over all connections.
+  std::size_t RoundTrips() const;
   void Clear();
 
  private:
@@ -70,6 +75,7 @@ class ImapProxy {
   bool failed_ = false;
   bool silent_ = false;
   std::vector<std::string> commands_;
+  std::size_t round_trips_ = 0;
 
   std::thread thread_;
 };
