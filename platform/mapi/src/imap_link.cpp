@@ -1,7 +1,7 @@
 #include "imap_link.h"
 
 #include "imap_move_journal.h"
-#include "platform/imap/password_command.h"
+#include "platform/imap/log_in.h"
 
 namespace mapi {
 namespace {
@@ -26,16 +26,13 @@ void ImapLink::ConnectLocked() {
   if (connection_) return;
   if (stall_ && std::chrono::steady_clock::now() < stalledUntil_) throw *stall_;
   selected_.reset();
-  std::string password = imap::RunPasswordCommand(account_);
   std::unique_ptr<imap::Connection> connection;
   try {
-    connection = imap::Connection::Open(account_, password);
+    connection = imap::LogIn(account_);
   } catch (const imap::Error& error) {
-    password.assign(password.size(), '\0');
     if (error.kind() == imap::ErrorKind::kTimedOut) Stalled(error);
     throw;
   }
-  password.assign(password.size(), '\0');
   SettlePendingMoves(*connection, journal_, textLimit_);
   connection_ = std::move(connection);
 }

@@ -21,6 +21,7 @@ constexpr const char* kProviderValue = "Provider";
 constexpr const char* kImapProvider = "IMAP";
 constexpr const char* kImapAccountValue = "IMAP Account";
 constexpr const char* kPasswordCommandValue = "Password Command";
+constexpr const char* kTokenCommandValue = "OAuth2 Token Command";
 constexpr const char* kCaFileValue = "CA File";
 constexpr const char* kFingerprintValue = "Fingerprint";
 constexpr const char* kInsecurePlaintextValue = "Insecure Plaintext";
@@ -135,6 +136,9 @@ HRESULT CreateImapProfile(const std::string& name, const MapiImapAccount& accoun
   if (error == ERROR_SUCCESS) {
     error = WriteString(key.get(), kPasswordCommandValue, account.passwordCommand);
   }
+  if (error == ERROR_SUCCESS) {
+    error = WriteString(key.get(), kTokenCommandValue, account.oauth2TokenCommand);
+  }
   if (error == ERROR_SUCCESS) error = WriteString(key.get(), kCaFileValue, account.caFile);
   if (error == ERROR_SUCCESS) error = WriteString(key.get(), kFingerprintValue, account.fingerprint);
   if (error == ERROR_SUCCESS) {
@@ -244,6 +248,7 @@ std::optional<MapiProfile> ReadProfile(const std::string& name) {
     if (!address) return std::nullopt;
     profile.imap.address = std::move(*address);
     profile.imap.passwordCommand = ReadString(key.get(), kPasswordCommandValue).value_or("");
+    profile.imap.oauth2TokenCommand = ReadString(key.get(), kTokenCommandValue).value_or("");
     profile.imap.caFile = ReadString(key.get(), kCaFileValue).value_or("");
     profile.imap.fingerprint = ReadString(key.get(), kFingerprintValue).value_or("");
     profile.imap.insecurePlaintext = ReadDword(key.get(), kInsecurePlaintextValue).value_or(0) != 0;

@@ -1,6 +1,6 @@
 // Stand-ins for the desktop's keyring and the user, which record what they were asked.
-#ifndef PLATFORM_CREDENTIALS_TESTS_FAKES_H
-#define PLATFORM_CREDENTIALS_TESTS_FAKES_H
+#ifndef TESTING_CREDENTIAL_FAKES_H
+#define TESTING_CREDENTIAL_FAKES_H
 
 #include <map>
 #include <optional>
@@ -56,4 +56,4 @@ class FakePrompt : public PasswordPrompt {
 
 }  // namespace credentials
 
-#endif  // PLATFORM_CREDENTIALS_TESTS_FAKES_H
+#endif  // TESTING_CREDENTIAL_FAKES_H
