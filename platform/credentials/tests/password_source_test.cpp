@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "fakes.h"
+#include "testing/credential_fakes.h"
 
 namespace credentials {
 namespace {
