@@ -7,7 +7,7 @@
 
 #include "platform/imap/connection.h"
 #include "platform/imap/error.h"
-#include "platform/imap/password_command.h"
+#include "platform/imap/log_in.h"
 #include "platform/message_queue.h"
 
 namespace {
@@ -25,12 +25,7 @@ bool IsPassing(const imap::Error& error) {
          error.kind() == imap::ErrorKind::kTimedOut || error.kind() == imap::ErrorKind::kUnreachable;
 }
 
-std::unique_ptr<imap::Connection> Connect(const imap::Account& account) {
-  std::string password = imap::RunPasswordCommand(account);
-  std::unique_ptr<imap::Connection> connection = imap::Connection::Open(account, password);
-  password.assign(password.size(), '\0');
-  return connection;
-}
+std::unique_ptr<imap::Connection> Connect(const imap::Account& account) { return imap::LogIn(account); }
 
 }  // namespace
 

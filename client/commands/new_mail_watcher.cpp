@@ -16,6 +16,7 @@ std::unique_ptr<MailWatcher> WatchInbox(const MapiProfile& profile,
   }
   imap::AccountOptions options;
   options.password_command = profile.imap.passwordCommand;
+  options.oauth2_token_command = profile.imap.oauth2TokenCommand;
   options.ca_file = profile.imap.caFile;
   options.fingerprint = profile.imap.fingerprint;
   options.insecure_plaintext = profile.imap.insecurePlaintext;

@@ -141,6 +141,11 @@ bool ImapProxy::Failed() const {
   return failed_;
 }
 
+void ImapProxy::RewriteAnswers(const std::string& pattern, const std::string& replacement) {
+  std::lock_guard lock(mutex_);
+  rewrite_.emplace(std::regex(pattern), replacement);
+}
+
 std::vector<std::string> ImapProxy::Commands() const {
   std::lock_guard lock(mutex_);
   return commands_;
@@ -277,7 +282,9 @@ void ImapProxy::Serve() {
             continue;
           }
           std::lock_guard lock(mutex_);
-          if (!silent_) link.to_client.push_back({arrived + delay_, std::string(buffer, static_cast<std::size_t>(got))});
+          std::string bytes(buffer, static_cast<std::size_t>(got));
+          if (rewrite_) bytes = std::regex_replace(bytes, rewrite_->first, rewrite_->second);
+          if (!silent_) link.to_client.push_back({arrived + delay_, std::move(bytes)});
         } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
           link.server_done = true;
         }

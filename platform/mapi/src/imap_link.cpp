@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "imap_move_journal.h"
-#include "platform/imap/password_command.h"
+#include "platform/imap/log_in.h"
 
 namespace mapi {
 namespace {
@@ -25,16 +25,13 @@ void ImapLink::ConnectLocked() {
   if (connection_) return;
   if (stall_ && std::chrono::steady_clock::now() < stalledUntil_) throw *stall_;
   selected_.reset();
-  std::string password = imap::RunPasswordCommand(account_);
   std::unique_ptr<imap::Connection> connection;
   try {
-    connection = imap::Connection::Open(account_, password);
+    connection = imap::LogIn(account_);
   } catch (const imap::Error& error) {
-    password.assign(password.size(), '\0');
     if (error.kind() == imap::ErrorKind::kTimedOut) Stalled(error);
     throw;
   }
-  password.assign(password.size(), '\0');
   SettlePendingMoves(*connection, journal_, textLimit_);
   uidNextAtLeast_.clear();
   connection_ = std::move(connection);

@@ -2,8 +2,8 @@
 // objects, one call at a time.
 //
 // The connection is opened at logon (so that a wrong password or an unverifiable certificate
-// fails the logon, in a sentence naming the account) and again, with the password command
-// run again, by the first call after it broke; after a time-out, though, every call within the
+// fails the logon, in a sentence naming the account) and again, logging in anew (log_in.h),
+// by the first call after it broke; after a time-out, though, every call within the
 // next command time-out fails at once with the same sentence, so that a server that stopped
 // answering costs one time-out, not one for each message. A call that fails throws imap::Error; the
 // caller turns it into a result code with ResultOf and keeps the sentence for GetLastError.

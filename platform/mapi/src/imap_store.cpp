@@ -166,6 +166,7 @@ bool ConfigureImapStore(const MapiProfile& profile, StoreSettings* settings) {
   last_logon_failure.clear();
   imap::AccountOptions options;
   options.password_command = profile.imap.passwordCommand;
+  options.oauth2_token_command = profile.imap.oauth2TokenCommand;
   options.ca_file = profile.imap.caFile;
   options.fingerprint = profile.imap.fingerprint;
   options.insecure_plaintext = profile.imap.insecurePlaintext;

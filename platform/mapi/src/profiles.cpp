@@ -21,6 +21,7 @@ constexpr const char* kProviderValue = "Provider";
 constexpr const char* kImapProvider = "IMAP";
 constexpr const char* kImapAccountValue = "IMAP Account";
 constexpr const char* kPasswordCommandValue = "Password Command";
+constexpr const char* kTokenCommandValue = "OAuth2 Token Command";
 constexpr const char* kCaFileValue = "CA File";
 constexpr const char* kFingerprintValue = "Fingerprint";
 constexpr const char* kInsecurePlaintextValue = "Insecure Plaintext";
@@ -118,6 +119,9 @@ HRESULT CreateImapProfile(const std::string& name, const MapiImapAccount& accoun
   if (error == ERROR_SUCCESS) error = WriteString(key.Get(), kImapAccountValue, account.address);
   if (error == ERROR_SUCCESS) {
     error = WriteString(key.Get(), kPasswordCommandValue, account.passwordCommand);
+  }
+  if (error == ERROR_SUCCESS) {
+    error = WriteString(key.Get(), kTokenCommandValue, account.oauth2TokenCommand);
   }
   if (error == ERROR_SUCCESS) error = WriteString(key.Get(), kCaFileValue, account.caFile);
   if (error == ERROR_SUCCESS) error = WriteString(key.Get(), kFingerprintValue, account.fingerprint);
@@ -228,6 +232,7 @@ std::optional<MapiProfile> ReadProfile(const std::string& name) {
     if (!address) return std::nullopt;
     profile.imap.address = std::move(*address);
     profile.imap.passwordCommand = ReadString(key.Get(), kPasswordCommandValue).value_or("");
+    profile.imap.oauth2TokenCommand = ReadString(key.Get(), kTokenCommandValue).value_or("");
     profile.imap.caFile = ReadString(key.Get(), kCaFileValue).value_or("");
     profile.imap.fingerprint = ReadString(key.Get(), kFingerprintValue).value_or("");
     profile.imap.insecurePlaintext = ReadDword(key.Get(), kInsecurePlaintextValue).value_or(0) != 0;

@@ -152,6 +152,12 @@ TEST_F(ProfileTest, NamesItsProviderAndKeepsMaildirProfilesAsTheyWere) {
   EXPECT_EQ(work->imap.fingerprint, "AB:CD");
   EXPECT_EQ(work->displayName, "Work mail");
   EXPECT_FALSE(hasValue("Work", "Password"));
+  EXPECT_EQ(work->imap.oauth2TokenCommand, "");
+  MapiImapAccount withToken;
+  withToken.address = "imaps://me@example.org";
+  withToken.oauth2TokenCommand = "oauth2 token mail";
+  ASSERT_EQ(CreateImapProfile("Token", withToken), S_OK);
+  EXPECT_EQ(ReadProfile("Token")->imap.oauth2TokenCommand, "oauth2 token mail");
 
   ASSERT_EQ(CreateProfile("Work", "/srv/work"), S_OK);
   work = ReadProfile("Work");
