@@ -1,4 +1,4 @@
-// The add-in connected to the mail client's object model, as the corvane program provides it.
+// The add-in connected to a mail client: the fake host's application, explorer and command bars.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "addin_test_support.h"
-#include "application_object.h"
 #include "corvane_events.h"
 #include "event_report.h"
 #include "platform/event_log.h"
 #include "platform/object_creation.h"
 #include "platform/shell_testing.h"
 #include "platform/toolkit.h"
+#include "testing/fake_host.h"
 #include "testing/mail_fixture.h"
 #include "vodiv_erezi.h"
 #include "vodiv_erezi_probe.h"
@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 class ConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    application_ = ApplicationObject::Create(ExplorerObject::Create());
+    application_ = FakeApplication::Create(FakeExplorer::Create());
     ASSERT_EQ(RegisterActiveObject(static_cast<_Application*>(application_.Get()),
                                    CLSID_OutlookApplication, 0, &registration_),
               S_OK);
@@ -41,7 +41,7 @@ class ConnectionTest : public ::testing::Test {
     application_->DisconnectSinks();
   }
 
-  CommandBarObject* Bar() { return application_->Explorer()->CommandBars().Find("CorvaneAddin").Get(); }
+  FakeCommandBar* Bar() { return application_->Explorer()->CommandBars().Find("CorvaneAddin").Get(); }
 
   HRESULT Connect() { return addin_->OnConnection(nullptr, ext_cm_Startup, nullptr, nullptr); }
 
@@ -60,7 +60,7 @@ class ConnectionTest : public ::testing::Test {
   const std::vector<RecordedBox>& boxes_ = recorded_.boxes();
   ScopedDebugOutputCapture debug_;
   ScopedConsoleCapture console_;
-  ComPtr<ApplicationObject> application_;
+  ComPtr<FakeApplication> application_;
   DWORD registration_ = 0;
   ComPtr<_IDTExtensibility2> addin_;
   VodivErezi* object_ = nullptr;
@@ -79,7 +79,7 @@ TEST_F(ConnectionTest, ConnectsAndInstallsTheToolbar) {
   EXPECT_EQ(VodivEreziProbe::ExplorerWindow(*object_), nullptr);  // a console explorer has no window
   EXPECT_EQ(debug_.text(), "OnConnection\n");
 
-  CommandBarObject* bar = Bar();
+  FakeCommandBar* bar = Bar();
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->Position(), msoBarTop);
   EXPECT_TRUE(bar->Visible());
@@ -157,7 +157,7 @@ TEST_F(ConnectionTest, CancelledSettingsEndWithoutAFurtherBox) {
 
 TEST_F(ConnectionTest, NoExplorerFailsTheToolbar) {
   RevokeActiveObject(registration_, nullptr);
-  application_ = ApplicationObject::Create(nullptr);
+  application_ = FakeApplication::Create(nullptr);
   RegisterActiveObject(static_cast<_Application*>(application_.Get()), CLSID_OutlookApplication, 0,
                        &registration_);
   EXPECT_EQ(Connect(), E_FAIL);
@@ -179,7 +179,7 @@ TEST_F(ConnectionTest, EventsReachTheirHandlers) {
   RegCloseKey(settings);
 
   mail_.Deliver("", "new", "1.a.host", "Subject: hello\n\nanything at all\n");
-  CommandBarControlsObject& controls = Bar()->Controls();
+  FakeControls& controls = Bar()->Controls();
   EXPECT_EQ(controls.FindButton("Scan for Spam")->Click(), S_OK);
   EXPECT_EQ(mail_.Files("", "new").size(), 1u);  // not above the threshold held, 0.9
 
@@ -235,7 +235,7 @@ TEST_F(ConnectionTest, AValueThatCannotBeUsedLeavesOnlyTheOptionsCommandWorking)
   EXPECT_NE(problem.find("\"Table Read Size\""), std::string::npos) << problem;
 
   mail_.Deliver("", "new", "1.a.host", "Subject: hello\n\nanything at all\n");
-  CommandBarControlsObject& controls = Bar()->Controls();
+  FakeControls& controls = Bar()->Controls();
   EXPECT_EQ(controls.FindButton("Scan for Spam")->Click(), S_OK);
   EXPECT_EQ(controls.FindButton("Train Spam Filter")->Click(), S_OK);
   EXPECT_EQ(application_->FireNewMail(), S_OK);  // waits for the settings, silently
