@@ -1,6 +1,6 @@
 // Throughput and memory of the add-in's Inbox scan on real mail: N messages of the corpus are
 // delivered unread into a fresh Maildir, the classifier is trained on the whole corpus, and
-// VodivErezi::ScanInbox runs once over the Inbox through MAPI, moving what scores as spam.
+// ScanInbox runs once over the Inbox through MAPI, moving what scores as spam.
 //
 //   scan_inbox_bench [N]         scans N messages (default: all of the corpus)
 //   scan_inbox_bench --list [N]  prints the corpus files those N messages are copied from
@@ -39,7 +39,8 @@
 #include "discard_cout.h"
 #include "storewick_binding.h"
 #include "testing/mail_fixture.h"
-#include "vodiv_erezi.h"
+#include "inbox_scan.h"
+#include "training_state.h"
 
 namespace fs = std::filesystem;
 
@@ -225,16 +226,11 @@ int Scan(const std::vector<CorpusFile>& corpus, const std::vector<CorpusFile>& i
     std::cerr << "cannot open the store or make " << kSpamFolderPath << "\n";
     return 1;
   }
-  ComPtr<IVodivErezi> part;
-  if (VodivErezi::Create(nullptr, IVodivErezi::iid, part.PutVoid()) != S_OK) {
-    std::cerr << "cannot create the add-in object\n";
-    return 1;
-  }
-  auto* addin = static_cast<VodivErezi*>(part.Get());
-  addin->m_pStore = store.Get();
-  addin->m_strSpamFolder = kSpamFolderPath;
-  addin->m_strTrainingFile = trainingFile;
-  addin->LoadTraining();
+  settings::Values settings;
+  settings.spamFolder = kSpamFolderPath;
+  settings.trainingFile = trainingFile;
+  Quastor filter;
+  const HeldTraining held = LoadTraining(filter, settings.trainingFile);
   const std::optional<TableMemory> table = MeasureContentsTable(store.Get());
 
   ::malloc_trim(0);
@@ -245,7 +241,7 @@ int Scan(const std::vector<CorpusFile>& corpus, const std::vector<CorpusFile>& i
   {
     DiscardCout discard;
     const auto start = std::chrono::steady_clock::now();
-    addin->ScanInbox();
+    ScanInbox(store.Get(), settings, filter, held);
     seconds = std::chrono::steady_clock::now() - start;
   }
   const long peak = StatusKb("VmHWM");
@@ -260,8 +256,8 @@ int Scan(const std::vector<CorpusFile>& corpus, const std::vector<CorpusFile>& i
             << "bytes: " << delivered->bytes << "\n"
             << "largest message: " << delivered->largest << "\n"
             << "spam: " << spam << "\n"
-            << "table read size: " << addin->m_nTableReadSize << "\n"
-            << "spam threshold: " << addin->m_fSpamThreshold << "\n"
+            << "table read size: " << settings.tableReadSize << "\n"
+            << "spam threshold: " << settings.spamThreshold << "\n"
             << "seconds: " << seconds.count() << "\n"
             << "messages/s: " << static_cast<double>(inbox.size()) / seconds.count() << "\n"
             << "MB/s: " << static_cast<double>(delivered->bytes) / 1e6 / seconds.count() << "\n"

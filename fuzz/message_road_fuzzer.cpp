@@ -81,7 +81,7 @@ std::vector<std::string> ListedEntryIds() {
   table->Restrict(&unread, 0);
   std::vector<std::string> ids;
   for (;;) {
-    RowBatch rows;
+    RowSet rows;
     if (FAILED(table->QueryRows(100, 0, rows.Put()))) std::abort();
     if (rows->cRows == 0) break;
     for (ULONG i = 0; i < rows->cRows; ++i) {

@@ -23,6 +23,12 @@ packages=(
   gnutls-bin
   dovecot-core
   dovecot-imapd
+  # an IMAP password kept in the desktop's keyring (libsecret); its tests run gnome-keyring's
+  # Secret Service on a private session bus
+  libsecret-1-dev
+  gnome-keyring
+  dbus-daemon
+  dbus-bin
   # the delivery test: Dovecot's LDA runs corvane filter from a Sieve script (extprograms)
   dovecot-sieve
   # the toolkit's desktop back end and the explorer window (Qt 6 Widgets, the SVG icons) and

@@ -55,10 +55,11 @@ lintian --fail-on error "$deb" >"$work/lintian.txt" 2>&1 || {
 }
 grep -E '^[EW]:' "$work/lintian.txt" >&2 || true
 
-# The dependencies: what dpkg-shlibdeps found and the Qt widgets runtime.
+# The dependencies: what dpkg-shlibdeps found (libsecret for the keyring among them) and the Qt
+# widgets runtime.
 depends="$(dpkg-deb -f "$deb" Depends)"
 names="$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')"
-for package in libc6 libstdc++6 libgmime-3.0-0 libxml2 libsqlite3-0 libqt6widgets6; do
+for package in libc6 libstdc++6 libgmime-3.0-0 libxml2 libsqlite3-0 libsecret-1-0 libqt6widgets6; do
   grep -qxF "$package" <<<"$names" || fail "no $package in Depends: $depends"
 done
 [ -z "$(dpkg-deb -f "$deb" Recommends)" ] ||

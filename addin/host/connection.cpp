@@ -7,27 +7,12 @@
 #include "resources.h"
 #include "storewick_binding.h"
 #include "vodiv_erezi.h"
-
-namespace {
-
-// Shows the wait cursor and puts the one it replaced back on every way out.
-class WaitCursor {
- public:
-  WaitCursor() : previous_(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-  ~WaitCursor() { SetCursor(previous_); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-
- private:
-  HCURSOR previous_;
-};
-
-}  // namespace
+#include "wait_cursor.h"
 
 HRESULT VodivErezi::OnConnection(IDispatch*, ext_ConnectMode, IDispatch*, SAFEARRAY**) {
   OutputDebugString("OnConnection\n");
   m_strProductName = LoadResourceString(IDS_PROJNAME).value_or("");
-  WaitCursor wait;
+  const WaitCursor wait;
   // A failed connection gives up the store and the session at once: nothing would log the
   // session off otherwise, and a later logon in this process would share it.
   const auto release = [this] {
@@ -49,7 +34,7 @@ HRESULT VodivErezi::OnConnection(IDispatch*, ext_ConnectMode, IDispatch*, SAFEAR
   // The result is not examined: without a running mail client the toolbar step fails.
   CoCreateInstance(CLSID_OutlookApplication, nullptr, CLSCTX_SERVER, _Application::iid,
                    m_pApplication.PutVoid());
-  std::string profile = m_strMapiProfile;
+  std::string profile = m_settings.mapiProfile;
   if (FAILED(MAPILogonEx(0, profile.data(), nullptr, MAPI_EXTENDED | MAPI_NO_MAIL, &m_pSession))) {
     return fail("Failed to logon to Outlook profile");
   }

@@ -7,6 +7,7 @@
 #include "platform/toolkit.h"
 #include "resources.h"
 #include "vodiv_erezi.h"
+#include "wait_cursor.h"
 
 namespace {
 
@@ -16,14 +17,6 @@ struct ButtonSpec {
   const char* tooltip;
   const char* tag;
   int faceId;
-};
-
-constexpr ButtonSpec kButtons[] = {
-    {&VodivErezi::m_pTrainButton, "Train Spam Filter", "Train the spam filter with data.",
-     "Tag for Train", 1758},
-    {&VodivErezi::m_pScanButton, "Scan for Spam", "Scan Inbox for spam.", "Tag for Scan", 1760},
-    {&VodivErezi::m_pOptionsButton, "Spam Filter Options", "Modify spam filter options.",
-     "Tag for Options", 1761},
 };
 
 // Sets a string property through a BSTR made for the call.
@@ -49,6 +42,14 @@ HRESULT SetUpButton(CommandBarButton* button, const ButtonSpec& spec) {
 }  // namespace
 
 HRESULT VodivErezi::InstallToolbar() {
+  static constexpr ButtonSpec kButtons[] = {
+      {&VodivErezi::m_pTrainButton, "Train Spam Filter", "Train the spam filter with data.",
+       "Tag for Train", 1758},
+      {&VodivErezi::m_pScanButton, "Scan for Spam", "Scan Inbox for spam.", "Tag for Scan",
+       1760},
+      {&VodivErezi::m_pOptionsButton, "Spam Filter Options", "Modify spam filter options.",
+       "Tag for Options", 1761},
+  };
   if (!m_pApplication) return E_FAIL;
   ComPtr<_Explorer> explorer;
   HRESULT hr = m_pApplication->ActiveExplorer(explorer.Put());
@@ -90,9 +91,8 @@ HRESULT VodivErezi::InstallToolbar() {
 }
 
 void VodivErezi::OnScanClick(IDispatch*, VARIANT_BOOL*) {
-  const HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  const WaitCursor wait;
   ScanInbox();
-  SetCursor(previous);
 }
 
 void VodivErezi::OnOptionsClick(IDispatch*, VARIANT_BOOL*) {

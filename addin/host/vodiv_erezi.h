@@ -3,13 +3,12 @@
 #ifndef ADDIN_VODIV_EREZI_H
 #define ADDIN_VODIV_EREZI_H
 
-#include <list>
 #include <optional>
 #include <string>
 
 #include "event_sink.h"
 #include "identities.h"
-#include "options_sheet.h"
+#include "options_pages.h"
 #include "platform/com_ptr.h"
 #include "platform/dispatch.h"
 #include "platform/dispatch_stubs.h"
@@ -21,7 +20,9 @@
 #include "platform/outlook.h"
 #include "platform/registry.h"
 #include "quastor.h"
-#include "quastor_training_check.h"
+#include "settings_load.h"
+#include "settings_values.h"
+#include "training_state.h"
 
 // The object's own dual interface; it adds nothing to IDispatch.
 struct IVodivErezi : IDispatch {
@@ -61,21 +62,9 @@ class VodivErezi final : public DispatchStubs<IVodivErezi>,
   HRESULT OnStartupComplete(SAFEARRAY** custom) override;
   HRESULT OnBeginShutdown(SAFEARRAY** custom) override;
 
-  // Reads the settings into the object, writing defaults back where a value is missing, and
-  // makes sure a MAPI profile, a spam folder and at least one nonspam folder are set, sending
-  // the user to the options sheet when they cannot be established. False when the user
-  // cancelled the sheet while a required setting was missing, or when a stored value or the
-  // registry cannot be used (told in a message box and an error event; a stored value also
-  // sets m_settingsRepair). A "NonSpam Bias" or "Combination Max" of another type, and a
-  // nonspam folder value that is no string, are ignored with a warning event. Both folder
-  // checks run, whatever the first gives.
+  // Reads the settings into the object (see settings::LoadSettings): the settings, the filter's
+  // parameters and m_settingsRepair.
   bool LoadSettings();
-  bool CheckSpamFolder(HKEY settingsKey);
-  bool CheckNonSpamFolders(const std::string& settingsKeyPath);
-  // Ends a settings load with `problem`: a message box and an error event. With `repairOn`,
-  // the problem is a stored value that the page `repairOn` of the options sheet can mend, and
-  // it is kept in m_settingsRepair. Returns false.
-  bool StopLoadingSettings(const std::string& problem, std::optional<OptionsPage> repairOn);
 
   // Adds the command bar "<product>Addin" with its three buttons to the active explorer.
   HRESULT InstallToolbar();
@@ -83,31 +72,24 @@ class VodivErezi final : public DispatchStubs<IVodivErezi>,
   // The event handlers.
   void OnScanClick(IDispatch* ctrl, VARIANT_BOOL* cancelDefault);
   void OnOptionsClick(IDispatch* ctrl, VARIANT_BOOL* cancelDefault);
-  // Rebuilds the classifier from the nonspam folders and the spam folder, showing progress.
-  // Trains nothing, keeping the previous training, when no message of a side was counted or
-  // none of a side could be read, and says why in a message box and the event log.
+  // The commands, on the object's settings, classifier and store: RunTraining (the progress
+  // dialog owned by the explorer's window), ScanInbox, LoadTraining (into m_training) and
+  // WhyTrainingUnfit, as mail/run_training.h, inbox_scan.h and training_state.h have them.
   void RunTraining();
-  // Scores every unread message of the Inbox and moves those scoring above the spam threshold
-  // into the spam folder. Refuses, saying why in the event log, when the training held is not
-  // fit to filter with (see WhyTrainingUnfit) or the spam folder cannot be opened.
   void ScanInbox();
-  // Loads the training file into m_filter and records what it holds in m_training; reports a
-  // file that cannot be used to the event log. A missing file is no training, not an error.
   void LoadTraining();
-  // Why m_filter must not be used to filter (no training, damaged training data, a side
-  // without messages, a cancelled training run), with what to do about it; empty when it may.
   std::string WhyTrainingUnfit() const;
-  // Shows the options sheet with `pages`, `selected` selected when the set holds it (else the
-  // set's first page); IDOK or IDCANCEL. When OK or Apply committed a page, reports
-  // kEventSettingsSaved.
+  // The options sheet (see options_sheet.h), owned by the explorer's window.
   int ShowOptions(OptionsPageSet pages, OptionsPage selected = OptionsPage::kGeneral);
 
   // Routes an event that sink `sink` received: NewMail (sink 1) and Click (sinks 2 to 4) reach
   // their handlers; every other event is answered S_OK and changes nothing.
   HRESULT DispatchEvent(SinkNumber sink, DISPID member, DISPPARAMS* params);
 
-  // Fields, in the order the object's contract gives them; the operations of the add-in read
-  // and write them directly.
+ private:
+  friend struct VodivEreziProbe;  // the object's own tests look at its state
+
+  // Fields, in the order the object's contract gives them, the settings gathered in one value.
   ULONG m_nReferences = 0;
   ComPtr<_Application> m_pApplication;
   ComPtr<CommandBarButton> m_pTrainButton;
@@ -115,28 +97,18 @@ class VodivErezi final : public DispatchStubs<IVodivErezi>,
   ComPtr<CommandBarButton> m_pOptionsButton;
   HWND m_hExplorerWnd = nullptr;
   Quastor m_filter;
-  std::string m_strTrainingFile;
-  std::string m_strSpamFolder;
-  std::list<std::string> m_nonSpamFolders;
-  float m_fSpamThreshold = 0.9f;
-  std::string m_strMapiProfile;
+  settings::Values m_settings;
   IMAPISession* m_pSession = nullptr;
   IMsgStore* m_pStore = nullptr;
-  DWORD m_nTableReadSize = 100;
   std::string m_strProductName;
   // Beyond the contract: what the training in m_filter holds, as LoadTraining found its file
   // or as the last training run left it, and whether that run was cancelled half-way.
-  TrainingDataCheck m_training;
-  bool m_bTrainingCancelled = false;
+  HeldTraining m_training;
   // Beyond the contract: a stored value that the last settings load could not use, and the
   // page of the options sheet that holds it. While it is set the settings are not all loaded:
   // the connection stands so that they can be mended, but only the options command works, and
   // it opens the sheet on that page. A load that succeeds clears it.
-  struct SettingsRepair {
-    OptionsPage page;
-    std::string problem;
-  };
-  std::optional<SettingsRepair> m_settingsRepair;
+  std::optional<settings::SettingsRepair> m_settingsRepair;
   bool m_bTrainingLoaded = false;  // LoadTraining has run since the connection
 
   // The event sinks, each keeping the cookie of its subscription.
@@ -145,7 +117,6 @@ class VodivErezi final : public DispatchStubs<IVodivErezi>,
   EventSink m_scanSink{*this, SinkNumber::kScanButton, DIID__CommandBarButtonEvents};
   EventSink m_optionsSink{*this, SinkNumber::kOptionsButton, DIID__CommandBarButtonEvents};
 
- private:
   // The object's own IUnknown: never delegates, and is what an aggregate holds.
   class InnerUnknown final : public IUnknown {
    public:

@@ -1,15 +1,17 @@
-// VodivErezi::ScanInbox: the filtering of unread Inbox mail.
+#include "inbox_scan.h"
+
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "event_report.h"
 #include "message_text.h"
-#include "message_text_pipeline.h"
+#include "platform/com_ptr.h"
 #include "platform/message_queue.h"
+#include "read_ahead.h"
 #include "storewick_binding.h"
 #include "table_rows.h"
-#include "vodiv_erezi.h"
 
 namespace {
 
@@ -69,13 +71,15 @@ bool QuitRequested() {
 
 }  // namespace
 
-void VodivErezi::ScanInbox() {
+void ScanInbox(IMsgStore* store, const settings::Values& settings, Quastor& filter,
+               const HeldTraining& held) {
   // Training with a side that counted no message scores every message as that side's
   // opposite: not a single message may move on it.
-  if (const std::string why = WhyTrainingUnfit(); !why.empty()) {
+  if (const std::string why = WhyTrainingUnfit(held, settings); !why.empty()) {
     ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventScanNotRun, why);
     return;
   }
+  const std::string& spamFolderPath = settings.spamFolder;
   // A store out of reach (an IMAP server that stopped answering) ends the scan with one
   // record: every later call would fail the same way, so no message is to blame.
   const auto storeUnreachable = [](HRESULT result, IMAPIProp* failing) {
@@ -84,17 +88,17 @@ void VodivErezi::ScanInbox() {
     return true;
   };
   ComPtr<IMAPIFolder> inbox;
-  if (const HRESULT opened = storewick::OpenInbox(m_pStore, inbox.Put()); FAILED(opened)) {
-    storeUnreachable(opened, m_pStore);
+  if (const HRESULT opened = storewick::OpenInbox(store, inbox.Put()); FAILED(opened)) {
+    storeUnreachable(opened, store);
     return;
   }
   ComPtr<IMAPIFolder> spamFolder;
-  if (const HRESULT opened = storewick::OpenFolder(m_pStore, m_strSpamFolder, spamFolder.Put());
+  if (const HRESULT opened = storewick::OpenFolder(store, spamFolderPath, spamFolder.Put());
       FAILED(opened)) {
-    if (storeUnreachable(opened, m_pStore)) return;
+    if (storeUnreachable(opened, store)) return;
     ReportAddinEvent(
         EVENTLOG_ERROR_TYPE, kEventScanNotRun,
-        "the spam folder " + m_strSpamFolder + " cannot be opened; nothing was scanned");
+        "the spam folder " + spamFolderPath + " cannot be opened; nothing was scanned");
     return;
   }
   ComPtr<IMAPITable> table;
@@ -114,69 +118,55 @@ void VodivErezi::ScanInbox() {
 
   // Messages are read and turned into text on threads of their own while this one scores and
   // moves them, strictly in the table's order, one after the other, as a plain loop would.
-  IMsgStore* store = m_pStore;
-  MessageTextPipeline texts(
-      [store](const std::string& entryId) { return ReadMessageText(store, entryId); });
-  for (;;) {
-    RowBatch rows;
-    const HRESULT queried = table->QueryRows(static_cast<LONG>(m_nTableReadSize), 0, rows.Put());
-    if (FAILED(queried)) {
-      storeUnreachable(queried, inbox.Get());
-      break;
+  const auto scan = [&](const SRow& row, MessageText read) {
+    if (QuitRequested()) return false;
+    if (!HasEntryId(row)) return true;
+    SBinary entryId = row.lpProps[0].Value.bin;
+    if (read.reading == MessageReading::kGone) return true;  // nothing left to filter
+    if (read.reading == MessageReading::kUnreachable) {
+      ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventStoreUnreachable, read.failure);
+      return false;
     }
-    if (rows->cRows == 0) break;
-    for (ULONG i = 0; i < rows->cRows; ++i) {
-      if (std::optional<std::string> entryId = EntryIdOf(rows->aRow[i])) {
-        texts.Add(std::move(*entryId));
-      }
+    if (read.reading == MessageReading::kUnreadable) {
+      ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventMessageUnreadable,
+                       "A message in the Inbox could not be read, so it was not scanned: " +
+                           read.failure);
+      return true;
     }
-    for (ULONG i = 0; i < rows->cRows; ++i) {
-      if (QuitRequested()) return;
-      const SRow& row = rows->aRow[i];
-      if (!HasEntryId(row)) continue;
-      SBinary entryId = row.lpProps[0].Value.bin;
-      MessageText read = texts.Take();
-      if (read.reading == MessageReading::kGone) continue;  // nothing left to filter
-      if (read.reading == MessageReading::kUnreachable) {
-        ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventStoreUnreachable, read.failure);
-        return;
-      }
-      if (read.reading == MessageReading::kUnreadable) {
-        ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventMessageUnreadable,
-                         "A message in the Inbox could not be read, so it was not scanned: " +
-                             read.failure);
-        continue;
-      }
-      std::stringstream text(std::move(read.text));
-      const float score = m_filter.ProcessMail(text);
-      if (!(score > m_fSpamThreshold)) continue;  // never moves a score that is not a number
-      HRESULT checkFailure = S_OK;
-      std::optional<std::string> checked = UnreadAndKeptNow(m_pStore, entryId, &checkFailure);
-      if (storeUnreachable(checkFailure, m_pStore)) return;
-      if (!checked) {
-        ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventMessageLeft,
-                         "A message was left in the Inbox: it was read, deleted or moved "
-                         "before it could be moved to " + m_strSpamFolder);
-        continue;
-      }
-      SBinary exact{static_cast<ULONG>(checked->size()), reinterpret_cast<LPBYTE>(checked->data())};
-      ENTRYLIST list{1, &exact};
-      const HRESULT moved =
-          inbox->CopyMessages(&list, nullptr, spamFolder.Get(), 0, nullptr, MESSAGE_MOVE);
-      if (SUCCEEDED(moved)) {
-        ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventMessageMoved,
-                         "A message was moved to " + m_strSpamFolder);
-      } else if (storeUnreachable(moved, inbox.Get())) {
-        return;  // that move is the store's to finish or undo when it is reached again
-      } else if (moved == MAPI_E_NOT_FOUND) {  // renamed (a flag set) or gone since the check
-        ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventMessageLeft,
-                         "A message was left in the Inbox: it was read, deleted or moved "
-                         "before it could be moved to " + m_strSpamFolder);
-      } else if (FAILED(moved)) {
-        ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventMoveFailed,
-                         "Could not move a message to " + m_strSpamFolder + ": " +
-                             FailureReason(inbox.Get(), moved));
-      }
+    std::stringstream text(std::move(read.text));
+    const float score = filter.ProcessMail(text);
+    if (!(score > settings.spamThreshold)) return true;  // never moves a score that is not a number
+    HRESULT checkFailure = S_OK;
+    std::optional<std::string> checked = UnreadAndKeptNow(store, entryId, &checkFailure);
+    if (storeUnreachable(checkFailure, store)) return false;
+    if (!checked) {
+      ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventMessageLeft,
+                       "A message was left in the Inbox: it was read, deleted or moved "
+                       "before it could be moved to " + spamFolderPath);
+      return true;
     }
-  }
+    SBinary exact{static_cast<ULONG>(checked->size()), reinterpret_cast<LPBYTE>(checked->data())};
+    ENTRYLIST list{1, &exact};
+    const HRESULT moved =
+        inbox->CopyMessages(&list, nullptr, spamFolder.Get(), 0, nullptr, MESSAGE_MOVE);
+    if (SUCCEEDED(moved)) {
+      ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventMessageMoved,
+                       "A message was moved to " + spamFolderPath);
+    } else if (storeUnreachable(moved, inbox.Get())) {
+      return false;  // that move is the store's to finish or undo when it is reached again
+    } else if (moved == MAPI_E_NOT_FOUND) {  // renamed (a flag set) or gone since the check
+      ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventMessageLeft,
+                       "A message was left in the Inbox: it was read, deleted or moved "
+                       "before it could be moved to " + spamFolderPath);
+    } else if (FAILED(moved)) {
+      ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventMoveFailed,
+                       "Could not move a message to " + spamFolderPath + ": " +
+                           FailureReason(inbox.Get(), moved));
+    }
+    return true;
+  };
+  // A table that could be read no further otherwise ends the scan with the rows it gave.
+  const HRESULT read =
+      ReadAhead(table.Get(), settings.tableReadSize, store, [] { return true; }, scan);
+  if (FAILED(read)) storeUnreachable(read, inbox.Get());
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "event_report.h"
-#include "vodiv_erezi.h"
+#include "training_state.h"
 
 namespace {
 
@@ -23,36 +23,35 @@ std::string JoinFolders(const std::list<std::string>& folders) {
 
 }  // namespace
 
-void VodivErezi::LoadTraining() {
-  m_training = LoadCheckedTrainingData(m_filter, m_strTrainingFile);
-  m_bTrainingCancelled = false;
-  if (m_training.state == TrainingDataCheck::State::kDamaged ||
-      m_training.state == TrainingDataCheck::State::kUnreadable) {
-    ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventTrainingDataDamaged,
-                     DamagedText(m_training, m_strTrainingFile));
+HeldTraining LoadTraining(Quastor& filter, const std::string& file) {
+  HeldTraining held{LoadCheckedTrainingData(filter, file), false};
+  if (held.check.state == TrainingDataCheck::State::kDamaged ||
+      held.check.state == TrainingDataCheck::State::kUnreadable) {
+    ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventTrainingDataDamaged, DamagedText(held.check, file));
   }
+  return held;
 }
 
-std::string VodivErezi::WhyTrainingUnfit() const {
-  const std::string fileSpam = "; run `corvane train` after filing spam in " + m_strSpamFolder;
-  if (m_bTrainingCancelled) {
+std::string WhyTrainingUnfit(const HeldTraining& held, const settings::Values& settings) {
+  const std::string fileSpam = "; run `corvane train` after filing spam in " + settings.spamFolder;
+  if (held.cancelled) {
     return "the last training run was cancelled before it finished; run `corvane train` again";
   }
-  switch (m_training.state) {
+  switch (held.check.state) {
     case TrainingDataCheck::State::kAbsent:
-      return "no training data at " + m_strTrainingFile + fileSpam;
+      return "no training data at " + settings.trainingFile + fileSpam;
     case TrainingDataCheck::State::kUnreadable:
     case TrainingDataCheck::State::kDamaged:
-      return DamagedText(m_training, m_strTrainingFile) + fileSpam;
+      return DamagedText(held.check, settings.trainingFile) + fileSpam;
     case TrainingDataCheck::State::kWhole:
       break;
   }
-  const std::string fileNonSpam = "mail that is not spam in " + JoinFolders(m_nonSpamFolders);
-  if (m_training.spamMessages == 0 && m_training.nonSpamMessages == 0) {
+  const std::string fileNonSpam = "mail that is not spam in " + JoinFolders(settings.nonSpamFolders);
+  if (held.check.spamMessages == 0 && held.check.nonSpamMessages == 0) {
     return "the training holds no spam and no nonspam messages" + fileSpam + " and " + fileNonSpam;
   }
-  if (m_training.spamMessages == 0) return "the training holds no spam messages" + fileSpam;
-  if (m_training.nonSpamMessages == 0) {
+  if (held.check.spamMessages == 0) return "the training holds no spam messages" + fileSpam;
+  if (held.check.nonSpamMessages == 0) {
     return "the training holds no nonspam messages; run `corvane train` after filing " +
            fileNonSpam;
   }

@@ -54,7 +54,7 @@ std::optional<std::string> LoadResourceString(unsigned id) {
     case IDS_PROJNAME:
       return "Corvane";
     case IDS_SETTINGS_KEY:
-      return "Software\\Orlenby\\Corvane";
+      return kSettingsKeyText;
     default:
       return std::nullopt;
   }

@@ -1,4 +1,4 @@
-// VodivErezi::LoadSettings and its two folder checks.
+// LoadSettings and its two folder checks.
 //
 // A value that is there is used as it is or not at all: one that cannot be used, or a registry
 // that cannot be read or written, ends the load with a message box and an event saying what
@@ -15,31 +15,12 @@
 #include "platform/toolkit.h"
 #include "settings_key.h"
 #include "settings_reading.h"
+#include "settings_load.h"
 #include "storewick_binding.h"
-#include "vodiv_erezi.h"
+
+namespace settings {
 
 namespace {
-
-// Closes a registry key on every way out.
-class OpenKey {
- public:
-  OpenKey() = default;
-  ~OpenKey() { Close(); }
-  OpenKey(const OpenKey&) = delete;
-  OpenKey& operator=(const OpenKey&) = delete;
-  HKEY* Put() {
-    Close();
-    return &key_;
-  }
-  HKEY get() const { return key_; }
-  void Close() {
-    if (key_ != nullptr) RegCloseKey(key_);
-    key_ = nullptr;
-  }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 // The default training file: <documents>/<product>/training.dat; the product's directory is
 // made on the way, and the documents folder too, which a fresh account may not have yet (a
@@ -71,7 +52,7 @@ std::optional<std::string> InboxPath(IMsgStore* store) {
 
 // Tells of a stored value passed over.
 void WarnIgnored(const std::string& problem) {
-  ReportAddinEvent(EVENTLOG_WARNING_TYPE, kEventSettingInvalid, settings::IgnoredValue(problem));
+  ReportAddinEvent(EVENTLOG_WARNING_TYPE, kEventSettingInvalid, IgnoredValue(problem));
 }
 
 // The problem with a write of a default that failed with `status`, when the database itself
@@ -79,33 +60,57 @@ void WarnIgnored(const std::string& problem) {
 std::optional<std::string> WriteProblem(LONG status, const std::string& keyName,
                                         const char* valueName) {
   if (!RegIsDatabaseFailure(status)) return std::nullopt;
-  return settings::RegistryProblem(status, "The value \"" + std::string(valueName) + "\" under " +
+  return RegistryProblem(status, "The value \"" + std::string(valueName) + "\" under " +
                                                keyName + " cannot be written");
 }
+
+// One load: its inputs, and what it changes.
+class Loader {
+ public:
+  Loader(const LoadContext& context, Values& values, Quastor& filter,
+         std::optional<SettingsRepair>& repair)
+      : context_(context), values_(values), filter_(filter), repair_(repair) {}
+
+  bool Run();
+
+ private:
+  bool CheckSpamFolder(HKEY settingsKey);
+  bool CheckNonSpamFolders(const std::string& settingsKeyPath);
+  // Ends the load with `problem`: a message box and an error event. With `repairOn`, the
+  // problem is a stored value that the page `repairOn` of the options sheet can mend, and it
+  // is kept as the repair. Returns false.
+  bool StopLoadingSettings(const std::string& problem, std::optional<OptionsPage> repairOn);
+  int ShowOptions(OptionsPageSet pages) const { return context_.showOptions(pages); }
+
+  const LoadContext& context_;
+  Values& values_;
+  Quastor& filter_;
+  std::optional<SettingsRepair>& repair_;
+};
 
 }  // namespace
 
 // Tells the user `problem` the way the connection's other errors are told, and reports it to
 // the event log for a host without windows, before the box (as the training's refusal does).
-bool VodivErezi::StopLoadingSettings(const std::string& problem,
+bool Loader::StopLoadingSettings(const std::string& problem,
                                      std::optional<OptionsPage> repairOn) {
-  const std::string caption = m_strProductName + " Initialization";
+  const std::string caption = context_.productName + " Initialization";
   ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventSettingInvalid, problem);
   MessageBox(nullptr, problem.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
-  if (repairOn) m_settingsRepair = SettingsRepair{*repairOn, problem};
+  if (repairOn) repair_ = SettingsRepair{*repairOn, problem};
   return false;
 }
 
-bool VodivErezi::LoadSettings() {
-  const std::string keyName = settings::SettingsKeyName();
-  OpenKey settingsKey;
-  if (const LONG status = settings::OpenSettingsKey(settingsKey.Put()); status != ERROR_SUCCESS) {
+bool Loader::Run() {
+  const std::string keyName = SettingsKeyName();
+  ScopedKey settingsKey;
+  if (const LONG status = OpenSettingsKey(settingsKey.Put()); status != ERROR_SUCCESS) {
     return StopLoadingSettings(
-        settings::RegistryProblem(status, "The key " + keyName + " cannot be opened"),
+        RegistryProblem(status, "The key " + keyName + " cannot be opened"),
         std::nullopt);
   }
-  const HKEY key = settingsKey.get();
-  const settings::KeyReader values(key, keyName);
+  const HKEY key = settingsKey.Get();
+  const KeyReader values(key, keyName);
   const auto stop = [this](const std::string& problem) {
     return StopLoadingSettings(problem, std::nullopt);
   };
@@ -115,151 +120,151 @@ bool VodivErezi::LoadSettings() {
                                reading.unusable() ? std::optional(page) : std::nullopt);
   };
 
-  const auto trainingFile = values.String(settings::kTrainingFile);
+  const auto trainingFile = values.String(kTrainingFile);
   if (trainingFile.failed()) return refuse(trainingFile, OptionsPage::kGeneral);
   if (trainingFile.value) {
-    m_strTrainingFile = *trainingFile.value;
+    values_.trainingFile = *trainingFile.value;
   } else {
-    m_strTrainingFile = DefaultTrainingFile(m_strProductName);
-    const LONG status = settings::WriteString(key, settings::kTrainingFile, m_strTrainingFile);
-    if (const auto problem = WriteProblem(status, keyName, settings::kTrainingFile)) {
+    values_.trainingFile = DefaultTrainingFile(context_.productName);
+    const LONG status = WriteString(key, kTrainingFile, values_.trainingFile);
+    if (const auto problem = WriteProblem(status, keyName, kTrainingFile)) {
       return stop(*problem);
     }
   }
 
-  const auto tableReadSize = values.Dword(settings::kTableReadSize, settings::kLowestTableReadSize,
-                                          settings::kHighestTableReadSize);
+  const auto tableReadSize = values.Dword(kTableReadSize, kLowestTableReadSize,
+                                          kHighestTableReadSize);
   if (tableReadSize.failed()) return refuse(tableReadSize, OptionsPage::kGeneral);
   if (tableReadSize.value) {
-    m_nTableReadSize = *tableReadSize.value;
+    values_.tableReadSize = *tableReadSize.value;
   } else {  // the size held stays, and is remembered
     const LONG status =
-        RegSetValueEx(key, settings::kTableReadSize, 0, REG_DWORD,
-                      reinterpret_cast<const BYTE*>(&m_nTableReadSize), sizeof m_nTableReadSize);
-    if (const auto problem = WriteProblem(status, keyName, settings::kTableReadSize)) {
+        RegSetValueEx(key, kTableReadSize, 0, REG_DWORD,
+                      reinterpret_cast<const BYTE*>(&values_.tableReadSize), sizeof values_.tableReadSize);
+    if (const auto problem = WriteProblem(status, keyName, kTableReadSize)) {
       return stop(*problem);
     }
   }
 
-  const auto bias = values.Float(settings::kNonSpamBias, settings::kLowestNonSpamBias,
-                                 settings::kHighestNonSpamBias);
+  const auto bias = values.Float(kNonSpamBias, kLowestNonSpamBias,
+                                 kHighestNonSpamBias);
   // The two filter parameters are taken only as stored by the Filter Options page; of another
   // type, they leave the classifier as it is.
-  if (bias.fault == settings::Fault::kWrongType) {
+  if (bias.fault == Fault::kWrongType) {
     WarnIgnored(bias.problem);
   } else if (bias.failed()) {
     return refuse(bias, OptionsPage::kFilter);
   }
-  if (bias.value) m_filter.SetNonSpamBiasFactor(*bias.value);
+  if (bias.value) filter_.SetNonSpamBiasFactor(*bias.value);
 
   const auto combinationMax = values.Dword(
-      settings::kCombinationMax, settings::kLowestCombinationMax, settings::kHighestCombinationMax);
-  if (combinationMax.fault == settings::Fault::kWrongType) {
+      kCombinationMax, kLowestCombinationMax, kHighestCombinationMax);
+  if (combinationMax.fault == Fault::kWrongType) {
     WarnIgnored(combinationMax.problem);
   } else if (combinationMax.failed()) {
     return refuse(combinationMax, OptionsPage::kFilter);
   }
-  if (combinationMax.value) m_filter.SetCombinationMax(*combinationMax.value);
+  if (combinationMax.value) filter_.SetCombinationMax(*combinationMax.value);
 
   // An absent threshold leaves the one held.
-  const auto threshold = values.Float(settings::kSpamThreshold, settings::kLowestSpamThreshold,
-                                      settings::kHighestSpamThreshold);
+  const auto threshold = values.Float(kSpamThreshold, kLowestSpamThreshold,
+                                      kHighestSpamThreshold);
   if (threshold.failed()) return refuse(threshold, OptionsPage::kFilter);
-  if (threshold.value) m_fSpamThreshold = *threshold.value;
+  if (threshold.value) values_.spamThreshold = *threshold.value;
 
   for (;;) {
-    const auto profile = values.String(settings::kMapiProfile);
+    const auto profile = values.String(kMapiProfile);
     if (profile.failed()) return refuse(profile, OptionsPage::kGeneral);
     if (profile.value) {
-      m_strMapiProfile = *profile.value;
+      values_.mapiProfile = *profile.value;
       break;
     }
-    OpenKey profiles;
-    const LONG opened = RegOpenKeyEx(HKEY_CURRENT_USER, settings::kProfilesKey, 0,
+    ScopedKey profiles;
+    const LONG opened = RegOpenKeyEx(HKEY_CURRENT_USER, kProfilesKey, 0,
                                      KEY_READ | KEY_WRITE, profiles.Put());
-    const std::string profilesName = std::string("HKEY_CURRENT_USER\\") + settings::kProfilesKey;
+    const std::string profilesName = std::string("HKEY_CURRENT_USER\\") + kProfilesKey;
     if (opened == ERROR_SUCCESS) {
       const auto defaultProfile =
-          settings::KeyReader(profiles.get(), profilesName).String(settings::kDefaultProfile);
+          KeyReader(profiles.Get(), profilesName).String(kDefaultProfile);
       // Mended by choosing a profile on the General page, which is read before this one.
       if (defaultProfile.failed()) return refuse(defaultProfile, OptionsPage::kGeneral);
       if (defaultProfile.value) {
         const LONG status =
-            settings::WriteString(key, settings::kMapiProfile, *defaultProfile.value);
+            WriteString(key, kMapiProfile, *defaultProfile.value);
         if (status == ERROR_SUCCESS) continue;
-        if (const auto problem = WriteProblem(status, keyName, settings::kMapiProfile)) {
+        if (const auto problem = WriteProblem(status, keyName, kMapiProfile)) {
           return stop(*problem);
         }
       }
     } else if (opened != ERROR_FILE_NOT_FOUND) {
       return stop(
-          settings::RegistryProblem(opened, "The key " + profilesName + " cannot be opened"));
+          RegistryProblem(opened, "The key " + profilesName + " cannot be opened"));
     }
     if (ShowOptions(OptionsPageSet::kGeneralPageOnly) != IDOK) return false;
   }
 
   // Both checks run, so that one load tells of both.
   const bool spamFolderSet = CheckSpamFolder(key);
-  const bool nonSpamFoldersSet = CheckNonSpamFolders(settings::SettingsKeyPath());
+  const bool nonSpamFoldersSet = CheckNonSpamFolders(SettingsKeyPath());
   if (!spamFolderSet || !nonSpamFoldersSet) return false;
-  m_settingsRepair.reset();
+  repair_.reset();
   return true;
 }
 
-bool VodivErezi::CheckSpamFolder(HKEY settingsKey) {
-  const std::string keyName = settings::SettingsKeyName();
-  const settings::KeyReader values(settingsKey, keyName);
+bool Loader::CheckSpamFolder(HKEY settingsKey) {
+  const std::string keyName = SettingsKeyName();
+  const KeyReader values(settingsKey, keyName);
   for (;;) {
-    const auto spamFolder = values.String(settings::kSpamFolder);
+    const auto spamFolder = values.String(kSpamFolder);
     if (spamFolder.failed()) {
       return StopLoadingSettings(spamFolder.problem, spamFolder.unusable()
                                                          ? std::optional(OptionsPage::kFolder)
                                                          : std::nullopt);
     }
     if (spamFolder.value) {
-      m_strSpamFolder = *spamFolder.value;  // taken without looking it up in the store
+      values_.spamFolder = *spamFolder.value;  // taken without looking it up in the store
       return true;
     }
-    if (const auto inbox = InboxPath(m_pStore)) {
+    if (const auto inbox = InboxPath(context_.store)) {
       const std::size_t slash = inbox->rfind('/');
       const std::string path = (slash == std::string::npos ? *inbox : inbox->substr(0, slash)) +
-                               "/" + settings::kDefaultSpamFolderName;
-      if (storewick::VerifyFolderPath(m_pStore, path, true)) {
-        const LONG status = settings::WriteString(settingsKey, settings::kSpamFolder, path);
+                               "/" + kDefaultSpamFolderName;
+      if (storewick::VerifyFolderPath(context_.store, path, true)) {
+        const LONG status = WriteString(settingsKey, kSpamFolder, path);
         if (status == ERROR_SUCCESS) continue;
-        if (const auto problem = WriteProblem(status, keyName, settings::kSpamFolder)) {
+        if (const auto problem = WriteProblem(status, keyName, kSpamFolder)) {
           return StopLoadingSettings(*problem, std::nullopt);
         }
         // The folder exists but cannot be remembered: use it for this session rather than
         // asking again and again.
-        m_strSpamFolder = path;
+        values_.spamFolder = path;
         return true;
       }
     }
     if (ShowOptions(OptionsPageSet::kFolderPageOnly) != IDOK) {
-      const std::string text = "A spam folder must be selected for " + m_strProductName +
-                               " to work properly.  " + m_strProductName + " will now unload.";
-      MessageBox(nullptr, text.c_str(), m_strProductName.c_str(), MB_OK);
+      const std::string text = "A spam folder must be selected for " + context_.productName +
+                               " to work properly.  " + context_.productName + " will now unload.";
+      MessageBox(nullptr, text.c_str(), context_.productName.c_str(), MB_OK);
       return false;
     }
   }
 }
 
-bool VodivErezi::CheckNonSpamFolders(const std::string& settingsKeyPath) {
-  OpenKey folders;
-  const std::string path = settingsKeyPath + "\\" + settings::kNonSpamFolders;
+bool Loader::CheckNonSpamFolders(const std::string& settingsKeyPath) {
+  ScopedKey folders;
+  const std::string path = settingsKeyPath + "\\" + kNonSpamFolders;
   const std::string keyName = "HKEY_CURRENT_USER\\" + path;
   if (const LONG status =
           RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                          KEY_READ | KEY_WRITE, nullptr, folders.Put(), nullptr);
       status != ERROR_SUCCESS) {
     return StopLoadingSettings(
-        settings::RegistryProblem(status, "The key " + keyName + " cannot be opened"),
+        RegistryProblem(status, "The key " + keyName + " cannot be opened"),
         std::nullopt);
   }
-  const settings::KeyReader values(folders.get(), keyName);
+  const KeyReader values(folders.Get(), keyName);
 
-  m_nonSpamFolders.clear();
+  values_.nonSpamFolders.clear();
   // Lists the folders from the first value; a value that is no string names no folder and is
   // passed over. The problem that ended the enumeration, if one did.
   const auto enumerate = [&]() -> std::string {
@@ -270,7 +275,7 @@ bool VodivErezi::CheckNonSpamFolders(const std::string& settingsKeyPath) {
       if (folder.failed()) {
         WarnIgnored(folder.problem);
       } else {
-        m_nonSpamFolders.push_back(*folder.value);
+        values_.nonSpamFolders.push_back(*folder.value);
       }
     }
   };
@@ -278,22 +283,22 @@ bool VodivErezi::CheckNonSpamFolders(const std::string& settingsKeyPath) {
     return StopLoadingSettings(problem, std::nullopt);
   }
 
-  if (m_nonSpamFolders.empty()) {
-    if (const auto inbox = InboxPath(m_pStore)) {
+  if (values_.nonSpamFolders.empty()) {
+    if (const auto inbox = InboxPath(context_.store)) {
       // Named after the Inbox, unless a value passed over has that name already.
-      const std::string name = settings::NewNonSpamFolderValueName(folders.get(), *inbox);
-      const LONG status = settings::WriteString(folders.get(), name.c_str(), *inbox);
+      const std::string name = NewNonSpamFolderValueName(folders.Get(), *inbox);
+      const LONG status = WriteString(folders.Get(), name.c_str(), *inbox);
       if (const auto problem = WriteProblem(status, keyName, name.c_str())) {
         return StopLoadingSettings(*problem, std::nullopt);
       }
-      m_nonSpamFolders.push_back(*inbox);
+      values_.nonSpamFolders.push_back(*inbox);
     }
   }
-  while (m_nonSpamFolders.empty()) {
+  while (values_.nonSpamFolders.empty()) {
     if (ShowOptions(OptionsPageSet::kFolderPageOnly) != IDOK) {
       const std::string text = "You must specify at least one nonspam folder.  " +
-                               m_strProductName + " will now unload.";
-      MessageBox(nullptr, text.c_str(), m_strProductName.c_str(), MB_OK);
+                               context_.productName + " will now unload.";
+      MessageBox(nullptr, text.c_str(), context_.productName.c_str(), MB_OK);
       return false;
     }
     // Read again from the first value: the page may have removed values passed over, and the
@@ -304,3 +309,10 @@ bool VodivErezi::CheckNonSpamFolders(const std::string& settingsKeyPath) {
   }
   return true;
 }
+
+bool LoadSettings(const LoadContext& context, Values& values, Quastor& filter,
+                  std::optional<SettingsRepair>& repair) {
+  return Loader(context, values, filter, repair).Run();
+}
+
+}  // namespace settings

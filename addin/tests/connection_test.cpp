@@ -1,4 +1,4 @@
-// The add-in connected to the mail client's object model, as the corvane program provides it.
+// The add-in connected to a mail client: the fake host's application, explorer and command bars.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "addin_test_support.h"
-#include "application_object.h"
 #include "corvane_events.h"
 #include "event_report.h"
 #include "platform/event_log.h"
 #include "platform/object_creation.h"
 #include "platform/shell_testing.h"
 #include "platform/toolkit.h"
+#include "testing/fake_host.h"
 #include "testing/mail_fixture.h"
 #include "vodiv_erezi.h"
+#include "vodiv_erezi_probe.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 class ConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    application_ = ApplicationObject::Create(ExplorerObject::Create());
+    application_ = FakeApplication::Create(FakeExplorer::Create());
     ASSERT_EQ(RegisterActiveObject(static_cast<_Application*>(application_.Get()),
                                    CLSID_OutlookApplication, 0, &registration_),
               S_OK);
@@ -40,7 +41,7 @@ class ConnectionTest : public ::testing::Test {
     application_->DisconnectSinks();
   }
 
-  CommandBarObject* Bar() { return application_->Explorer()->CommandBars().Find("CorvaneAddin").Get(); }
+  FakeCommandBar* Bar() { return application_->Explorer()->CommandBars().Find("CorvaneAddin").Get(); }
 
   HRESULT Connect() { return addin_->OnConnection(nullptr, ext_cm_Startup, nullptr, nullptr); }
 
@@ -59,7 +60,7 @@ class ConnectionTest : public ::testing::Test {
   const std::vector<RecordedBox>& boxes_ = recorded_.boxes();
   ScopedDebugOutputCapture debug_;
   ScopedConsoleCapture console_;
-  ComPtr<ApplicationObject> application_;
+  ComPtr<FakeApplication> application_;
   DWORD registration_ = 0;
   ComPtr<_IDTExtensibility2> addin_;
   VodivErezi* object_ = nullptr;
@@ -72,13 +73,13 @@ TEST_F(ConnectionTest, ConnectsAndInstallsTheToolbar) {
   ASSERT_EQ(Connect(), S_OK);
   EXPECT_EQ(GetCursor(), before);
   EXPECT_TRUE(boxes_.empty());
-  EXPECT_EQ(object_->m_strProductName, "Corvane");
-  EXPECT_NE(object_->m_pSession, nullptr);
-  EXPECT_NE(object_->m_pStore, nullptr);
-  EXPECT_EQ(object_->m_hExplorerWnd, nullptr);  // a console explorer has no window
+  EXPECT_EQ(VodivEreziProbe::ProductName(*object_), "Corvane");
+  EXPECT_NE(VodivEreziProbe::Session(*object_), nullptr);
+  EXPECT_NE(VodivEreziProbe::Store(*object_), nullptr);
+  EXPECT_EQ(VodivEreziProbe::ExplorerWindow(*object_), nullptr);  // a console explorer has no window
   EXPECT_EQ(debug_.text(), "OnConnection\n");
 
-  CommandBarObject* bar = Bar();
+  FakeCommandBar* bar = Bar();
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->Position(), msoBarTop);
   EXPECT_TRUE(bar->Visible());
@@ -125,9 +126,9 @@ TEST_F(ConnectionTest, ConnectsAndInstallsTheToolbar) {
   EXPECT_EQ(addin_->OnDisconnection(ext_dm_HostShutdown, nullptr), S_OK);
   EXPECT_EQ(application_->SinkCount(), 0u);
   for (const auto& button : buttons) EXPECT_EQ(button->SinkCount(), 0u);
-  EXPECT_EQ(object_->m_scanSink.cookie(), EventSink::kNoCookie);
-  EXPECT_EQ(object_->m_pStore, nullptr);
-  EXPECT_EQ(object_->m_pSession, nullptr);
+  EXPECT_EQ(VodivEreziProbe::ScanSink(*object_).cookie(), EventSink::kNoCookie);
+  EXPECT_EQ(VodivEreziProbe::Store(*object_), nullptr);
+  EXPECT_EQ(VodivEreziProbe::Session(*object_), nullptr);
   EXPECT_EQ(debug_.text(), "OnConnection\nOnDisconnection\n");
 }
 
@@ -156,7 +157,7 @@ TEST_F(ConnectionTest, CancelledSettingsEndWithoutAFurtherBox) {
 
 TEST_F(ConnectionTest, NoExplorerFailsTheToolbar) {
   RevokeActiveObject(registration_, nullptr);
-  application_ = ApplicationObject::Create(nullptr);
+  application_ = FakeApplication::Create(nullptr);
   RegisterActiveObject(static_cast<_Application*>(application_.Get()), CLSID_OutlookApplication, 0,
                        &registration_);
   EXPECT_EQ(Connect(), E_FAIL);
@@ -178,21 +179,21 @@ TEST_F(ConnectionTest, EventsReachTheirHandlers) {
   RegCloseKey(settings);
 
   mail_.Deliver("", "new", "1.a.host", "Subject: hello\n\nanything at all\n");
-  CommandBarControlsObject& controls = Bar()->Controls();
+  FakeControls& controls = Bar()->Controls();
   EXPECT_EQ(controls.FindButton("Scan for Spam")->Click(), S_OK);
   EXPECT_EQ(mail_.Files("", "new").size(), 1u);  // not above the threshold held, 0.9
 
   // Options on a console: the sheet counts as cancelled, so nothing is reloaded.
   EXPECT_EQ(controls.FindButton("Spam Filter Options")->Click(), S_OK);
-  EXPECT_EQ(object_->m_fSpamThreshold, 0.9f);
-  object_->m_fSpamThreshold = 0.1f;
+  EXPECT_EQ(VodivEreziProbe::Settings(*object_).spamThreshold, 0.9f);
+  VodivEreziProbe::Settings(*object_).spamThreshold = 0.1f;
 
   // Other events and other members are answered and ignored.
   DISPPARAMS none{nullptr, nullptr, 0, 0};
-  EXPECT_EQ(object_->m_scanSink.Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr,
+  EXPECT_EQ(VodivEreziProbe::ScanSink(*object_).Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr,
                                        nullptr),
             S_OK);
-  EXPECT_EQ(object_->m_applicationSink.Invoke(0xF004, IID_NULL, 0, DISPATCH_METHOD, &none,
+  EXPECT_EQ(VodivEreziProbe::ApplicationSink(*object_).Invoke(0xF004, IID_NULL, 0, DISPATCH_METHOD, &none,
                                               nullptr, nullptr, nullptr),
             S_OK);
   EXPECT_EQ(mail_.Files("", "new").size(), 1u);
@@ -204,7 +205,7 @@ TEST_F(ConnectionTest, EventsReachTheirHandlers) {
   mail_.Deliver("", "cur", "2.a.host:2,S", "Subject: lunch\n\nlunch at noon\n");
   EXPECT_EQ(controls.FindButton("Train Spam Filter")->Click(), S_OK);
   Quastor saved;
-  const TrainingDataCheck file = LoadCheckedTrainingData(saved, object_->m_strTrainingFile);
+  const TrainingDataCheck file = LoadCheckedTrainingData(saved, VodivEreziProbe::Settings(*object_).trainingFile);
   EXPECT_EQ(file.state, TrainingDataCheck::State::kWhole);
   EXPECT_EQ(file.nonSpamMessages, 1u);
   EXPECT_EQ(file.spamMessages, 1u);
@@ -226,15 +227,15 @@ TEST_F(ConnectionTest, AValueThatCannotBeUsedLeavesOnlyTheOptionsCommandWorking)
   ScopedEventLogCapture events;
   ASSERT_EQ(Connect(), S_OK);
   ASSERT_NE(Bar(), nullptr);
-  ASSERT_TRUE(object_->m_settingsRepair);
-  EXPECT_EQ(object_->m_settingsRepair->page, OptionsPage::kGeneral);
-  EXPECT_FALSE(object_->m_bTrainingLoaded);
+  ASSERT_TRUE(VodivEreziProbe::Repair(*object_));
+  EXPECT_EQ(VodivEreziProbe::Repair(*object_)->page, OptionsPage::kGeneral);
+  EXPECT_FALSE(VodivEreziProbe::TrainingLoaded(*object_));
   ASSERT_EQ(boxes_.size(), 1u);
   const std::string problem = boxes_[0].text;
   EXPECT_NE(problem.find("\"Table Read Size\""), std::string::npos) << problem;
 
   mail_.Deliver("", "new", "1.a.host", "Subject: hello\n\nanything at all\n");
-  CommandBarControlsObject& controls = Bar()->Controls();
+  FakeControls& controls = Bar()->Controls();
   EXPECT_EQ(controls.FindButton("Scan for Spam")->Click(), S_OK);
   EXPECT_EQ(controls.FindButton("Train Spam Filter")->Click(), S_OK);
   EXPECT_EQ(application_->FireNewMail(), S_OK);  // waits for the settings, silently
@@ -271,7 +272,7 @@ TEST_P(TrainingFileAtConnection, ConnectsReportsDamageAndScansOnlyWithWholeTrain
   mail_.Deliver("", "new", "1.a.host", "Subject: hello\n\nanything at all\n");
   ScopedEventLogCapture events;
   ASSERT_EQ(Connect(), S_OK);
-  EXPECT_EQ(object_->m_training.state, GetParam().state);
+  EXPECT_EQ(VodivEreziProbe::Training(*object_).check.state, GetParam().state);
   std::string reported = GetParam().reported;
   if (const std::size_t file = reported.find("<file>"); file != std::string::npos) {
     reported.replace(file, 6, DefaultTrainingFile().string());
@@ -285,7 +286,7 @@ TEST_P(TrainingFileAtConnection, ConnectsReportsDamageAndScansOnlyWithWholeTrain
     EXPECT_EQ(events.records()[0].text, reported);
   }
 
-  object_->m_fSpamThreshold = 0.0f;  // whatever is scored moves
+  VodivEreziProbe::Settings(*object_).spamThreshold = 0.0f;  // whatever is scored moves
   EXPECT_EQ(Bar()->Controls().FindButton("Scan for Spam")->Click(), S_OK);
   EXPECT_EQ(mail_.Files("Corvane", "new").size(), GetParam().scans ? 1u : 0u);
   const bool refused = !events.records().empty() &&
@@ -320,8 +321,8 @@ TEST_F(ConnectionTest, DisconnectionSurvivesAReleasedApplication) {
   EXPECT_EQ(addin_->OnDisconnection(ext_dm_HostShutdown, nullptr), S_OK);
   EXPECT_NE(debug_.text().find("Another plug-in has released the Application object!"),
             std::string::npos);
-  EXPECT_EQ(object_->m_pStore, nullptr);  // given up all the same
-  EXPECT_EQ(object_->m_pSession, nullptr);
+  EXPECT_EQ(VodivEreziProbe::Store(*object_), nullptr);  // given up all the same
+  EXPECT_EQ(VodivEreziProbe::Session(*object_), nullptr);
 }
 
 TEST_F(ConnectionTest, NotificationsOnlyTellTheDebugger) {
@@ -329,7 +330,7 @@ TEST_F(ConnectionTest, NotificationsOnlyTellTheDebugger) {
   EXPECT_EQ(addin_->OnStartupComplete(nullptr), S_OK);
   EXPECT_EQ(addin_->OnBeginShutdown(nullptr), S_OK);
   EXPECT_EQ(debug_.text(), "OnAddInsUpdate\nOnStartupComplete\nOnBeginShutdown\n");
-  EXPECT_TRUE(object_->m_strProductName.empty());
+  EXPECT_TRUE(VodivEreziProbe::ProductName(*object_).empty());
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "addin_test_support.h"
+#include "inbox_scan.h"
+#include "run_training.h"
 #include "storewick_binding.h"
 #include "testing/mail_fixture.h"
 #include "testing/word_corpus.h"
-#include "vodiv_erezi.h"
+#include "training_progress_dlg.h"
 
 namespace {
 
@@ -56,14 +58,12 @@ class HiddenSpam : public ::testing::TestWithParam<HiddenSpamCase> {
       mail_.Deliver("Spam", "cur", "200" + n + ".spam:2,S", CorpusMessage("WIN", kSpamWords, i));
     }
     ASSERT_EQ(storewick::OpenDefaultMessageStore(mail_.session(), store_.Put()), S_OK);
-    ASSERT_EQ(VodivErezi::Create(nullptr, IVodivErezi::iid, part_.PutVoid()), S_OK);
-    addin_ = static_cast<VodivErezi*>(part_.Get());
-    addin_->m_pStore = store_.Get();
-    addin_->m_nonSpamFolders = {"Mailbox/Ham"};
-    addin_->m_strSpamFolder = "Mailbox/Spam";
-    addin_->m_strTrainingFile = mail_.dir().File("training.dat");
+    settings_.nonSpamFolders = {"Mailbox/Ham"};
+    settings_.spamFolder = "Mailbox/Spam";
+    settings_.trainingFile = mail_.dir().File("training.dat");
     saved_ = std::cout.rdbuf(quiet_.rdbuf());
-    addin_->RunTraining();
+    TrainingProgressDlg progress(nullptr);
+    RunTraining(store_.Get(), settings_, filter_, held_, progress);
   }
   void TearDown() override { std::cout.rdbuf(saved_); }
 
@@ -71,8 +71,9 @@ class HiddenSpam : public ::testing::TestWithParam<HiddenSpamCase> {
   RecordedMessageBoxes boxes_;
   ScopedConsoleCapture console_;
   ComPtr<IMsgStore> store_;
-  ComPtr<IVodivErezi> part_;
-  VodivErezi* addin_ = nullptr;
+  settings::Values settings_;
+  Quastor filter_;
+  HeldTraining held_;
   std::ostringstream quiet_;
   std::streambuf* saved_ = nullptr;
 };
@@ -80,7 +81,7 @@ class HiddenSpam : public ::testing::TestWithParam<HiddenSpamCase> {
 TEST_P(HiddenSpam, IsScoredAsSpamAndMoved) {
   mail_.Deliver("", "new", "300.inbox-spam", GetParam().message);
   mail_.Deliver("", "new", "301.inbox-ham", CorpusMessage("Agenda", kHamWords, 7));
-  addin_->ScanInbox();
+  ScanInbox(store_.Get(), settings_, filter_, held_);
   EXPECT_EQ(mail_.Files("Spam", "new"), std::vector<std::string>{"300.inbox-spam"});
   EXPECT_EQ(mail_.Files("", "new"), std::vector<std::string>{"301.inbox-ham"});
 }

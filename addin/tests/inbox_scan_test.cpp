@@ -13,12 +13,13 @@
 
 #include "corvane_events.h"
 #include "event_report.h"
+#include "inbox_scan.h"
 #include "platform/event_log.h"
 #include "platform/message_queue.h"
 #include "storewick_binding.h"
 #include "testing/mail_fixture.h"
 #include "testing/scoped_permission_checks.h"
-#include "vodiv_erezi.h"
+#include "training_state.h"
 
 namespace {
 
@@ -57,38 +58,38 @@ class InboxScanTest : public ::testing::Test {
   void SetUp() override {
     mail_.MakeFolder("Corvane");
     ASSERT_EQ(storewick::OpenDefaultMessageStore(mail_.session(), store_.Put()), S_OK);
-    ASSERT_EQ(VodivErezi::Create(nullptr, IVodivErezi::iid, part_.PutVoid()), S_OK);
-    addin_ = static_cast<VodivErezi*>(part_.Get());
-    addin_->m_pStore = store_.Get();
-    addin_->m_strSpamFolder = "Mailbox/Corvane";
-    addin_->m_nonSpamFolders = {"Mailbox/Inbox"};
+    settings_.spamFolder = "Mailbox/Corvane";
+    settings_.nonSpamFolders = {"Mailbox/Inbox"};
     // "spammy" scores 0.95, "hammy" 0.05; with one token combined a message scores exactly
     // its most interesting token's probability.
-    addin_->m_strTrainingFile = mail_.dir().File("training.dat");
-    WriteTextFile(addin_->m_strTrainingFile,
+    settings_.trainingFile = mail_.dir().File("training.dat");
+    WriteTextFile(settings_.trainingFile,
                   "0 4\r\n0 2\r\n3\r\nhammy 0.05\r\nlow 0.01\r\nspammy 0.95\r\n");
-    addin_->LoadTraining();
-    addin_->m_filter.SetCombinationMax(1);
+    held_ = LoadTraining(filter_, settings_.trainingFile);
+    filter_.SetCombinationMax(1);
     saved_ = std::cout.rdbuf(quiet_.rdbuf());
   }
   void TearDown() override { std::cout.rdbuf(saved_); }
 
+  void Scan() { ScanInbox(store_.Get(), settings_, filter_, held_); }
+
   MailFixture mail_;
   ComPtr<IMsgStore> store_;
-  ComPtr<IVodivErezi> part_;
-  VodivErezi* addin_ = nullptr;
+  settings::Values settings_;
+  Quastor filter_;
+  HeldTraining held_;
   std::ostringstream quiet_;
   std::streambuf* saved_ = nullptr;
 };
 
 TEST_F(InboxScanTest, MovesOnlyScoresStrictlyAboveTheThreshold) {
   mail_.Deliver("", "new", "1.a.host", Message("spammy"));
-  addin_->m_fSpamThreshold = 0.95f;
-  addin_->ScanInbox();
+  settings_.spamThreshold = 0.95f;
+  Scan();
   EXPECT_EQ(mail_.Files("", "new").size(), 1u);  // equal is not above
 
-  addin_->m_fSpamThreshold = std::nextafter(0.95f, 0.0f);
-  addin_->ScanInbox();
+  settings_.spamThreshold = std::nextafter(0.95f, 0.0f);
+  Scan();
   EXPECT_TRUE(mail_.Files("", "new").empty());
   // Moved as it was: still unread, same file name.
   EXPECT_EQ(mail_.Files("Corvane", "new"), std::vector<std::string>{"1.a.host"});
@@ -102,23 +103,23 @@ TEST_F(InboxScanTest, ScoreThatIsNotANumberNeverMoves) {
     training += "h" + std::to_string(i) + " 0.99\r\nl" + std::to_string(i) + " 0.01\r\n";
     words += "h" + std::to_string(i) + " l" + std::to_string(i) + " ";
   }
-  WriteTextFile(addin_->m_strTrainingFile, training);
-  addin_->LoadTraining();
-  addin_->m_filter.SetCombinationMax(46);
+  WriteTextFile(settings_.trainingFile, training);
+  held_ = LoadTraining(filter_, settings_.trainingFile);
+  filter_.SetCombinationMax(46);
   std::istringstream probe(words);
-  ASSERT_TRUE(std::isnan(addin_->m_filter.ProcessMail(probe)));
+  ASSERT_TRUE(std::isnan(filter_.ProcessMail(probe)));
 
   mail_.Deliver("", "new", "1.a.host", "Subject: x\n\n" + words + "\n");
-  addin_->m_fSpamThreshold = -1.0f;
-  addin_->ScanInbox();
+  settings_.spamThreshold = -1.0f;
+  Scan();
   EXPECT_EQ(mail_.Files("", "new").size(), 1u);
 }
 
 TEST_F(InboxScanTest, ReadMessagesAreLeftAlone) {
   mail_.Deliver("", "cur", "1.a.host:2,S", Message("spammy"));
   mail_.Deliver("", "cur", "2.a.host:2,", Message("spammy"));
-  addin_->m_fSpamThreshold = 0.9f;
-  addin_->ScanInbox();
+  settings_.spamThreshold = 0.9f;
+  Scan();
   EXPECT_EQ(mail_.Files("", "cur"), std::vector<std::string>{"1.a.host:2,S"});
   EXPECT_EQ(mail_.Files("Corvane", "cur"), std::vector<std::string>{"2.a.host:2,"});
 }
@@ -127,8 +128,8 @@ TEST_F(InboxScanTest, ReadsInBatchesWhileMovingRowsOut) {
   for (int i = 0; i < 7; ++i) {
     mail_.Deliver("", "new", std::to_string(10 + i) + ".a.host", Message(i % 3 == 0 ? "hammy" : "spammy"));
   }
-  addin_->m_nTableReadSize = 2;
-  addin_->ScanInbox();
+  settings_.tableReadSize = 2;
+  Scan();
   EXPECT_EQ(mail_.Files("", "new"), (std::vector<std::string>{"10.a.host", "13.a.host", "16.a.host"}));
   EXPECT_EQ(mail_.Files("Corvane", "new").size(), 4u);
   std::size_t scored = 0;
@@ -144,7 +145,7 @@ TEST_F(InboxScanTest, MessageDeletedMidScanIsSkipped) {
   mail_.Deliver("", "new", "3.a.host", Message("spammy"));
   OnFirstOutput deleteSecond([&] { fs::remove(mail_.FolderPath("") / "new" / "2.a.host"); });
   std::cout.rdbuf(&deleteSecond);
-  addin_->ScanInbox();
+  Scan();
   std::cout.rdbuf(quiet_.rdbuf());
   EXPECT_TRUE(mail_.Files("", "new").empty());
   EXPECT_EQ(mail_.Files("Corvane", "new"), (std::vector<std::string>{"1.a.host", "3.a.host"}));
@@ -152,9 +153,9 @@ TEST_F(InboxScanTest, MessageDeletedMidScanIsSkipped) {
 
 TEST_F(InboxScanTest, MissingSpamFolderEndsTheScanAndSaysSo) {
   mail_.Deliver("", "new", "1.a.host", Message("spammy"));
-  addin_->m_strSpamFolder = "Mailbox/Nowhere";
+  settings_.spamFolder = "Mailbox/Nowhere";
   ScopedEventLogCapture events;
-  addin_->ScanInbox();
+  Scan();
   EXPECT_EQ(mail_.Files("", "new").size(), 1u);
   EXPECT_EQ(quiet_.str(), "");  // nothing was scored
   EXPECT_FALSE(fs::exists(mail_.FolderPath("Nowhere")));
@@ -167,7 +168,7 @@ TEST_F(InboxScanTest, MissingSpamFolderEndsTheScanAndSaysSo) {
 
 struct UnfitCase {
   const char* name;
-  std::function<void(VodivErezi&, const std::string& file)> hold;  // the training held
+  std::function<void(Quastor&, HeldTraining&, const std::string& file)> hold;  // the training held
   std::string why;  // the event's text, with <file> for the training file's path
 };
 
@@ -178,10 +179,10 @@ class UnfitTraining : public InboxScanTest, public ::testing::WithParamInterface
 TEST_P(UnfitTraining, ScanMovesNothingAndSaysWhy) {
   mail_.Deliver("", "new", "1.a.host", Message("spammy"));
   mail_.Deliver("", "new", "2.a.host", Message("hammy"));
-  addin_->m_fSpamThreshold = 0.0f;  // anything scored would move
-  GetParam().hold(*addin_, addin_->m_strTrainingFile);
+  settings_.spamThreshold = 0.0f;  // anything scored would move
+  GetParam().hold(filter_, held_, settings_.trainingFile);
   ScopedEventLogCapture events;
-  addin_->ScanInbox();
+  Scan();
   EXPECT_EQ(mail_.Files("", "new"), (std::vector<std::string>{"1.a.host", "2.a.host"}));
   EXPECT_TRUE(mail_.Files("Corvane", "new").empty());
   EXPECT_EQ(quiet_.str(), "");  // nothing was even scored
@@ -190,17 +191,17 @@ TEST_P(UnfitTraining, ScanMovesNothingAndSaysWhy) {
   EXPECT_EQ(events.records()[0].eventId, static_cast<DWORD>(kEventScanNotRun));
   std::string why = GetParam().why;
   if (const std::size_t file = why.find("<file>"); file != std::string::npos) {
-    why.replace(file, 6, addin_->m_strTrainingFile);
+    why.replace(file, 6, settings_.trainingFile);
   }
   EXPECT_EQ(events.records()[0].text, why);
 }
 
 // Writes `content` as the training file and loads it as a connection does.
-std::function<void(VodivErezi&, const std::string&)> Load(const std::string& content) {
-  return [content](VodivErezi& addin, const std::string& file) {
+std::function<void(Quastor&, HeldTraining&, const std::string&)> Load(const std::string& content) {
+  return [content](Quastor& filter, HeldTraining& held, const std::string& file) {
     WriteTextFile(file, content);
     ScopedEventLogCapture connectionEvents;  // the damage report has its own test
-    addin.LoadTraining();
+    held = LoadTraining(filter, file);
   };
 }
 
@@ -220,27 +221,27 @@ INSTANTIATE_TEST_SUITE_P(
         UnfitCase{"Damaged", Load("0 4\r\n0 2\r\n2\r\nhammy 0.05\r\nspammy 7\r\n"),
                   std::string("training data damaged at line 5 of <file>") + kFileSpam},
         UnfitCase{"Absent",
-                  [](VodivErezi& addin, const std::string& file) {
+                  [](Quastor& filter, HeldTraining& held, const std::string& file) {
                     fs::remove(file);
-                    addin.LoadTraining();
+                    held = LoadTraining(filter, file);
                   },
                   std::string("no training data at <file>") + kFileSpam},
         UnfitCase{"Unreadable",
-                  [](VodivErezi& addin, const std::string& file) {
+                  [](Quastor& filter, HeldTraining& held, const std::string& file) {
                     fs::remove(file);
                     fs::create_directory(file);
                     ScopedEventLogCapture connectionEvents;
-                    addin.LoadTraining();
+                    held = LoadTraining(filter, file);
                   },
                   std::string("training data cannot be read: <file>: Is a directory") + kFileSpam},
         UnfitCase{"TrainingRunCancelled",
-                  [](VodivErezi& addin, const std::string&) { addin.m_bTrainingCancelled = true; },
+                  [](Quastor&, HeldTraining& held, const std::string&) { held.cancelled = true; },
                   "the last training run was cancelled before it finished; run `corvane train` "
                   "again"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(InboxScanTest, EmptyInboxScoresNothing) {
-  addin_->ScanInbox();
+  Scan();
   EXPECT_EQ(quiet_.str(), "");
 }
 
@@ -256,7 +257,7 @@ TEST_F(InboxScanTest, MessagesReadOrDeletedBeforeTheirMoveAreLeft) {
   });
   ScopedEventLogCapture events;
   std::cout.rdbuf(&markTwo);
-  addin_->ScanInbox();
+  Scan();
   std::cout.rdbuf(quiet_.rdbuf());
   EXPECT_EQ(mail_.Files("", "cur"), (std::vector<std::string>{"1.a.host:2,S", "2.a.host:2,T"}));
   EXPECT_EQ(mail_.Files("Corvane", "new"), std::vector<std::string>{"3.a.host"});
@@ -278,11 +279,11 @@ TEST_F(InboxScanTest, AMessageThatCannotBeReadIsReportedAndLeft) {
   mail_.Deliver("", "new", "2.a.host", Message("spammy"));
   const fs::path locked = mail_.FolderPath("") / "new" / "1.a.host";
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
-  addin_->m_fSpamThreshold = 0.9f;
+  settings_.spamThreshold = 0.9f;
   ScopedEventLogCapture events;
   {
     const ScopedPermissionChecks asAnyUser;
-    addin_->ScanInbox();
+    Scan();
   }
   EXPECT_EQ(mail_.Files("", "new"), std::vector<std::string>{"1.a.host"});
   EXPECT_EQ(mail_.Files("Corvane", "new"), std::vector<std::string>{"2.a.host"});
@@ -301,10 +302,10 @@ TEST_F(InboxScanTest, AQuitRequestStopsTheScanAfterTheMessageInHand) {
   for (const char* name : {"1.a.host", "2.a.host", "3.a.host"}) {
     mail_.Deliver("", "new", name, Message("spammy"));
   }
-  addin_->m_fSpamThreshold = 0.9f;
+  settings_.spamThreshold = 0.9f;
   OnFirstOutput quit([] { PostQuitMessage(0); });
   std::cout.rdbuf(&quit);
-  addin_->ScanInbox();
+  Scan();
   std::cout.rdbuf(quiet_.rdbuf());
   EXPECT_EQ(mail_.Files("Corvane", "new").size(), 1u);
   EXPECT_EQ(mail_.Files("", "new").size(), 2u);
@@ -326,7 +327,7 @@ TEST_F(InboxScanTest, MessagesSeenButUnreadBeforeTheirMoveAreMoved) {
   });
   ScopedEventLogCapture events;
   std::cout.rdbuf(&seeBoth);
-  addin_->ScanInbox();
+  Scan();
   std::cout.rdbuf(quiet_.rdbuf());
   EXPECT_TRUE(mail_.Files("", "cur").empty());
   EXPECT_EQ(mail_.Files("Corvane", "cur"),
@@ -342,7 +343,7 @@ TEST_F(InboxScanTest, AFailedMoveIsReportedWithItsReason) {
   fs::remove_all(mail_.FolderPath("Corvane") / "new");
   WriteTextFile(mail_.FolderPath("Corvane") / "new", "");  // not a directory
   ScopedEventLogCapture events;
-  addin_->ScanInbox();
+  Scan();
   EXPECT_EQ(mail_.Files("", "new"), std::vector<std::string>{"1.a.host"});
   ASSERT_EQ(events.records().size(), 1u);
   EXPECT_EQ(events.records()[0].type, EVENTLOG_ERROR_TYPE);

@@ -12,6 +12,7 @@
 #include "registrar.h"
 #include "testing/scoped_registry.h"
 #include "vodiv_erezi.h"
+#include "vodiv_erezi_probe.h"
 
 namespace {
 
@@ -270,13 +271,14 @@ TEST(VodivErezi, NewObjectHoldsDefaults) {
   ComPtr<IVodivErezi> part;
   ASSERT_EQ(VodivErezi::Create(nullptr, IVodivErezi::iid, part.PutVoid()), S_OK);
   const auto* object = static_cast<VodivErezi*>(part.Get());
-  EXPECT_EQ(object->m_fSpamThreshold, 0.9f);
-  EXPECT_EQ(object->m_nTableReadSize, 100u);
-  EXPECT_TRUE(object->m_strTrainingFile.empty());
-  EXPECT_TRUE(object->m_strSpamFolder.empty());
-  EXPECT_TRUE(object->m_nonSpamFolders.empty());
-  EXPECT_TRUE(object->m_strProductName.empty());
-  EXPECT_EQ(object->m_pStore, nullptr);
+  const settings::Values& held = VodivEreziProbe::Settings(*object);
+  EXPECT_EQ(held.spamThreshold, 0.9f);
+  EXPECT_EQ(held.tableReadSize, 100u);
+  EXPECT_TRUE(held.trainingFile.empty());
+  EXPECT_TRUE(held.spamFolder.empty());
+  EXPECT_TRUE(held.nonSpamFolders.empty());
+  EXPECT_TRUE(VodivEreziProbe::ProductName(*object).empty());
+  EXPECT_EQ(VodivEreziProbe::Store(*object), nullptr);
   EXPECT_EQ(SubkeyCount("", HKEY_CURRENT_USER), 0u);  // no setting read or written
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,13 @@
 #include "corvane_events.h"
 #include "platform/event_log.h"
 #include "platform/registry_testing.h"
+#include "options_sheet.h"
 #include "settings_key.h"
+#include "settings_load.h"
 #include "settings_test_support.h"
 #include "storewick_binding.h"
 #include "testing/mail_fixture.h"
 #include "testing/scoped_permission_checks.h"
-#include "vodiv_erezi.h"
 
 namespace {
 
@@ -27,10 +29,13 @@ class SettingsLoadTest : public ::testing::Test, protected SettingsValues {
  protected:
   void SetUp() override {
     ASSERT_EQ(storewick::OpenDefaultMessageStore(mail_.session(), store_.Put()), S_OK);
-    ASSERT_EQ(VodivErezi::Create(nullptr, IVodivErezi::iid, part_.PutVoid()), S_OK);
-    addin_ = static_cast<VodivErezi*>(part_.Get());
-    addin_->m_pStore = store_.Get();
-    addin_->m_strProductName = "Corvane";
+    loadedFrom_ = store_.Get();
+  }
+  // A load as the connection starts it, with the options sheet shown when a setting is missing.
+  bool Load() {
+    const settings::LoadContext context{
+        loadedFrom_, "Corvane", [](OptionsPageSet pages) { return ShowOptions(nullptr, pages); }};
+    return settings::LoadSettings(context, values_, filter_, repair_);
   }
   HKEY Settings(const char* subkey = nullptr) {
     HKEY key = nullptr;
@@ -56,29 +61,31 @@ class SettingsLoadTest : public ::testing::Test, protected SettingsValues {
   RecordedMessageBoxes recorded_;
   const std::vector<RecordedBox>& boxes_ = recorded_.boxes();
   ComPtr<IMsgStore> store_;
-  ComPtr<IVodivErezi> part_;
-  VodivErezi* addin_ = nullptr;
+  IMsgStore* loadedFrom_ = nullptr;
+  settings::Values values_;
+  Quastor filter_;
+  std::optional<settings::SettingsRepair> repair_;
 };
 
 TEST_F(SettingsLoadTest, FirstStartEstablishesEveryDefault) {
-  ASSERT_TRUE(addin_->LoadSettings());
+  ASSERT_TRUE(Load());
   const std::string trainingFile = (home_ / "Documents" / "Corvane" / "training.dat").string();
-  EXPECT_EQ(addin_->m_strTrainingFile, trainingFile);
+  EXPECT_EQ(values_.trainingFile, trainingFile);
   EXPECT_EQ(Get("Training File"), std::make_pair(REG_SZ, Sz(trainingFile)));
   EXPECT_TRUE(fs::is_directory(home_ / "Documents" / "Corvane"));
   const DWORD hundred = 100;
   EXPECT_EQ(Get("Table Read Size"),
             std::make_pair(REG_DWORD, std::string(reinterpret_cast<const char*>(&hundred), 4)));
-  EXPECT_EQ(addin_->m_fSpamThreshold, 0.9f);
+  EXPECT_EQ(values_.spamThreshold, 0.9f);
   EXPECT_FALSE(Get("Spam Threshold"));
   EXPECT_FALSE(Get("NonSpam Bias"));
   EXPECT_FALSE(Get("Combination Max"));
   EXPECT_EQ(Get("MAPI Profile"), std::make_pair(REG_SZ, Sz("Test")));
-  EXPECT_EQ(addin_->m_strMapiProfile, "Test");
+  EXPECT_EQ(values_.mapiProfile, "Test");
   EXPECT_EQ(Get("Spam Folder"), std::make_pair(REG_SZ, Sz("Mailbox/Corvane")));
   EXPECT_TRUE(fs::is_directory(mail_.FolderPath("Corvane") / "new"));
   EXPECT_EQ(Get("Inbox", "NonSpam Folders"), std::make_pair(REG_SZ, Sz("Mailbox/Inbox")));
-  EXPECT_EQ(addin_->m_nonSpamFolders, std::list<std::string>{"Mailbox/Inbox"});
+  EXPECT_EQ(values_.nonSpamFolders, std::list<std::string>{"Mailbox/Inbox"});
   EXPECT_TRUE(boxes_.empty());
 }
 
@@ -93,13 +100,13 @@ TEST_F(SettingsLoadTest, StoredValuesAreReadByTheirRules) {
   Set("Work", REG_SZ, Sz("Mailbox/Work"), "NonSpam Folders");
   Set(std::string(300, 'w').c_str(), REG_SZ, Sz("Mailbox/" + std::string(5000, 'w')),
         "NonSpam Folders");
-  ASSERT_TRUE(addin_->LoadSettings());
-  EXPECT_EQ(addin_->m_strTrainingFile, trainingFile);
-  EXPECT_EQ(addin_->m_fSpamThreshold, 0.75f);
-  EXPECT_EQ(addin_->m_nTableReadSize, 500u);
-  EXPECT_EQ(addin_->m_strMapiProfile, "%PROFILE%");
-  EXPECT_EQ(addin_->m_strSpamFolder, spamFolder);
-  EXPECT_EQ(addin_->m_nonSpamFolders,
+  ASSERT_TRUE(Load());
+  EXPECT_EQ(values_.trainingFile, trainingFile);
+  EXPECT_EQ(values_.spamThreshold, 0.75f);
+  EXPECT_EQ(values_.tableReadSize, 500u);
+  EXPECT_EQ(values_.mapiProfile, "%PROFILE%");
+  EXPECT_EQ(values_.spamFolder, spamFolder);
+  EXPECT_EQ(values_.nonSpamFolders,
             (std::list<std::string>{"Mailbox/Work", "Mailbox/" + std::string(5000, 'w')}));
   // Nothing that was there has been replaced.
   EXPECT_EQ(Get("Training File"), std::make_pair(REG_SZ, Sz(trainingFile)));
@@ -164,24 +171,24 @@ TEST_F(SettingsLoadTest, NumbersAndStringsOfTheWrongKindStopTheLoadOrAreIgnored)
        "NonSpam Folders"},
       {"Work", REG_DWORD, Bytes(DWORD{1}), kIgnored, "is REG_DWORD data of 4 bytes", "NonSpam Folders"},
   };
-  ASSERT_TRUE(addin_->LoadSettings());  // the defaults are in place
+  ASSERT_TRUE(Load());  // the defaults are in place
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + (c.text != nullptr ? c.text : "used"));
     Set(c.name, c.type, c.bytes, c.subkey);
     const std::size_t boxesBefore = boxes_.size();
     ScopedEventLogCapture events;
-    const bool loaded = addin_->LoadSettings();
+    const bool loaded = Load();
     const std::string key = "HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane" +
                             (c.subkey != nullptr ? "\\" + std::string(c.subkey) : "");
     if (c.outcome != kRefused) {
       EXPECT_TRUE(loaded);
-      EXPECT_FALSE(addin_->m_settingsRepair);
+      EXPECT_FALSE(repair_);
       EXPECT_EQ(boxes_.size(), boxesBefore);
       if (c.name == std::string("Spam Threshold")) {
-        EXPECT_EQ(Bytes(addin_->m_fSpamThreshold), c.bytes);
+        EXPECT_EQ(Bytes(values_.spamThreshold), c.bytes);
       }
       if (c.name == std::string("Table Read Size")) {
-        EXPECT_EQ(Bytes(addin_->m_nTableReadSize), c.bytes);
+        EXPECT_EQ(Bytes(values_.tableReadSize), c.bytes);
       }
     }
     if (c.outcome == kUsed) {
@@ -195,7 +202,7 @@ TEST_F(SettingsLoadTest, NumbersAndStringsOfTheWrongKindStopTheLoadOrAreIgnored)
       EXPECT_TRUE(Contains(warning.text, "The value \"" + std::string(c.name) + "\" under " + key));
       EXPECT_TRUE(Contains(warning.text, c.text));
       EXPECT_TRUE(Contains(warning.text, "It is ignored."));
-      EXPECT_EQ(addin_->m_nonSpamFolders, std::list<std::string>{"Mailbox/Inbox"});
+      EXPECT_EQ(values_.nonSpamFolders, std::list<std::string>{"Mailbox/Inbox"});
     }
     if (c.outcome == kRefused) {
       EXPECT_FALSE(loaded);
@@ -212,9 +219,9 @@ TEST_F(SettingsLoadTest, NumbersAndStringsOfTheWrongKindStopTheLoadOrAreIgnored)
       EXPECT_EQ(events.records()[0].type, EVENTLOG_ERROR_TYPE);
       EXPECT_EQ(events.records()[0].eventId, static_cast<DWORD>(kEventSettingInvalid));
       EXPECT_EQ(events.records()[0].text, box.text);
-      ASSERT_TRUE(addin_->m_settingsRepair);
-      EXPECT_EQ(addin_->m_settingsRepair->page, pageOf(c.name));
-      EXPECT_EQ(addin_->m_settingsRepair->problem, box.text);
+      ASSERT_TRUE(repair_);
+      EXPECT_EQ(repair_->page, pageOf(c.name));
+      EXPECT_EQ(repair_->problem, box.text);
     }
     EXPECT_EQ(Get(c.name, c.subkey), std::make_pair(c.type, c.bytes));  // never replaced
     Delete(c.name, c.subkey);
@@ -224,7 +231,7 @@ TEST_F(SettingsLoadTest, NumbersAndStringsOfTheWrongKindStopTheLoadOrAreIgnored)
 TEST_F(SettingsLoadTest, ARefusalSaysWhatTheValueMustBe) {
   ScopedEventLogCapture events;
   Set("Spam Threshold", REG_DWORD, Bytes(DWORD{1}));
-  EXPECT_FALSE(addin_->LoadSettings());
+  EXPECT_FALSE(Load());
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text,
             "The value \"Spam Threshold\" under HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane is "
@@ -236,14 +243,14 @@ TEST_F(SettingsLoadTest, ARefusalSaysWhatTheValueMustBe) {
 // Another process in the middle of a write: the settings are read all the same, and only a
 // default that has to be written fails, with the registry's own sentence.
 TEST_F(SettingsLoadTest, ALockedRegistryIsReadAndNothingIsWritten) {
-  ASSERT_TRUE(addin_->LoadSettings());
+  ASSERT_TRUE(Load());
   const std::string locked = "The registry database " + mail_.dir().File("registry.db") +
                              " cannot be written: another program has kept it locked for too "
                              "long.";
   RegSetBusyTimeoutForTesting(50);
   {
     ASSERT_TRUE(RegHoldWriteLockForTesting());
-    EXPECT_TRUE(addin_->LoadSettings());
+    EXPECT_TRUE(Load());
     EXPECT_TRUE(boxes_.empty());
     RegReleaseWriteLockForTesting();
   }
@@ -271,7 +278,7 @@ TEST_F(SettingsLoadTest, ALockedRegistryIsReadAndNothingIsWritten) {
     ASSERT_TRUE(RegHoldWriteLockForTesting());
     const std::size_t boxesBefore = boxes_.size();
     ScopedEventLogCapture events;
-    EXPECT_FALSE(addin_->LoadSettings());
+    EXPECT_FALSE(Load());
     RegReleaseWriteLockForTesting();
     ASSERT_EQ(boxes_.size(), boxesBefore + 1);
     EXPECT_EQ(boxes_.back().text, locked);
@@ -280,14 +287,14 @@ TEST_F(SettingsLoadTest, ALockedRegistryIsReadAndNothingIsWritten) {
     EXPECT_EQ(events.records()[0].text, locked);
     EXPECT_EQ(events.records()[0].eventId, static_cast<DWORD>(kEventSettingInvalid));
     EXPECT_TRUE(c.stillAbsent());
-    ASSERT_TRUE(addin_->LoadSettings());  // unlocked, the defaults are written again
+    ASSERT_TRUE(Load());  // unlocked, the defaults are written again
   }
 }
 
 // A registry in a directory that cannot be written: the registry's own sentence, not a question
 // for a profile, and nothing written.
 TEST_F(SettingsLoadTest, ARegistryThatCannotBeOpenedIsReportedAsItIs) {
-  ASSERT_TRUE(addin_->LoadSettings());
+  ASSERT_TRUE(Load());
   Delete("Table Read Size");
   RegResetForTesting();  // the next call opens the database afresh
   const fs::path directory = mail_.dir().path();
@@ -298,7 +305,7 @@ TEST_F(SettingsLoadTest, ARegistryThatCannotBeOpenedIsReportedAsItIs) {
   std::string registryError;
   {
     ScopedPermissionChecks checks;
-    loaded = addin_->LoadSettings();
+    loaded = Load();
     registryError = RegLastDatabaseError();
   }
   fs::permissions(directory, before);
@@ -315,14 +322,14 @@ TEST_F(SettingsLoadTest, ARegistryThatCannotBeOpenedIsReportedAsItIs) {
 TEST_F(SettingsLoadTest, ReloadRebuildsTheFolderList) {
   Set("Work", REG_SZ, Sz("Mailbox/Work"), "NonSpam Folders");
   Set("Inbox", REG_SZ, Sz("Mailbox/Inbox"), "NonSpam Folders");
-  ASSERT_TRUE(addin_->LoadSettings());
+  ASSERT_TRUE(Load());
   HKEY folders = Settings("NonSpam Folders");
   RegDeleteValue(folders, "Work");
   RegCloseKey(folders);
-  addin_->m_fSpamThreshold = 0.5f;
-  ASSERT_TRUE(addin_->LoadSettings());
-  EXPECT_EQ(addin_->m_nonSpamFolders, std::list<std::string>{"Mailbox/Inbox"});
-  EXPECT_EQ(addin_->m_fSpamThreshold, 0.5f);  // absent threshold: the one held stays
+  values_.spamThreshold = 0.5f;
+  ASSERT_TRUE(Load());
+  EXPECT_EQ(values_.nonSpamFolders, std::list<std::string>{"Mailbox/Inbox"});
+  EXPECT_EQ(values_.spamThreshold, 0.5f);  // absent threshold: the one held stays
 }
 
 TEST_F(SettingsLoadTest, MissingProfileWithoutSheetCancelsSilently) {
@@ -330,14 +337,14 @@ TEST_F(SettingsLoadTest, MissingProfileWithoutSheetCancelsSilently) {
   RegOpenKeyEx(HKEY_CURRENT_USER, settings::kProfilesKey, 0, KEY_READ | KEY_WRITE, &profiles);
   RegDeleteValue(profiles, "DefaultProfile");
   RegCloseKey(profiles);
-  EXPECT_FALSE(addin_->LoadSettings());
+  EXPECT_FALSE(Load());
   EXPECT_TRUE(boxes_.empty());
   EXPECT_FALSE(Get("MAPI Profile"));
 }
 
 TEST_F(SettingsLoadTest, SpamFolderThatCannotBeMadeUnloads) {
   WriteTextFile(mail_.FolderPath("Corvane"), "a file where the folder would go");
-  EXPECT_FALSE(addin_->LoadSettings());
+  EXPECT_FALSE(Load());
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(
       boxes_[0].text,
@@ -348,8 +355,8 @@ TEST_F(SettingsLoadTest, SpamFolderThatCannotBeMadeUnloads) {
 
 TEST_F(SettingsLoadTest, NoNonSpamFolderUnloads) {
   Set("Spam Folder", REG_SZ, Sz("Mailbox/Corvane"));
-  addin_->m_pStore = nullptr;  // a store that cannot name its receive folder
-  EXPECT_FALSE(addin_->LoadSettings());
+  loadedFrom_ = nullptr;  // a store that cannot name its receive folder
+  EXPECT_FALSE(Load());
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text,
             "You must specify at least one nonspam folder.  Corvane will now unload.");
@@ -359,17 +366,17 @@ TEST_F(SettingsLoadTest, NoNonSpamFolderUnloads) {
 // establishes what it can.
 TEST_F(SettingsLoadTest, BothFolderChecksRunWhateverTheFirstGives) {
   WriteTextFile(mail_.FolderPath("Corvane"), "a file where the folder would go");
-  addin_->m_nonSpamFolders = {"Mailbox/Stale"};
-  EXPECT_FALSE(addin_->LoadSettings());
+  values_.nonSpamFolders = {"Mailbox/Stale"};
+  EXPECT_FALSE(Load());
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_TRUE(Contains(boxes_[0].text, "A spam folder must be selected"));
   EXPECT_EQ(Get("Inbox", "NonSpam Folders"), std::make_pair(REG_SZ, Sz("Mailbox/Inbox")));
-  EXPECT_EQ(addin_->m_nonSpamFolders, std::list<std::string>{"Mailbox/Inbox"});
+  EXPECT_EQ(values_.nonSpamFolders, std::list<std::string>{"Mailbox/Inbox"});
 
   Set("Spam Folder", REG_DWORD, Bytes(DWORD{1}));
   Set("Odd", REG_DWORD, Bytes(DWORD{1}), "NonSpam Folders");
   ScopedEventLogCapture events;
-  EXPECT_FALSE(addin_->LoadSettings());
+  EXPECT_FALSE(Load());
   ASSERT_EQ(events.records().size(), 2u);
   EXPECT_TRUE(Contains(events.records()[0].text, "\"Spam Folder\""));
   EXPECT_TRUE(Contains(events.records()[1].text, "\"Odd\""));
@@ -380,8 +387,8 @@ TEST_F(SettingsLoadTest, BothFolderChecksRunWhateverTheFirstGives) {
 // name: it is left as it is, beside the default.
 TEST_F(SettingsLoadTest, TheDefaultNonSpamValueLeavesAValuePassedOverAsItIs) {
   Set("inbox", REG_DWORD, Bytes(DWORD{7}), "NonSpam Folders");
-  ASSERT_TRUE(addin_->LoadSettings());
-  EXPECT_EQ(addin_->m_nonSpamFolders, std::list<std::string>{"Mailbox/Inbox"});
+  ASSERT_TRUE(Load());
+  EXPECT_EQ(values_.nonSpamFolders, std::list<std::string>{"Mailbox/Inbox"});
   EXPECT_EQ(All("NonSpam Folders"),
             (std::vector<std::pair<std::string, std::string>>{
                 {"inbox", Bytes(DWORD{7})}, {"Inbox (2)", Sz("Mailbox/Inbox")}}));

@@ -12,12 +12,15 @@
 
 #include "addin_test_support.h"
 #include "event_report.h"
+#include "inbox_scan.h"
 #include "platform/event_log.h"
 #include "platform/toolkit.h"
+#include "run_training.h"
 #include "storewick_binding.h"
 #include "testing/mail_fixture.h"
 #include "testing/scoped_permission_checks.h"
-#include "vodiv_erezi.h"
+#include "training_progress_dlg.h"
+#include "training_state.h"
 
 namespace {
 
@@ -61,14 +64,18 @@ class TrainingRunTest : public ::testing::Test {
     for (int i = 0; i < 2; ++i) Add("Ham2", "ham2-" + std::to_string(i), "family photos");
     for (int i = 0; i < 3; ++i) Add("Spam", "spam" + std::to_string(i), "cheap pills winner");
     ASSERT_EQ(storewick::OpenDefaultMessageStore(mail_.session(), store_.Put()), S_OK);
-    ASSERT_EQ(VodivErezi::Create(nullptr, IVodivErezi::iid, part_.PutVoid()), S_OK);
-    addin_ = static_cast<VodivErezi*>(part_.Get());
-    addin_->m_pStore = store_.Get();
-    addin_->m_nonSpamFolders = {"Mailbox/Ham", "Mailbox/Ham2"};
-    addin_->m_strSpamFolder = "Mailbox/Spam";
-    addin_->m_strTrainingFile = mail_.dir().File("training.dat");
-    addin_->m_nTableReadSize = 2;
+    settings_.nonSpamFolders = {"Mailbox/Ham", "Mailbox/Ham2"};
+    settings_.spamFolder = "Mailbox/Spam";
+    settings_.trainingFile = mail_.dir().File("training.dat");
+    settings_.tableReadSize = 2;
   }
+  // A run as the Train button starts it: its progress in the dialog, without an owner window.
+  void Train() {
+    TrainingProgressDlg progress(nullptr);
+    RunTraining(store_.Get(), settings_, filter_, held_, progress);
+  }
+  std::string WhyUnfit() const { return WhyTrainingUnfit(held_, settings_); }
+
   void Add(const std::string& folder, const std::string& name, const std::string& words) {
     mail_.Deliver(folder, "cur", name + ":2,S", "Subject: " + words + "\n\n" + words + "\n");
   }
@@ -76,7 +83,7 @@ class TrainingRunTest : public ::testing::Test {
   // The message counts the classifier holds now: "nonspam spam".
   std::string TrainedCounts() {
     const std::string path = mail_.dir().File("probe.dat");
-    addin_->m_filter.SaveTrainingData(path);
+    filter_.SaveTrainingData(path);
     const std::string content = ReadTextFile(path);
     const auto header = [&](std::size_t from) {
       const std::size_t space = content.find(' ', from);
@@ -93,25 +100,26 @@ class TrainingRunTest : public ::testing::Test {
   const std::vector<RecordedBox>& boxes_ = recorded_.boxes();
   ScopedConsoleCapture console_;
   ComPtr<IMsgStore> store_;
-  ComPtr<IVodivErezi> part_;
-  VodivErezi* addin_ = nullptr;
+  settings::Values settings_;
+  Quastor filter_;
+  HeldTraining held_;
 };
 
 TEST_F(TrainingRunTest, TrainsEveryFolderThenSaves) {
-  addin_->RunTraining();
-  EXPECT_TRUE(fs::exists(addin_->m_strTrainingFile));
+  Train();
+  EXPECT_TRUE(fs::exists(settings_.trainingFile));
   EXPECT_EQ(TrainedCounts(), "5 3");
   // What the add-in knows of its training is what the file now says.
-  EXPECT_EQ(addin_->m_training.state, TrainingDataCheck::State::kWhole);
-  EXPECT_EQ(addin_->m_training.nonSpamMessages, 5u);
-  EXPECT_EQ(addin_->m_training.spamMessages, 3u);
-  EXPECT_EQ(addin_->WhyTrainingUnfit(), "");
+  EXPECT_EQ(held_.check.state, TrainingDataCheck::State::kWhole);
+  EXPECT_EQ(held_.check.nonSpamMessages, 5u);
+  EXPECT_EQ(held_.check.spamMessages, 3u);
+  EXPECT_EQ(WhyUnfit(), "");
   Quastor reloaded;
-  const TrainingDataCheck file = LoadCheckedTrainingData(reloaded, addin_->m_strTrainingFile);
+  const TrainingDataCheck file = LoadCheckedTrainingData(reloaded, settings_.trainingFile);
   EXPECT_EQ(file.state, TrainingDataCheck::State::kWhole);
   EXPECT_EQ(file.nonSpamMessages, 5u);
   EXPECT_EQ(file.spamMessages, 3u);
-  EXPECT_EQ(fs::status(addin_->m_strTrainingFile).permissions() & fs::perms::all,
+  EXPECT_EQ(fs::status(settings_.trainingFile).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);  // it holds words of private mail
   const std::string shown = console_.Output();
   for (const char* line : {"Initializing...", "Processing Non Spam...", "Processing spam...",
@@ -122,8 +130,8 @@ TEST_F(TrainingRunTest, TrainsEveryFolderThenSaves) {
 }
 
 TEST_F(TrainingRunTest, FolderListedTwiceIsTrainedTwice) {
-  addin_->m_nonSpamFolders = {"Mailbox/Ham", "Mailbox/Ham"};
-  addin_->RunTraining();
+  settings_.nonSpamFolders = {"Mailbox/Ham", "Mailbox/Ham"};
+  Train();
   EXPECT_EQ(TrainedCounts(), "6 3");
 }
 
@@ -136,9 +144,9 @@ TEST_F(TrainingRunTest, UnreadMessagesOfTheInboxAreLeftOut) {
     mail_.Deliver("", "new", name, "Subject: cheap pills\n\ncheap pills\n");
   }
   mail_.Deliver("Ham", "new", "unread-ham", "Subject: notes\n\nnotes\n");
-  addin_->m_nonSpamFolders = {"Mailbox/Inbox", "Mailbox/Ham"};
+  settings_.nonSpamFolders = {"Mailbox/Inbox", "Mailbox/Ham"};
   ScopedEventLogCapture events;
-  addin_->RunTraining();
+  Train();
   EXPECT_EQ(TrainedCounts(), "6 3");  // 2 of the Inbox, all 4 of Ham
   std::vector<std::string> leftOut;
   for (const EventRecord& record : events.records()) {
@@ -151,15 +159,15 @@ TEST_F(TrainingRunTest, UnreadMessagesOfTheInboxAreLeftOut) {
             std::string::npos)
       << shown;
   EXPECT_NE(shown.find("Training Filter - 100%"), std::string::npos);  // of 9, not of 12
-  EXPECT_TRUE(fs::exists(addin_->m_strTrainingFile));
+  EXPECT_TRUE(fs::exists(settings_.trainingFile));
 }
 
 // Listing the spam folder among the nonspam folders would train each spam as both.
 TEST_F(TrainingRunTest, TheSpamFolderAmongTheNonSpamFoldersTrainsNothing) {
-  addin_->m_nonSpamFolders = {"Mailbox/Ham", "Mailbox/Spam"};
+  settings_.nonSpamFolders = {"Mailbox/Ham", "Mailbox/Spam"};
   ScopedEventLogCapture events;
-  addin_->RunTraining();
-  EXPECT_FALSE(fs::exists(addin_->m_strTrainingFile));
+  Train();
+  EXPECT_FALSE(fs::exists(settings_.trainingFile));
   const std::string why =
       "Nothing was trained: the spam folder \"Mailbox/Spam\" is also one of the nonspam "
       "folders. To train, remove it from the nonspam folders in the options, then train again. "
@@ -181,7 +189,7 @@ TEST_F(TrainingRunTest, MessagesThatCannotBeReadAreReportedAndNotTrained) {
   ScopedEventLogCapture events;
   {
     const ScopedPermissionChecks asAnyUser;
-    addin_->RunTraining();
+    Train();
   }
   EXPECT_EQ(TrainedCounts(), "4 2");
   std::vector<std::string> unreadable;
@@ -196,8 +204,8 @@ TEST_F(TrainingRunTest, MessagesThatCannotBeReadAreReportedAndNotTrained) {
                     lockedSpam.string() + ": Permission denied"}));
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, "Failed to open message entry");
-  EXPECT_EQ(addin_->m_training.nonSpamMessages, 4u);
-  EXPECT_EQ(addin_->m_training.spamMessages, 2u);
+  EXPECT_EQ(held_.check.nonSpamMessages, 4u);
+  EXPECT_EQ(held_.check.spamMessages, 2u);
 }
 
 struct CancelCase {
@@ -212,11 +220,11 @@ TEST_P(TrainingCancel, StopsAfterTheMessageInHandAndSavesNothing) {
   PumpCounter counter([](int pump) {
     if (pump == GetParam().pump) CancelLikeEscape();
   });
-  addin_->RunTraining();
+  Train();
   EXPECT_EQ(TrainedCounts(), GetParam().trained);
-  EXPECT_FALSE(fs::exists(addin_->m_strTrainingFile));
+  EXPECT_FALSE(fs::exists(settings_.trainingFile));
   // Half a training has no table to filter with: a scan says so instead of filtering.
-  EXPECT_EQ(addin_->WhyTrainingUnfit(),
+  EXPECT_EQ(WhyUnfit(),
             "the last training run was cancelled before it finished; run `corvane train` again");
 }
 
@@ -231,10 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TrainingRunTest, NonSpamFolderThatFailsEndsBeforeTraining) {
   const std::string previous = mail_.dir().File("previous.dat");
   WriteTextFile(previous, "0 0\r\n0 0\r\n1\r\nwinner 0.99\r\n");
-  addin_->m_filter.LoadTrainingData(previous);
-  addin_->m_nonSpamFolders = {"Mailbox/Ham", "Mailbox/Nowhere"};
-  addin_->m_strProductName = "Stale";  // loaded again by the run
-  addin_->RunTraining();
+  filter_.LoadTrainingData(previous);
+  settings_.nonSpamFolders = {"Mailbox/Ham", "Mailbox/Nowhere"};
+  Train();
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, "Failed to open non spam folder");
   EXPECT_EQ(boxes_[0].caption, "Corvane Training");
@@ -242,18 +249,18 @@ TEST_F(TrainingRunTest, NonSpamFolderThatFailsEndsBeforeTraining) {
   std::istringstream winner("winner ");
   std::ostringstream quiet;
   std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
-  EXPECT_EQ(addin_->m_filter.ProcessMail(winner), 0.99f);  // nothing was started
+  EXPECT_EQ(filter_.ProcessMail(winner), 0.99f);  // nothing was started
   std::cout.rdbuf(saved);
-  EXPECT_FALSE(fs::exists(addin_->m_strTrainingFile));
+  EXPECT_FALSE(fs::exists(settings_.trainingFile));
   EXPECT_EQ(console_.Output(), "");  // the dialog never appeared
 }
 
 TEST_F(TrainingRunTest, MissingSpamFolderEndsWithoutABoxButTellsTheEventLog) {
-  addin_->m_strSpamFolder = "Mailbox/Nowhere";
+  settings_.spamFolder = "Mailbox/Nowhere";
   ScopedEventLogCapture events;
-  addin_->RunTraining();
+  Train();
   EXPECT_TRUE(boxes_.empty());
-  EXPECT_FALSE(fs::exists(addin_->m_strTrainingFile));
+  EXPECT_FALSE(fs::exists(settings_.trainingFile));
   ASSERT_EQ(events.records().size(), 1u);
   EXPECT_EQ(events.records()[0].type, EVENTLOG_ERROR_TYPE);
   EXPECT_EQ(events.records()[0].eventId, static_cast<DWORD>(kEventTrainingRefused));
@@ -269,7 +276,7 @@ TEST_F(TrainingRunTest, MessagesThatVanishAreSkipped) {
     fs::remove(mail_.FolderPath("Ham") / "cur" / "ham1:2,S");
     fs::remove(mail_.FolderPath("Spam") / "cur" / "spam1:2,S");
   });
-  addin_->RunTraining();
+  Train();
   ASSERT_EQ(boxes_.size(), 1u);  // only nonspam failures are reported
   EXPECT_EQ(boxes_[0].text, "Failed to open message entry");
   EXPECT_EQ(boxes_[0].caption, "Corvane Training - non spam");
@@ -293,7 +300,7 @@ class TrainingRefusal : public TrainingRunTest, public ::testing::WithParamInter
       fs::remove(mail_.FolderPath(folder) / "cur" / name);
     }
   }
-  void SetNonSpamFolders(std::list<std::string> folders) { addin_->m_nonSpamFolders = folders; }
+  void SetNonSpamFolders(std::list<std::string> folders) { settings_.nonSpamFolders = folders; }
 };
 
 // A training run that would leave a side without messages trains nothing: the file stays byte
@@ -301,13 +308,13 @@ class TrainingRefusal : public TrainingRunTest, public ::testing::WithParamInter
 TEST_P(TrainingRefusal, KeepsThePreviousTrainingAndSaysWhy) {
   const std::string previous =
       "1 4\r\nlunch 4\r\n1 2\r\nwinner 5\r\n2\r\nlunch 0.01\r\nwinner 0.99\r\n";
-  WriteTextFile(addin_->m_strTrainingFile, previous);
-  addin_->LoadTraining();
+  WriteTextFile(settings_.trainingFile, previous);
+  held_ = LoadTraining(filter_, settings_.trainingFile);
   const auto score = [this] {
     std::istringstream probe("Subject: winner\n\nlunch winner winner\n");
     std::ostringstream quiet;
     std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
-    const float value = addin_->m_filter.ProcessMail(probe);
+    const float value = filter_.ProcessMail(probe);
     std::cout.rdbuf(saved);
     return value;
   };
@@ -317,13 +324,13 @@ TEST_P(TrainingRefusal, KeepsThePreviousTrainingAndSaysWhy) {
     if (pump == 1 && GetParam().duringRun) GetParam().duringRun(*this);
   });
   ScopedEventLogCapture events;
-  addin_->RunTraining();
+  Train();
 
-  EXPECT_EQ(ReadTextFile(addin_->m_strTrainingFile), previous);
+  EXPECT_EQ(ReadTextFile(settings_.trainingFile), previous);
   EXPECT_EQ(score(), before);
-  EXPECT_EQ(addin_->m_training.state, TrainingDataCheck::State::kWhole);
-  EXPECT_EQ(addin_->m_training.nonSpamMessages, 4u);
-  EXPECT_EQ(addin_->m_training.spamMessages, 2u);
+  EXPECT_EQ(held_.check.state, TrainingDataCheck::State::kWhole);
+  EXPECT_EQ(held_.check.nonSpamMessages, 4u);
+  EXPECT_EQ(held_.check.spamMessages, 2u);
   ASSERT_FALSE(boxes_.empty());
   EXPECT_EQ(boxes_.back().text, GetParam().why);
   EXPECT_EQ(boxes_.back().caption, "Corvane Training");
@@ -397,18 +404,18 @@ TEST_F(TrainingRunTest, FirstRunWithAnEmptySpamFolderLeavesNoTrainingToScanWith)
     fs::remove(mail_.FolderPath("Spam") / "cur" / name);
   }
   mail_.Deliver("", "new", "1.a.host", "Subject: lunch\n\nlunch meeting notes\n");
-  addin_->m_fSpamThreshold = 0.0f;
-  addin_->LoadTraining();
+  settings_.spamThreshold = 0.0f;
+  held_ = LoadTraining(filter_, settings_.trainingFile);
   ScopedEventLogCapture events;
-  addin_->RunTraining();
-  addin_->ScanInbox();
-  EXPECT_FALSE(fs::exists(addin_->m_strTrainingFile));
+  Train();
+  ScanInbox(store_.Get(), settings_, filter_, held_);
+  EXPECT_FALSE(fs::exists(settings_.trainingFile));
   EXPECT_EQ(mail_.Files("", "new"), std::vector<std::string>{"1.a.host"});
   ASSERT_EQ(events.records().size(), 2u);
   EXPECT_EQ(events.records()[0].eventId, static_cast<DWORD>(kEventTrainingRefused));
   EXPECT_EQ(events.records()[1].eventId, static_cast<DWORD>(kEventScanNotRun));
   EXPECT_EQ(events.records()[1].text,
-            "no training data at " + addin_->m_strTrainingFile +
+            "no training data at " + settings_.trainingFile +
                 "; run `corvane train` after filing spam in Mailbox/Spam");
 }
 

@@ -38,15 +38,15 @@ void CFilterOptionsPage::DoDataExchange(CDataExchange* exchange) {
 }
 
 BOOL CFilterOptionsPage::OnInitDialog() {
-  pages::ScopedKey key;
+  ScopedKey key;
   const bool opened = pages::OpenExisting(pages::SettingsKeyPath(), key);
   if (opened) {
     m_fNonSpamBias =
-        pages::ReadFloat(key.get(), settings::kNonSpamBias).value_or(kBuiltInNonSpamBias);
+        pages::ReadFloat(key.Get(), settings::kNonSpamBias).value_or(kBuiltInNonSpamBias);
     m_nCombinationMax =
-        pages::ReadDword(key.get(), settings::kCombinationMax).value_or(kBuiltInCombinationMax);
+        pages::ReadDword(key.Get(), settings::kCombinationMax).value_or(kBuiltInCombinationMax);
     m_fSpamThreshold =
-        pages::ReadFloat(key.get(), settings::kSpamThreshold).value_or(kBuiltInSpamThreshold);
+        pages::ReadFloat(key.Get(), settings::kSpamThreshold).value_or(kBuiltInSpamThreshold);
   }
   const BOOL result = CPropertyPage::OnInitDialog();
   if (!opened) {  // no settings at all: empty fields, until typed or "Default"
@@ -71,9 +71,9 @@ BOOL CFilterOptionsPage::OnApply() {
 }
 
 void CFilterOptionsPage::OnOK() {
-  pages::ScopedKey key;
+  ScopedKey key;
   if (!pages::OpenOrCreate(pages::SettingsKeyPath(), key)) return;
-  pages::WriteFloat(key.get(), settings::kNonSpamBias, m_fNonSpamBias);
-  pages::WriteDword(key.get(), settings::kCombinationMax, m_nCombinationMax);
-  pages::WriteFloat(key.get(), settings::kSpamThreshold, m_fSpamThreshold);
+  pages::WriteFloat(key.Get(), settings::kNonSpamBias, m_fNonSpamBias);
+  pages::WriteDword(key.Get(), settings::kCombinationMax, m_nCombinationMax);
+  pages::WriteFloat(key.Get(), settings::kSpamThreshold, m_fSpamThreshold);
 }

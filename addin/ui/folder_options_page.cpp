@@ -77,14 +77,14 @@ bool CFolderOptionsPage::Listed(const std::string& path) const {
 BOOL CFolderOptionsPage::OnInitDialog() {
   std::vector<std::pair<std::string, std::string>> folders;  // value name, path
   {
-    pages::ScopedKey key;
+    ScopedKey key;
     if (pages::OpenExisting(pages::SettingsKeyPath(), key)) {
-      m_strSpamFolder = pages::ReadString(key.get(), settings::kSpamFolder).value_or("");
-      m_strProfile = pages::ReadString(key.get(), settings::kMapiProfile).value_or("");
-      pages::ScopedKey subkey;
-      if (RegOpenKeyEx(key.get(), settings::kNonSpamFolders, 0, KEY_READ | KEY_WRITE,
+      m_strSpamFolder = pages::ReadString(key.Get(), settings::kSpamFolder).value_or("");
+      m_strProfile = pages::ReadString(key.Get(), settings::kMapiProfile).value_or("");
+      ScopedKey subkey;
+      if (RegOpenKeyEx(key.Get(), settings::kNonSpamFolders, 0, KEY_READ | KEY_WRITE,
                        subkey.Put()) == ERROR_SUCCESS) {
-        const settings::KeyReader values(subkey.get(), pages::SettingsKeyPath() + "\\" +
+        const settings::KeyReader values(subkey.Get(), pages::SettingsKeyPath() + "\\" +
                                                            settings::kNonSpamFolders);
         for (DWORD index = 0;; ++index) {
           const auto value = values.ValueAt(index);
@@ -159,17 +159,17 @@ void CFolderOptionsPage::OnChooseSpamFolder() {
 }
 
 void CFolderOptionsPage::OnOK() {
-  pages::ScopedKey key;
+  ScopedKey key;
   if (!pages::OpenOrCreate(pages::SettingsKeyPath(), key)) return;
-  pages::WriteString(key.get(), settings::kSpamFolder, m_strSpamFolder);
+  pages::WriteString(key.Get(), settings::kSpamFolder, m_strSpamFolder);
 
-  pages::ScopedKey subkey;
-  if (RegCreateKeyEx(key.get(), settings::kNonSpamFolders, 0, nullptr, REG_OPTION_NON_VOLATILE,
+  ScopedKey subkey;
+  if (RegCreateKeyEx(key.Get(), settings::kNonSpamFolders, 0, nullptr, REG_OPTION_NON_VOLATILE,
                      KEY_READ | KEY_WRITE, nullptr, subkey.Put(), nullptr) != ERROR_SUCCESS) {
     return;
   }
-  for (const std::string& name : m_removedNames) RegDeleteValue(subkey.get(), name.c_str());
-  for (const std::string& name : m_unusableNames) RegDeleteValue(subkey.get(), name.c_str());
+  for (const std::string& name : m_removedNames) RegDeleteValue(subkey.Get(), name.c_str());
+  for (const std::string& name : m_unusableNames) RegDeleteValue(subkey.Get(), name.c_str());
   const int count = m_lbNonSpam.GetCount();
   for (int index = 0; index < count; ++index) {
     std::string path;
@@ -178,14 +178,14 @@ void CFolderOptionsPage::OnOK() {
     if (name.empty()) {
       // Kept under this name from now on, so that a later commit or Remove finds it.
       name = settings::NewNonSpamFolderValueName(
-          subkey.get(), path, [this](const std::string& candidate) {
+          subkey.Get(), path, [this](const std::string& candidate) {
             return std::any_of(m_entryNames.begin(), m_entryNames.end(),
                                [&](const std::string& other) {
                                  return settings::SameValueName(other, candidate);
                                });
           });
     }
-    pages::WriteString(subkey.get(), name.c_str(), path);
+    pages::WriteString(subkey.Get(), name.c_str(), path);
   }
   if (count <= 0) {
     const std::string productName = pages::ProductName();

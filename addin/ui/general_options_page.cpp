@@ -26,13 +26,13 @@ bool StartsWithTableSize(const std::string& text) {
 // profiles key does not open.
 std::vector<std::string> ProfileNames() {
   std::vector<std::string> names;
-  pages::ScopedKey profiles;
+  ScopedKey profiles;
   if (!pages::OpenExisting(settings::kProfilesKey, profiles)) return names;
   for (DWORD index = 0;; ++index) {
     char name[260];
     DWORD length = sizeof name;
     const LONG status =
-        RegEnumKeyEx(profiles.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        RegEnumKeyEx(profiles.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
     if (status == ERROR_NO_MORE_ITEMS) break;
     if (status != ERROR_SUCCESS) continue;  // a name too long for the list is left out
     names.emplace_back(name, length);
@@ -78,12 +78,12 @@ void CGeneralOptionsPage::DoDataExchange(CDataExchange* exchange) {
 
 BOOL CGeneralOptionsPage::OnInitDialog() {
   {
-    pages::ScopedKey key;
+    ScopedKey key;
     if (pages::OpenExisting(pages::SettingsKeyPath(), key)) {
-      m_strTrainingFile = pages::ReadString(key.get(), settings::kTrainingFile).value_or("");
-      m_strProfile = pages::ReadString(key.get(), settings::kMapiProfile).value_or("");
+      m_strTrainingFile = pages::ReadString(key.Get(), settings::kTrainingFile).value_or("");
+      m_strProfile = pages::ReadString(key.Get(), settings::kMapiProfile).value_or("");
       // Any stored number is shown, also one the page will refuse, so that the user sees it.
-      if (const auto size = pages::ReadDword(key.get(), settings::kTableReadSize)) {
+      if (const auto size = pages::ReadDword(key.Get(), settings::kTableReadSize)) {
         m_nTableReadSize = *size;
       }
     }
@@ -102,12 +102,12 @@ BOOL CGeneralOptionsPage::OnApply() {
 }
 
 void CGeneralOptionsPage::OnOK() {
-  pages::ScopedKey key;
+  ScopedKey key;
   if (!pages::OpenOrCreate(pages::SettingsKeyPath(), key)) return;
   std::string profile;
   if (m_cbProfile.GetLBText(m_cbProfile.GetCurSel(), profile) != CB_ERR) {
-    pages::WriteString(key.get(), settings::kMapiProfile, profile);
+    pages::WriteString(key.Get(), settings::kMapiProfile, profile);
   }
-  pages::WriteString(key.get(), settings::kTrainingFile, m_strTrainingFile);
-  pages::WriteDword(key.get(), settings::kTableReadSize, m_nTableReadSize);
+  pages::WriteString(key.Get(), settings::kTrainingFile, m_strTrainingFile);
+  pages::WriteDword(key.Get(), settings::kTableReadSize, m_nTableReadSize);
 }

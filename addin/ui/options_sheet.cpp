@@ -1,11 +1,14 @@
-// VodivErezi::ShowOptions: the options sheet, "<product> Configuration", built afresh for
+// ShowOptions: the options sheet, "<product> Configuration", built afresh for
 // every call so that every opening reads the stored settings again.
 //
 // Where the sheet cannot be shown (no desktop and no terminal, as for a service), it counts as
 // cancelled, and the user is told on standard error how to give the missing setting instead.
 // A sheet whose OK or Apply committed a page reports kEventSettingsSaved, so that a host can
 // tell a repair that was saved from one that was not.
+#include "options_sheet.h"
+
 #include <cstdio>
+#include <string>
 
 #include "about_page.h"
 #include "event_report.h"
@@ -14,7 +17,6 @@
 #include "general_options_page.h"
 #include "platform/toolkit.h"
 #include "resources.h"
-#include "vodiv_erezi.h"
 
 namespace {
 
@@ -57,16 +59,16 @@ const char* HowToSet(OptionsPageSet pages) {
 
 }  // namespace
 
-int VodivErezi::ShowOptions(OptionsPageSet pages, OptionsPage selected) {
-  m_strProductName = LoadResourceString(IDS_PROJNAME).value_or("");
+int ShowOptions(HWND owner, OptionsPageSet pages, OptionsPage selected) {
+  const std::string productName = LoadResourceString(IDS_PROJNAME).value_or("");
   char caption[300];
-  std::snprintf(caption, sizeof caption, "%s Configuration", m_strProductName.c_str());
+  std::snprintf(caption, sizeof caption, "%s Configuration", productName.c_str());
 
   CommittedPage<CGeneralOptionsPage> general;
   CommittedPage<CFolderOptionsPage> folders;
   CommittedPage<CFilterOptionsPage> filter;
   CAboutPage about;
-  CPropertySheet sheet(caption, m_hExplorerWnd, 0);
+  CPropertySheet sheet(caption, owner, 0);
   const auto add = [&](CPropertyPage& page, OptionsPage which) {
     sheet.AddPage(&page);
     if (which == selected) sheet.SetActivePage(sheet.GetPageCount() - 1);
@@ -95,7 +97,7 @@ int VodivErezi::ShowOptions(OptionsPageSet pages, OptionsPage selected) {
       pages == OptionsPageSet::kGeneralPageOnly || pages == OptionsPageSet::kFolderPageOnly;
   if (result == -1 || (startUpCheck && CurrentWindowBackend() == WindowBackend::kConsole)) {
     std::fprintf(stderr, "%s: %s\n",
-                 m_strProductName.empty() ? "Corvane" : m_strProductName.c_str(), HowToSet(pages));
+                 productName.empty() ? "Corvane" : productName.c_str(), HowToSet(pages));
   }
   return IDCANCEL;
 }

@@ -15,6 +15,7 @@
 #include "testing/mail_fixture.h"
 #include "ui_test_support.h"
 #include "vodiv_erezi.h"
+#include "vodiv_erezi_probe.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ class OptionsSheetTest : public ::testing::Test {
     ASSERT_EQ(storewick::OpenDefaultMessageStore(mail_.session(), store_.Put()), S_OK);
     ASSERT_EQ(VodivErezi::Create(nullptr, IVodivErezi::iid, part_.PutVoid()), S_OK);
     addin_ = static_cast<VodivErezi*>(part_.Get());
-    addin_->m_pStore = store_.Get();
+    VodivEreziProbe::SetStore(*addin_, store_.Get());
   }
 
   MailFixture mail_;
@@ -85,7 +86,7 @@ TEST_F(OptionsSheetTest, EachPageSetShowsItsPagesThenAboutWithTheFirstSelected) 
       UserClose(sheet);
     });
     EXPECT_EQ(addin_->ShowOptions(c.pages), IDCANCEL);
-    EXPECT_EQ(addin_->m_strProductName, "Corvane");
+    EXPECT_EQ(VodivEreziProbe::ProductName(*addin_), "Corvane");
   }
   EXPECT_FALSE(SettingsValues::KeyExists());  // reading the settings creates nothing
 }
@@ -148,7 +149,7 @@ TEST_F(OptionsSheetTest, AnInvalidFieldBlocksTabSwitchOkAndApplyUntilCorrected) 
 
 TEST_F(OptionsSheetTest, TheToolbarCommandReloadsTheSettingsAfterOkOnly) {
   ASSERT_TRUE(addin_->LoadSettings());
-  ASSERT_EQ(addin_->m_fSpamThreshold, 0.9f);
+  ASSERT_EQ(VodivEreziProbe::Settings(*addin_).spamThreshold, 0.9f);
   const auto setThreshold = [](const char* threshold, int lastButton) {
     return [=](HWND sheet) {
       SelectTab(sheet, 2);
@@ -168,13 +169,13 @@ TEST_F(OptionsSheetTest, TheToolbarCommandReloadsTheSettingsAfterOkOnly) {
   // Applied, so stored; but the sheet ended with Cancel, so the add-in did not reload.
   EXPECT_EQ(SettingsValues::Get("Spam Threshold"),
             std::make_pair(REG_BINARY, SettingsValues::Bytes(0.7f)));
-  EXPECT_EQ(addin_->m_fSpamThreshold, 0.9f);
+  EXPECT_EQ(VodivEreziProbe::Settings(*addin_).spamThreshold, 0.9f);
   {
     ScriptedUser user;
     user.Then(setThreshold("0.75", IDOK));
     addin_->OnOptionsClick(nullptr, &cancelDefault);
   }
-  EXPECT_EQ(addin_->m_fSpamThreshold, 0.75f);
+  EXPECT_EQ(VodivEreziProbe::Settings(*addin_).spamThreshold, 0.75f);
 }
 
 TEST_F(OptionsSheetTest, AFolderRemovedAndOkFromTheToolbarIsGoneAfterTheReload) {
@@ -182,7 +183,7 @@ TEST_F(OptionsSheetTest, AFolderRemovedAndOkFromTheToolbarIsGoneAfterTheReload) 
   ASSERT_TRUE(addin_->LoadSettings());  // lists the Inbox
   SettingsValues::Set("Work", REG_SZ, SettingsValues::Sz("Mailbox/Work"), "NonSpam Folders");
   ASSERT_TRUE(addin_->LoadSettings());
-  ASSERT_EQ(addin_->m_nonSpamFolders, (std::list<std::string>{"Mailbox/Inbox", "Mailbox/Work"}));
+  ASSERT_EQ(VodivEreziProbe::Settings(*addin_).nonSpamFolders, (std::list<std::string>{"Mailbox/Inbox", "Mailbox/Work"}));
   ScriptedUser user;
   user.Then([](HWND sheet) {
     SelectTab(sheet, 1);
@@ -193,7 +194,7 @@ TEST_F(OptionsSheetTest, AFolderRemovedAndOkFromTheToolbarIsGoneAfterTheReload) 
   });
   VARIANT_BOOL cancelDefault = VARIANT_FALSE;
   addin_->OnOptionsClick(nullptr, &cancelDefault);
-  EXPECT_EQ(addin_->m_nonSpamFolders, std::list<std::string>{"Mailbox/Work"});
+  EXPECT_EQ(VodivEreziProbe::Settings(*addin_).nonSpamFolders, std::list<std::string>{"Mailbox/Work"});
 }
 
 TEST_F(OptionsSheetTest, TheStartUpCheckOpensTheGeneralPageWhenNoProfileIsKnown) {
@@ -217,7 +218,7 @@ TEST_F(OptionsSheetTest, TheStartUpCheckOpensTheGeneralPageWhenNoProfileIsKnown)
     EXPECT_EQ(addin_->LoadSettings(), ok);
     EXPECT_EQ(user.shown(), 1);
   }
-  EXPECT_EQ(addin_->m_strMapiProfile, "Test");
+  EXPECT_EQ(VodivEreziProbe::Settings(*addin_).mapiProfile, "Test");
   EXPECT_EQ(SettingsValues::Get("MAPI Profile"),
             std::make_pair(REG_SZ, SettingsValues::Sz("Test")));
 }
@@ -264,8 +265,8 @@ TEST_F(OptionsSheetTest, TheOptionsCommandOpensOnThePageOfAValueThatCannotBeUsed
     SCOPED_TRACE(c.name);
     SettingsValues::Set(c.name, c.type, c.bytes);
     EXPECT_FALSE(addin_->LoadSettings());
-    ASSERT_TRUE(addin_->m_settingsRepair);
-    addin_->m_bTrainingLoaded = false;  // as a connection that could not load the settings
+    ASSERT_TRUE(VodivEreziProbe::Repair(*addin_));
+    VodivEreziProbe::SetTrainingLoaded(*addin_, false);  // as a connection that could not load the settings
 
     ScopedEventLogCapture events;
     ScriptedUser user;
@@ -280,8 +281,8 @@ TEST_F(OptionsSheetTest, TheOptionsCommandOpensOnThePageOfAValueThatCannotBeUsed
     for (const Step& browser : c.browsers) user.Then(browser);
     addin_->OnOptionsClick(nullptr, nullptr);
 
-    EXPECT_FALSE(addin_->m_settingsRepair);
-    EXPECT_TRUE(addin_->m_bTrainingLoaded);
+    EXPECT_FALSE(VodivEreziProbe::Repair(*addin_));
+    EXPECT_TRUE(VodivEreziProbe::TrainingLoaded(*addin_));
     EXPECT_NE(SettingsValues::Get(c.name), std::make_pair(c.type, c.bytes));
     EXPECT_EQ(events.records().size(), 1u);
     for (const EventRecord& record : events.records()) {

@@ -9,16 +9,6 @@
 
 namespace pages {
 
-ScopedKey::~ScopedKey() {
-  if (key_ != nullptr) RegCloseKey(key_);
-}
-
-HKEY* ScopedKey::Put() {
-  if (key_ != nullptr) RegCloseKey(key_);
-  key_ = nullptr;
-  return &key_;
-}
-
 bool OpenExisting(const std::string& path, ScopedKey& key) {
   return RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ | KEY_WRITE, key.Put()) ==
          ERROR_SUCCESS;

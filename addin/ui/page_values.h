@@ -16,22 +16,6 @@
 
 namespace pages {
 
-// Closes the key it holds on every way out.
-class ScopedKey {
- public:
-  ScopedKey() = default;
-  ~ScopedKey();
-  ScopedKey(const ScopedKey&) = delete;
-  ScopedKey& operator=(const ScopedKey&) = delete;
-
-  HKEY* Put();
-  HKEY get() const { return key_; }
-  explicit operator bool() const { return key_ != nullptr; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
 // Opens an existing key below HKEY_CURRENT_USER for reading and writing; false when it is not
 // there or cannot be opened.
 bool OpenExisting(const std::string& path, ScopedKey& key);

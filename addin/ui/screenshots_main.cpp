@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,10 @@
 #include "platform/toolkit.h"
 #include "platform/toolkit_testing.h"
 #include "progress_dlg.h"
+#include "options_sheet.h"
 #include "settings_key.h"
+#include "settings_load.h"
 #include "storewick_binding.h"
-#include "vodiv_erezi.h"
 
 namespace {
 
@@ -95,7 +97,7 @@ void SelectTab(HWND sheet, int index) {
 HWND ActivePage() { return ::GetParent(::GetFocus()); }
 
 // The sheet of `pages` on each of its tabs, as `names`.
-void SheetPictures(VodivErezi& addin, OptionsPageSet pages, const std::vector<std::string>& names) {
+void SheetPictures(OptionsPageSet pages, const std::vector<std::string>& names) {
   OnNextDialog([&](HWND sheet) {
     for (std::size_t i = 0; i < names.size(); ++i) {
       SelectTab(sheet, static_cast<int>(i));
@@ -103,7 +105,7 @@ void SheetPictures(VodivErezi& addin, OptionsPageSet pages, const std::vector<st
     }
     UserClose(sheet);
   });
-  addin.ShowOptions(pages);
+  ShowOptions(nullptr, pages);
 }
 
 void StoreSettings() {
@@ -159,7 +161,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The add-in as the mail client connects it, so that the settings load writes its defaults.
+  // The store as the mail client connects the add-in to it, so that the settings load writes
+  // its defaults.
   ComPtr<IMAPISession> session;
   ComPtr<IMsgStore> store;
   std::vector<char> name(profile.begin(), profile.end());
@@ -170,11 +173,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "corvane-screenshots: cannot open the profile %s\n", profile.c_str());
     return 1;
   }
-  ComPtr<IVodivErezi> part;
-  VodivErezi::Create(nullptr, IVodivErezi::iid, part.PutVoid());
-  VodivErezi& addin = *static_cast<VodivErezi*>(part.Get());
-  addin.m_pStore = store.Get();
-  addin.m_strProductName = "Corvane";  // as the connection loads it
   {
     HKEY key = nullptr;
     RegCreateKeyEx(HKEY_CURRENT_USER, settings::SettingsKeyPath().c_str(), 0, nullptr, 0,
@@ -182,7 +180,14 @@ int main(int argc, char** argv) {
     pages::WriteString(key, settings::kMapiProfile, profile);
     RegCloseKey(key);
   }
-  addin.LoadSettings();
+  {
+    settings::Values values;
+    Quastor filter;
+    std::optional<settings::SettingsRepair> repair;
+    const settings::LoadContext context{
+        store.Get(), "Corvane", [](OptionsPageSet pages) { return ShowOptions(nullptr, pages); }};
+    settings::LoadSettings(context, values, filter, repair);
+  }
 
   const std::vector<std::string> tabs = {"1-general", "2-folders", "3-filter", "4-about"};
   std::vector<std::string> fresh;
@@ -191,12 +196,12 @@ int main(int argc, char** argv) {
     fresh.push_back("sheet-fresh-" + tab);
     stored.push_back("sheet-stored-" + tab);
   }
-  SheetPictures(addin, OptionsPageSet::kAllPages, fresh);
+  SheetPictures(OptionsPageSet::kAllPages, fresh);
   StoreSettings();
-  SheetPictures(addin, OptionsPageSet::kAllPages, stored);
-  SheetPictures(addin, OptionsPageSet::kGeneralPageOnly, {"single-general"});
-  SheetPictures(addin, OptionsPageSet::kFolderPageOnly, {"single-folders"});
-  SheetPictures(addin, OptionsPageSet::kFilterPageOnly, {"single-filter"});
+  SheetPictures(OptionsPageSet::kAllPages, stored);
+  SheetPictures(OptionsPageSet::kGeneralPageOnly, {"single-general"});
+  SheetPictures(OptionsPageSet::kFolderPageOnly, {"single-folders"});
+  SheetPictures(OptionsPageSet::kFilterPageOnly, {"single-filter"});
 
   // A refused value: its warning, then the page with the field to correct.
   OnNextDialog([](HWND sheet) {
@@ -207,7 +212,7 @@ int main(int argc, char** argv) {
     Save(sheet, "sheet-refused-threshold");
     UserClose(sheet);
   });
-  addin.ShowOptions(OptionsPageSet::kFilterPageOnly);
+  ShowOptions(nullptr, OptionsPageSet::kFilterPageOnly);
 
   // The nonspam folders all removed and OK.
   OnNextDialog([](HWND sheet) {
@@ -221,7 +226,7 @@ int main(int argc, char** argv) {
     GrabNextMessageBox("nonspam-folder-box");
     UserClick(::GetDlgItem(sheet, IDOK));
   });
-  addin.ShowOptions(OptionsPageSet::kFolderPageOnly);
+  ShowOptions(nullptr, OptionsPageSet::kFolderPageOnly);
   StoreSettings();
 
   // The folder browser, three levels deep, and its create-folder question.
@@ -260,7 +265,6 @@ int main(int argc, char** argv) {
     }
   }
 
-  addin.m_pStore = nullptr;
   session->Logoff(0, 0, 0);
   return g_failures == 0 ? 0 : 1;
 }

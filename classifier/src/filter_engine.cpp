@@ -10,6 +10,7 @@
 #include "token_probability.h"
 #include "tokenize_message.h"
 #include "training_data_file.h"
+#include "util/file_io.h"
 
 using quastor::TokenCounts;
 
@@ -79,10 +80,11 @@ void FilterEngine::SaveTrainingData(const std::string& path) {
 }
 
 void FilterEngine::LoadTrainingData(const std::string& path) {
-  const std::optional<std::string> content = quastor::ReadWholeFile(path);
-  if (!content) return;  // a trained engine keeps its training
+  std::string content;
+  // A file that cannot be read is passed over: a trained engine keeps its training.
+  if (util::ReadWholeFile(path, util::Links::kFollow, &content) != 0) return;
   StartTraining();
-  quastor::ParseTrainingData(*content, nonspamCorpus_, spamCorpus_, tokenProbabilities_);
+  quastor::ParseTrainingData(content, nonspamCorpus_, spamCorpus_, tokenProbabilities_);
 }
 
 void FilterEngine::LoadIndexedTrainingFor(const quastor::TrainingIndex& index,

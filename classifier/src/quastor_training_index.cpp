@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "file_io.h"
 #include "quastor_engine_access.h"
 #include "training_index.h"
+#include "util/file_io.h"
 
 MessageTrainingLoad LoadTrainingForMessage(Quastor& filter, const std::string& path,
                                            std::string_view message) {
@@ -14,9 +14,11 @@ MessageTrainingLoad LoadTrainingForMessage(Quastor& filter, const std::string& p
   {
     // The identity is taken through one descriptor, so that it describes one file even while
     // a save renames another over the path.
-    quastor::FileDescriptor text(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    util::FileDescriptor text;
     const std::optional<quastor::TextFileIdentity> identity =
-        text.get() >= 0 ? quastor::IdentityOfOpenFile(text.get()) : std::nullopt;
+        util::OpenFile(path, O_RDONLY, util::Links::kFollow, &text) == 0
+            ? quastor::IdentityOfOpenFile(text.Get())
+            : std::nullopt;
     const std::optional<quastor::TrainingIndex> index =
         identity ? quastor::TrainingIndex::Open(quastor::TrainingIndexPath(path), *identity)
                  : std::nullopt;

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "file_io.h"
 #include "token_map.h"
+#include "util/file_io.h"
 
 namespace quastor {
 namespace {
@@ -162,9 +162,9 @@ std::string FormatTrainingIndex(const TextFileIdentity& text, std::uint32_t nonS
 
 std::optional<TrainingIndex> TrainingIndex::Open(const std::string& path,
                                                  const TextFileIdentity& text) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (file.get() < 0) return std::nullopt;
-  std::optional<MappedFile> mapped = MappedFile::Map(file.get());
+  util::FileDescriptor file;
+  if (util::OpenFile(path, O_RDONLY, util::Links::kRefuse, &file) != 0) return std::nullopt;
+  std::optional<MappedFile> mapped = MappedFile::Map(file.Get());
   if (!mapped || mapped->bytes().size() < sizeof(IndexHeader)) return std::nullopt;
   const IndexHeader header = HeaderOf(mapped->bytes());
   const TextFileIdentity madeFrom{header.textSize,

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "test_directory.h"
+#include "testing/temp_dir.h"
 
 namespace quastor {
 namespace {
@@ -23,32 +23,32 @@ std::size_t EntriesIn(const fs::path& directory) {
 }
 
 TEST(ReplaceFileAtomically, WritesNewAndReplacesOldLeavingNothingElse) {
-  TestDirectory dir;
+  TempDir dir;
   const std::string path = dir.File("training.dat");
   ASSERT_TRUE(ReplaceFileAtomically(path, "first\r\n"));
-  EXPECT_EQ(ReadFile(path), "first\r\n");
+  EXPECT_EQ(ReadTextFile(path), "first\r\n");
   ASSERT_TRUE(ReplaceFileAtomically(path, "second"));
-  EXPECT_EQ(ReadFile(path), "second");
+  EXPECT_EQ(ReadTextFile(path), "second");
   EXPECT_EQ(EntriesIn(dir.path()), 1u);
 }
 
 TEST(ReplaceFileAtomically, KeepsPermissionsAndFollowsLinks) {
-  TestDirectory dir;
+  TempDir dir;
   const std::string target = dir.File("real.dat");
   const std::string link = dir.File("link.dat");
-  WriteFile(target, "old");
+  WriteTextFile(target, "old");
   ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
   fs::create_symlink(target, link);
 
   ASSERT_TRUE(ReplaceFileAtomically(link, "new"));
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(ReadFile(target), "new");
+  EXPECT_EQ(ReadTextFile(target), "new");
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST(ReplaceFileAtomically, NewFileIsTheOwnersAloneWhateverTheUmask) {
-  TestDirectory dir;
+  TempDir dir;
   const std::string path = dir.File("training.dat");
   const mode_t savedMask = ::umask(0);
   const bool replaced = ReplaceFileAtomically(path, "private words");
@@ -68,7 +68,7 @@ pid_t DeadProcessId() {
 }
 
 TEST(ReplaceFileAtomically, RemovesTemporaryFilesOfDeadProcessesOnly) {
-  TestDirectory dir;
+  TempDir dir;
   const std::string path = dir.File("training.dat");
   const std::string dead = std::to_string(DeadProcessId());
   const std::string alive = std::to_string(::getpid());
@@ -84,36 +84,36 @@ TEST(ReplaceFileAtomically, RemovesTemporaryFilesOfDeadProcessesOnly) {
       "training.dat.tmp-" + dead,
       "xtraining.dat.tmp-" + dead + "-0",
   };
-  for (const std::string& name : stale) WriteFile(dir.File(name), "left by a killed save");
-  for (const std::string& name : kept) WriteFile(dir.File(name), "not ours to remove");
+  for (const std::string& name : stale) WriteTextFile(dir.File(name), "left by a killed save");
+  for (const std::string& name : kept) WriteTextFile(dir.File(name), "not ours to remove");
 
   ASSERT_TRUE(ReplaceFileAtomically(path, "new"));
   for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir.File(name))) << name;
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir.File(name))) << name;
-  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(ReadTextFile(path), "new");
 }
 
 TEST(ReplaceFileAtomically, MissingDirectoryFails) {
-  TestDirectory dir;
+  TempDir dir;
   EXPECT_FALSE(ReplaceFileAtomically(dir.File("absent/training.dat"), "data"));
   EXPECT_EQ(EntriesIn(dir.path()), 0u);
 }
 
 TEST(ReplaceFileAtomically, ReadOnlyDirectoryLeavesOldFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-  TestDirectory dir;
+  TempDir dir;
   const std::string path = dir.File("training.dat");
-  WriteFile(path, "precious");
+  WriteTextFile(path, "precious");
   fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::remove);
   EXPECT_FALSE(ReplaceFileAtomically(path, "replacement"));
-  EXPECT_EQ(ReadFile(path), "precious");
+  EXPECT_EQ(ReadTextFile(path), "precious");
 }
 
 TEST(ReplaceFileAtomically, WriteFailingPartWayLeavesOldFile) {
   // A file size limit stands in for a full disk: the write stops after 16 bytes.
-  TestDirectory dir;
+  TempDir dir;
   const std::string path = dir.File("training.dat");
-  WriteFile(path, "precious");
+  WriteTextFile(path, "precious");
   struct rlimit saved;
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   struct rlimit small = saved;
@@ -125,17 +125,8 @@ TEST(ReplaceFileAtomically, WriteFailingPartWayLeavesOldFile) {
   ::signal(SIGXFSZ, savedHandler);
 
   EXPECT_FALSE(replaced);
-  EXPECT_EQ(ReadFile(path), "precious");
+  EXPECT_EQ(ReadTextFile(path), "precious");
   EXPECT_EQ(EntriesIn(dir.path()), 1u);
-}
-
-TEST(ReadWholeFile, ReadsBytesAndRefusesWhatIsNoFile) {
-  TestDirectory dir;
-  const std::string path = dir.File("data");
-  WriteFile(path, std::string("a\r\n\0b", 5));
-  EXPECT_EQ(ReadWholeFile(path), std::string("a\r\n\0b", 5));
-  EXPECT_FALSE(ReadWholeFile(dir.File("absent")).has_value());
-  EXPECT_FALSE(ReadWholeFile(dir.path().string()).has_value());
 }
 
 }  // namespace

@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "test_directory.h"
+#include "testing/temp_dir.h"
 #include "testing/hand_checked_training.h"
 
 namespace {
 
-using quastor::ReadFile;
-using quastor::TestDirectory;
 
 // The hand-checked training, with the bias factor `bias` (2: WIN 0.99, free 0.8, hello 0.01).
 Quastor Trained(float bias = 2.0f) {
@@ -121,7 +119,7 @@ TEST(QuastorInspection, CountsAndSummaryOfATraining) {
 }
 
 TEST(QuastorInspection, RecomputingEqualsTrainingAfreshWithTheNewBias) {
-  TestDirectory dir;
+  TempDir dir;
   Quastor recomputed = Trained();
   recomputed.SetNonSpamBiasFactor(0.5f);
   // EndTraining alone keeps hello at 0.01, though 7 * 0.5 no longer qualifies.
@@ -133,7 +131,7 @@ TEST(QuastorInspection, RecomputingEqualsTrainingAfreshWithTheNewBias) {
   Quastor fresh = Trained(0.5f);
   recomputed.SaveTrainingData(dir.File("recomputed.dat"));
   fresh.SaveTrainingData(dir.File("fresh.dat"));
-  EXPECT_EQ(ReadFile(dir.File("recomputed.dat")), ReadFile(dir.File("fresh.dat")));
+  EXPECT_EQ(ReadTextFile(dir.File("recomputed.dat")), ReadTextFile(dir.File("fresh.dat")));
 }
 
 TEST(QuastorInspection, QuietScoresMatchProcessMailForEveryMaximum) {

@@ -7,13 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "test_directory.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
-using quastor::ReadFile;
-using quastor::TestDirectory;
-using quastor::WriteFile;
 
 // Captures what the classifier writes to standard output.
 class CapturedOutput {
@@ -58,7 +55,7 @@ const char kExampleFile[] =
     "3\r\nWIN 0.99\r\nfree 0.8\r\nhello 0.01\r\n";
 
 TEST(Quastor, UntrainedEngineScoresEveryTokenAsUnknown) {
-  TestDirectory dir;
+  TempDir dir;
   for (Quastor q : {Quastor(), Quastor(""), Quastor(dir.File("absent.dat"))}) {
     EXPECT_EQ(Score(q, ""), 0.5f);
     EXPECT_EQ(Score(q, "word "), 0.4f);
@@ -66,8 +63,8 @@ TEST(Quastor, UntrainedEngineScoresEveryTokenAsUnknown) {
 }
 
 TEST(Quastor, ConstructorLoadsTrainingFile) {
-  TestDirectory dir;
-  WriteFile(dir.File("t.dat"), kExampleFile);
+  TempDir dir;
+  WriteTextFile(dir.File("t.dat"), kExampleFile);
   Quastor q(dir.File("t.dat"));
   EXPECT_EQ(Score(q, "WIN "), 0.99f);
 }
@@ -117,7 +114,7 @@ TEST(Quastor, ProcessMailTracesCombinedTokens) {
 }
 
 TEST(Quastor, TrainingCountsOccurrencesAndReadableMessages) {
-  TestDirectory dir;
+  TempDir dir;
   Quastor q;
   q.StartTraining();
   AddSpam(q, "buy buy buy ");
@@ -125,29 +122,29 @@ TEST(Quastor, TrainingCountsOccurrencesAndReadableMessages) {
   failed.setstate(std::ios::failbit);
   q.AddSpam(failed);
   q.SaveTrainingData(dir.File("t.dat"));
-  EXPECT_EQ(ReadFile(dir.File("t.dat")), "0 0\r\n1 1\r\nbuy 3\r\n0\r\n");
+  EXPECT_EQ(ReadTextFile(dir.File("t.dat")), "0 0\r\n1 1\r\nbuy 3\r\n0\r\n");
 }
 
 TEST(Quastor, StartThenEndTrainingLeavesEmptyTable) {
-  TestDirectory dir;
+  TempDir dir;
   Quastor q;
   TrainExample(q);
   q.StartTraining();
   q.EndTraining();
   q.SaveTrainingData(dir.File("t.dat"));
-  EXPECT_EQ(ReadFile(dir.File("t.dat")), "0 0\r\n0 0\r\n0\r\n");
+  EXPECT_EQ(ReadTextFile(dir.File("t.dat")), "0 0\r\n0 0\r\n0\r\n");
 }
 
 TEST(Quastor, SavesTheExampleFileByteForByte) {
-  TestDirectory dir;
+  TempDir dir;
   Quastor q;
   TrainExample(q);
   q.SaveTrainingData(dir.File("t.dat"));
-  EXPECT_EQ(ReadFile(dir.File("t.dat")), kExampleFile);
+  EXPECT_EQ(ReadTextFile(dir.File("t.dat")), kExampleFile);
 }
 
 TEST(Quastor, SaveLoadSaveKeepsAllButMessageCounts) {
-  TestDirectory dir;
+  TempDir dir;
   Quastor q;
   TrainExample(q);
   q.SetCombinationMax(1);
@@ -161,16 +158,16 @@ TEST(Quastor, SaveLoadSaveKeepsAllButMessageCounts) {
   std::string expected = kExampleFile;
   expected.replace(expected.find("2 10"), 4, "2 0");
   expected.replace(expected.find("2 5"), 3, "2 0");
-  EXPECT_EQ(ReadFile(dir.File("second.dat")), expected);
+  EXPECT_EQ(ReadTextFile(dir.File("second.dat")), expected);
   // Settings are neither saved nor loaded: the loaded engine kept its own combination max.
   EXPECT_EQ(Score(loaded, "hello WIN "), 0.01f);
 }
 
 TEST(Quastor, LoadingTakesLineFeedsAsCarriageReturnLineFeeds) {
-  TestDirectory dir;
+  TempDir dir;
   std::string lfOnly = kExampleFile;
   for (std::size_t at; (at = lfOnly.find('\r')) != std::string::npos;) lfOnly.erase(at, 1);
-  WriteFile(dir.File("lf.dat"), lfOnly);
+  WriteTextFile(dir.File("lf.dat"), lfOnly);
   Quastor q(dir.File("lf.dat"));
   q.SaveTrainingData(dir.File("crlf.dat"));
   Quastor reference(dir.File("crlf.dat"));
@@ -179,7 +176,7 @@ TEST(Quastor, LoadingTakesLineFeedsAsCarriageReturnLineFeeds) {
 }
 
 TEST(Quastor, LoadKeepsTrainingWhenFileMissingAndEmptiesOnEmptyFile) {
-  TestDirectory dir;
+  TempDir dir;
   Quastor q;
   TrainExample(q);
   q.LoadTrainingData(dir.File("absent.dat"));
@@ -187,16 +184,16 @@ TEST(Quastor, LoadKeepsTrainingWhenFileMissingAndEmptiesOnEmptyFile) {
   q.LoadTrainingData(dir.path().string());  // a directory is no training file
   EXPECT_EQ(Score(q, "WIN "), 0.99f);
 
-  WriteFile(dir.File("empty.dat"), "");
+  WriteTextFile(dir.File("empty.dat"), "");
   q.LoadTrainingData(dir.File("empty.dat"));
   EXPECT_EQ(Score(q, "WIN "), 0.4f);
   q.SaveTrainingData(dir.File("after.dat"));
-  EXPECT_EQ(ReadFile(dir.File("after.dat")), "0 0\r\n0 0\r\n0\r\n");
+  EXPECT_EQ(ReadTextFile(dir.File("after.dat")), "0 0\r\n0 0\r\n0\r\n");
 }
 
 TEST(Quastor, EndTrainingAfterLoadKeepsEntriesThatNoLongerQualify) {
-  TestDirectory dir;
-  WriteFile(dir.File("t.dat"), "0 0\r\n0 0\r\n1\r\nold 0.7\r\n");
+  TempDir dir;
+  WriteTextFile(dir.File("t.dat"), "0 0\r\n0 0\r\n1\r\nold 0.7\r\n");
   Quastor q(dir.File("t.dat"));
   AddSpam(q, "new new new new new ");
   q.EndTraining();
@@ -206,19 +203,19 @@ TEST(Quastor, EndTrainingAfterLoadKeepsEntriesThatNoLongerQualify) {
 }
 
 TEST(Quastor, FailedSaveLeavesOldFileUntouched) {
-  TestDirectory dir;
-  WriteFile(dir.File("t.dat"), kExampleFile);
+  TempDir dir;
+  WriteTextFile(dir.File("t.dat"), kExampleFile);
   Quastor q;
   q.SaveTrainingData(dir.File("absent/t.dat"));
   q.SaveTrainingData(dir.path().string());  // the directory itself cannot be replaced
-  EXPECT_EQ(ReadFile(dir.File("t.dat")), kExampleFile);
+  EXPECT_EQ(ReadTextFile(dir.File("t.dat")), kExampleFile);
   EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
 }
 
 TEST(Quastor, TrainFromRecordFilesMatchesStreamTraining) {
-  TestDirectory dir;
-  WriteFile(dir.File("spam.csv"), "WIN WIN free\r\n\"WIN\r\nWIN free\"\r\nfree WIN WIN\r\n");
-  WriteFile(dir.File("ham.csv"), "hello hello\r\nhello free hello\r\ntrailing words");
+  TempDir dir;
+  WriteTextFile(dir.File("spam.csv"), "WIN WIN free\r\n\"WIN\r\nWIN free\"\r\nfree WIN WIN\r\n");
+  WriteTextFile(dir.File("ham.csv"), "hello hello\r\nhello free hello\r\ntrailing words");
   Quastor bulk;
   std::string trace;
   {
@@ -235,16 +232,16 @@ TEST(Quastor, TrainFromRecordFilesMatchesStreamTraining) {
   for (const char* m : {"hello hello ", "hello free hello trailing "}) AddNonSpam(streamed, m);
   streamed.EndTraining();
   streamed.SaveTrainingData(dir.File("streamed.dat"));
-  EXPECT_EQ(ReadFile(dir.File("bulk.dat")), ReadFile(dir.File("streamed.dat")));
+  EXPECT_EQ(ReadTextFile(dir.File("bulk.dat")), ReadTextFile(dir.File("streamed.dat")));
 }
 
 TEST(Quastor, TrainWithUnreadableFilesEmptiesEverything) {
-  TestDirectory dir;
+  TempDir dir;
   Quastor q;
   TrainExample(q);
   q.Train(dir.File("absent1"), dir.File("absent2"));
   q.SaveTrainingData(dir.File("t.dat"));
-  EXPECT_EQ(ReadFile(dir.File("t.dat")), "0 0\r\n0 0\r\n0\r\n");
+  EXPECT_EQ(ReadTextFile(dir.File("t.dat")), "0 0\r\n0 0\r\n0\r\n");
 }
 
 }  // namespace

@@ -9,14 +9,11 @@
 #include <sstream>
 #include <string>
 
-#include "test_directory.h"
+#include "testing/temp_dir.h"
 #include "testing/hand_checked_training.h"
 
 namespace {
 
-using quastor::ReadFile;
-using quastor::TestDirectory;
-using quastor::WriteFile;
 
 // The hand-checked training.
 Quastor Trained() {
@@ -26,14 +23,14 @@ Quastor Trained() {
 }
 
 // What the engine holds, as the file it would save.
-std::string Held(Quastor& q, const TestDirectory& dir) {
+std::string Held(Quastor& q, const TempDir& dir) {
   q.SaveTrainingData(dir.File("held.dat"));
-  return ReadFile(dir.File("held.dat"));
+  return ReadTextFile(dir.File("held.dat"));
 }
 
 struct LoadCase {
   const char* name;
-  std::function<std::string(const TestDirectory&)> makeFile;  // returns the path to load
+  std::function<std::string(const TempDir&)> makeFile;  // returns the path to load
   TrainingDataCheck::State state;
   int error;
   unsigned long damagedLine;
@@ -45,7 +42,7 @@ class CheckedLoad : public ::testing::TestWithParam<LoadCase> {};
 
 // The check reports the file, and the filter ends up exactly as LoadTrainingData leaves it.
 TEST_P(CheckedLoad, ReportsTheFileAndLoadsItAsLoadTrainingDataDoes) {
-  TestDirectory dir;
+  TempDir dir;
   const std::string path = GetParam().makeFile(dir);
   Quastor checked = Trained();
   const TrainingDataCheck check = LoadCheckedTrainingData(checked, path);
@@ -66,24 +63,24 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CheckedLoad,
     ::testing::Values(
         LoadCase{"Saved",
-                 [](const TestDirectory& dir) {
+                 [](const TempDir& dir) {
                    Trained().SaveTrainingData(dir.File("t.dat"));
                    return dir.File("t.dat");
                  },
                  State::kWhole, 0, 0, 10, 5},
         LoadCase{"EmptySpamSide",
-                 [](const TestDirectory& dir) {
-                   WriteFile(dir.File("t.dat"), "1 3\r\nhello 3\r\n0 0\r\n1\r\nhello 0.99\r\n");
+                 [](const TempDir& dir) {
+                   WriteTextFile(dir.File("t.dat"), "1 3\r\nhello 3\r\n0 0\r\n1\r\nhello 0.99\r\n");
                    return dir.File("t.dat");
                  },
                  State::kWhole, 0, 0, 3, 0},
-        LoadCase{"Absent", [](const TestDirectory& dir) { return dir.File("absent.dat"); },
+        LoadCase{"Absent", [](const TempDir& dir) { return dir.File("absent.dat"); },
                  State::kAbsent, 0, 0, 0, 0},
-        LoadCase{"Directory", [](const TestDirectory& dir) { return dir.path().string(); },
+        LoadCase{"Directory", [](const TempDir& dir) { return dir.path().string(); },
                  State::kUnreadable, EISDIR, 0, 0, 0},
         LoadCase{"ProbabilitySeven",
-                 [](const TestDirectory& dir) {
-                   WriteFile(dir.File("t.dat"), "0 1\r\n0 1\r\n2\r\nfree 0.5\r\nWIN 7\r\n");
+                 [](const TempDir& dir) {
+                   WriteTextFile(dir.File("t.dat"), "0 1\r\n0 1\r\n2\r\nfree 0.5\r\nWIN 7\r\n");
                    return dir.File("t.dat");
                  },
                  State::kDamaged, 0, 5, 0, 0}),

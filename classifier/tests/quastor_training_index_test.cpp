@@ -14,13 +14,10 @@
 #include <vector>
 
 #include "quastor_inspection.h"
-#include "test_directory.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
-using quastor::ReadFile;
-using quastor::TestDirectory;
-using quastor::WriteFile;
 
 // A message of `length` words drawn from a vocabulary of 300 by a fixed sequence: spam leans
 // to the low words, nonspam to the high ones, so that counts and probabilities are uneven
@@ -75,7 +72,7 @@ std::vector<std::string> ScoredMessages() {
 }
 
 TEST(TrainingIndex, ScoresFromTheIndexAreBitIdenticalToTheTextFiles) {
-  TestDirectory dir;
+  TempDir dir;
   const std::string path = dir.File("training.dat");
   Trained().SaveTrainingData(path);
   ASSERT_TRUE(std::filesystem::exists(TrainingIndexPath(path)));
@@ -97,14 +94,14 @@ TEST(TrainingIndex, ScoresFromTheIndexAreBitIdenticalToTheTextFiles) {
 struct UnusableIndexCase {
   const char* name;
   // Leaves the training at `path` with an index that must not be used.
-  std::function<void(const TestDirectory& dir, const std::string& path)> spoil;
+  std::function<void(const TempDir& dir, const std::string& path)> spoil;
 };
 
 class UnusableIndex : public ::testing::TestWithParam<UnusableIndexCase> {};
 
 // The text file is loaded instead, and scores as the text file now at the path does.
 TEST_P(UnusableIndex, IsIgnoredAndTheTextFileUsed) {
-  TestDirectory dir;
+  TempDir dir;
   const std::string path = dir.File("training.dat");
   Trained().SaveTrainingData(path);
   GetParam().spoil(dir, path);
@@ -126,71 +123,71 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UnusableIndex,
     ::testing::Values(
         UnusableIndexCase{"Missing",
-                          [](const TestDirectory&, const std::string& path) {
+                          [](const TempDir&, const std::string& path) {
                             std::filesystem::remove(TrainingIndexPath(path));
                           }},
         // Another program changed one probability in place, keeping the file's size: only
         // its content and time tell.
         UnusableIndexCase{"StaleAfterTheTextFileChanged",
-                          [](const TestDirectory&, const std::string& path) {
-                            std::string text = ReadFile(path);
+                          [](const TempDir&, const std::string& path) {
+                            std::string text = ReadTextFile(path);
                             const std::size_t at = text.rfind(" 0.99\r\n");
                             ASSERT_NE(at, std::string::npos);
                             text.replace(at, 5, " 0.98");
-                            WriteFile(path, text);
+                            WriteTextFile(path, text);
                           }},
         // A text file copied into place from elsewhere, its index left as it was.
         UnusableIndexCase{"StaleAfterTheTextFileWasReplaced",
-                          [](const TestDirectory& dir, const std::string& path) {
+                          [](const TempDir& dir, const std::string& path) {
                             Trained(1).SaveTrainingData(dir.File("other.dat"));
                             std::filesystem::copy_file(
                                 dir.File("other.dat"), path,
                                 std::filesystem::copy_options::overwrite_existing);
                           }},
         UnusableIndexCase{"TruncatedByOneByte",
-                          [](const TestDirectory&, const std::string& path) {
+                          [](const TempDir&, const std::string& path) {
                             Truncate(TrainingIndexPath(path), 1);
                           }},
         UnusableIndexCase{"TruncatedToItsHeader",
-                          [](const TestDirectory&, const std::string& path) {
+                          [](const TempDir&, const std::string& path) {
                             std::filesystem::resize_file(TrainingIndexPath(path), 96);
                           }},
         UnusableIndexCase{"Empty",
-                          [](const TestDirectory&, const std::string& path) {
-                            WriteFile(TrainingIndexPath(path), "");
+                          [](const TempDir&, const std::string& path) {
+                            WriteTextFile(TrainingIndexPath(path), "");
                           }},
         // The index of another training.
         UnusableIndexCase{"Foreign",
-                          [](const TestDirectory& dir, const std::string& path) {
+                          [](const TempDir& dir, const std::string& path) {
                             Trained(1).SaveTrainingData(dir.File("other.dat"));
                             std::filesystem::copy_file(
                                 TrainingIndexPath(dir.File("other.dat")), TrainingIndexPath(path),
                                 std::filesystem::copy_options::overwrite_existing);
                           }},
         UnusableIndexCase{"NotAnIndex",
-                          [](const TestDirectory&, const std::string& path) {
-                            WriteFile(TrainingIndexPath(path), std::string(4096, 'x'));
+                          [](const TempDir&, const std::string& path) {
+                            WriteTextFile(TrainingIndexPath(path), std::string(4096, 'x'));
                           }}),
     [](const ::testing::TestParamInfo<UnusableIndexCase>& param) { return param.param.name; });
 
 // A save rebuilds the index that was missing or stale, and the text file keeps its format.
 TEST(TrainingIndex, TheNextSaveRebuildsItAndLeavesTheTextFileAsItWas) {
-  TestDirectory dir;
+  TempDir dir;
   const std::string path = dir.File("training.dat");
   const std::string withoutIndex = dir.File("reference.dat");
   Quastor trained = Trained();
   trained.SaveTrainingData(path);
-  WriteFile(TrainingIndexPath(path), "damaged");
+  WriteTextFile(TrainingIndexPath(path), "damaged");
   trained.SaveTrainingData(path);
   trained.SaveTrainingData(withoutIndex);
-  EXPECT_EQ(ReadFile(path), ReadFile(withoutIndex));
+  EXPECT_EQ(ReadTextFile(path), ReadTextFile(withoutIndex));
   bool fromIndex = false;
   IndexedScore(path, ScoredMessages().front(), &fromIndex);
   EXPECT_TRUE(fromIndex);
 }
 
 TEST(TrainingIndex, WithoutATextFileNothingIsLoaded) {
-  TestDirectory dir;
+  TempDir dir;
   Quastor q;
   const MessageTrainingLoad load = LoadTrainingForMessage(q, dir.File("none.dat"), "Subject: x\n");
   EXPECT_EQ(load.check.state, TrainingDataCheck::State::kAbsent);

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "test_directory.h"
+#include "testing/temp_dir.h"
 
 namespace quastor {
 namespace {
@@ -21,9 +21,9 @@ struct ReadResult {
 };
 
 void Read(const std::string& content, ReadResult& result) {
-  TestDirectory dir;
+  TempDir dir;
   const std::string path = dir.File("records.csv");
-  WriteFile(path, content);
+  WriteTextFile(path, content);
   std::ostringstream trace;
   result.reader.ReadRecordFile(path, trace);
   result.trace = trace.str();

@@ -21,7 +21,7 @@ LONG ForgetUnregistered(const std::string& progId) {
   LONG error = OpenKeyForReading(HKEY_CURRENT_USER, kUnregisteredAddinsKey, &key);
   if (error == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
   if (error != ERROR_SUCCESS) return error;
-  key.Reset();
+  key.Close();
   error = CreateKeyForWriting(HKEY_CURRENT_USER, kUnregisteredAddinsKey, &key);
   if (error == ERROR_SUCCESS) error = RegDeleteValue(key.Get(), progId.c_str());
   return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;

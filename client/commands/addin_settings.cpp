@@ -27,7 +27,7 @@ std::optional<AddinSettings> ReadAddinSettings(std::string* error) {
   }
   settings.spamFolder = ReadStringValue(key.Get(), kSpamFolderValue);
   if (!settings.spamFolder && failed()) return std::nullopt;
-  settings.trainingFile = ReadStringValue(key.Get(), "Training File");
+  settings.trainingFile = ReadStringValue(key.Get(), settings::kTrainingFile);
   if (!settings.trainingFile && failed()) return std::nullopt;
   if (const std::optional<DWORD> delay = ReadDwordValue(key.Get(), kRetrainDelayValue)) {
     settings.retrainDelay = std::chrono::seconds(*delay);
@@ -35,7 +35,7 @@ std::optional<AddinSettings> ReadAddinSettings(std::string* error) {
     return std::nullopt;
   }
   ScopedKey folders;
-  if (OpenKeyForReading(key.Get(), "NonSpam Folders", &folders) == ERROR_SUCCESS) {
+  if (OpenKeyForReading(key.Get(), settings::kNonSpamFolders, &folders) == ERROR_SUCCESS) {
     for (auto& value : StringValues(folders.Get())) {
       settings.nonSpamFolders.push_back(std::move(value.second));
     }

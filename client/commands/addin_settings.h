@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
-inline constexpr const char* kCorvaneSettingsKey = "Software\\Orlenby\\Corvane";
-inline constexpr const char* kSpamFolderValue = "Spam Folder";
+#include "settings_key.h"
+
+// The add-in's names, which the client's own code and tests use.
+inline constexpr const char* kCorvaneSettingsKey = settings::kSettingsKey;
+inline constexpr const char* kSpamFolderValue = settings::kSpamFolder;
+// The client's own value; the add-in does not read it.
 inline constexpr const char* kRetrainDelayValue = "Retrain Delay";
 inline constexpr std::chrono::seconds kDefaultRetrainDelay{60};
 

@@ -137,7 +137,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
                   "imap://USER@HOST[:PORT] (STARTTLS)")
       ->required();
   add->add_option("--password-command", line.imap.passwordCommand,
-                  "IMAP: a command whose first line of output is the password (never stored)");
+                  "IMAP: a command whose first line of output is the password (never stored; "
+                  "without it the password comes from the desktop's keyring or is asked for)");
+  add->add_option("--oauth2-token-command", line.imap.oauth2TokenCommand,
+                  "IMAP: a command whose first line of output is an OAuth2 bearer token (run "
+                  "again when the server refuses it; never stored)")
+      ->excludes("--password-command");
   add->add_option("--ca-file", line.imap.caFile, "IMAP: trust this CA file for the account");
   add->add_option("--fingerprint", line.imap.fingerprint,
                   "IMAP: accept exactly the server certificate of this SHA-256 fingerprint");

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "folder_counts.h"
-#include "mapi_memory.h"
+#include "platform/mapi_memory.h"
 #include "platform/com_ptr.h"
 #include "platform/storewick.h"
 

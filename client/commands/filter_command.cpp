@@ -22,7 +22,7 @@
 
 #include "commands.h"
 #include "console.h"
-#include "mail_texts.h"
+#include "message_file_text.h"
 #include "quastor.h"
 #include "quastor_inspection.h"
 #include "quastor_training_index.h"

@@ -7,12 +7,13 @@
 #include "addin_settings.h"
 #include "console.h"
 #include "registry_values.h"
+#include "settings_key.h"
 
 namespace {
 
-constexpr const char* kNonSpamBias = "NonSpam Bias";
-constexpr const char* kCombinationMax = "Combination Max";
-constexpr const char* kSpamThreshold = "Spam Threshold";
+using settings::kCombinationMax;
+using settings::kNonSpamBias;
+using settings::kSpamThreshold;
 
 std::optional<float> ReadFloatValue(HKEY key, const char* name) {
   DWORD type = REG_NONE;
@@ -60,14 +61,17 @@ std::optional<FilterSettings> ReadFilterSettings(std::string* error) {
 }
 
 std::string FilterSettingsProblem(const FilterSettings& settings) {
-  if (!(settings.spamThreshold >= 0.5f && settings.spamThreshold <= 1.0f)) {
-    return "the spam threshold must be a number from 0.5 to 1, not " +
+  if (!(settings.spamThreshold >= settings::kLowestSpamThreshold &&
+        settings.spamThreshold <= settings::kHighestSpamThreshold)) {
+    return "the spam threshold must be a number from " +
+           FormatSetting(settings::kLowestSpamThreshold) + " to " +
+           FormatSetting(settings::kHighestSpamThreshold) + ", not " +
            FormatSetting(settings.spamThreshold);
   }
   if (!std::isfinite(settings.nonSpamBias)) {
     return "the nonspam bias factor must be a number, not " + FormatSetting(settings.nonSpamBias);
   }
-  if (settings.combinationMax == 0) {
+  if (settings.combinationMax < settings::kLowestCombinationMax) {
     return "the combination maximum must be a whole number of at least 1";
   }
   return {};

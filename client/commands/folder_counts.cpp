@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "mapi_memory.h"
+#include "platform/mapi_memory.h"
 #include "platform/storewick.h"
 
 namespace {
@@ -56,7 +56,7 @@ std::optional<FolderCount> Count(IMAPIFolder* folder, std::string path, HRESULT*
   LPSPropValue value = nullptr;
   *result = HrGetOneProp(folder, PR_CONTENT_COUNT, &value);
   const PropertyValue messages(value);
-  const PropertyValue unread = messages ? Property(folder, PR_CONTENT_UNREAD) : nullptr;
+  const PropertyValue unread = messages ? Property(folder, PR_CONTENT_UNREAD) : PropertyValue();
   if (!messages || !unread) return std::nullopt;
   const PropertyValue nextUid = Property(folder, PR_FOLDER_NEXT_UID);
   return FolderCount{std::move(path), messages->Value.l, unread->Value.l,

@@ -7,7 +7,7 @@
 
 #include "platform/imap/connection.h"
 #include "platform/imap/error.h"
-#include "platform/imap/password_command.h"
+#include "platform/imap/log_in.h"
 #include "platform/message_queue.h"
 
 namespace {
@@ -15,6 +15,7 @@ namespace {
 constexpr UINT kWatcherMessage = WM_APP + 2;
 constexpr WPARAM kArrived = 1;
 constexpr WPARAM kLost = 2;
+constexpr WPARAM kChanged = 3;
 
 // One IDLE round: how long Stop may wait for the thread.
 constexpr std::chrono::seconds kIdleRound{5};
@@ -24,25 +25,23 @@ bool IsPassing(const imap::Error& error) {
          error.kind() == imap::ErrorKind::kTimedOut || error.kind() == imap::ErrorKind::kUnreachable;
 }
 
-std::unique_ptr<imap::Connection> Connect(const imap::Account& account) {
-  std::string password = imap::RunPasswordCommand(account);
-  std::unique_ptr<imap::Connection> connection = imap::Connection::Open(account, password);
-  password.assign(password.size(), '\0');
-  return connection;
-}
-
-// The Inbox's UIDNEXT. IDLE needs the Inbox selected (examined, read-only); STATUS is not meant
-// for a selected mailbox, so polling selects none.
-uint32_t UidNextNow(imap::Connection& connection) {
-  return connection.HasCapability("IDLE") ? connection.Examine("INBOX").uid_next
-                                          : connection.Status("INBOX").uid_next;
-}
+std::unique_ptr<imap::Connection> Connect(const imap::Account& account) { return imap::LogIn(account); }
 
 }  // namespace
 
 ImapInboxWatcher::ImapInboxWatcher(imap::Account account, std::function<void()> onArrival,
-                                   std::function<void(const std::string&)> onLost)
-    : account_(std::move(account)), onArrival_(std::move(onArrival)), onLost_(std::move(onLost)) {}
+                                   std::function<void(const std::string&)> onLost,
+                                   std::function<void()> onChange)
+    : account_(std::move(account)),
+      onArrival_(std::move(onArrival)),
+      onLost_(std::move(onLost)),
+      onChange_(std::move(onChange)) {}
+
+ImapInboxWatcher::InboxState ImapInboxWatcher::InboxNow(imap::Connection& connection) {
+  if (connection.HasCapability("IDLE")) return {connection.Examine("INBOX").uid_next, 0, 0};
+  const imap::MailboxStatus status = connection.Status("INBOX");
+  return {status.uid_next, status.messages, status.unseen};
+}
 
 ImapInboxWatcher::~ImapInboxWatcher() { Stop(); }
 
@@ -51,10 +50,10 @@ bool ImapInboxWatcher::Start(std::string* error) {
   // Opened here, so that a wrong password is told now, and so that mail arriving from now
   // on counts: the Inbox's UIDNEXT is taken before Start returns.
   std::unique_ptr<imap::Connection> connection;
-  uint32_t uidNext = 0;
+  InboxState state;
   try {
     connection = Connect(account_);
-    uidNext = UidNextNow(*connection);
+    state = InboxNow(*connection);
   } catch (const imap::Error& failure) {
     *error = failure.what();
     return false;
@@ -63,6 +62,8 @@ bool ImapInboxWatcher::Start(std::string* error) {
     if (message != kWatcherMessage || lost_) return 0;
     if (wParam == kArrived) {
       onArrival_();
+    } else if (wParam == kChanged) {
+      if (onChange_) onChange_();
     } else if (wParam == kLost) {
       lost_ = true;
       std::string reason;
@@ -83,8 +84,8 @@ bool ImapInboxWatcher::Start(std::string* error) {
     stopping_ = false;
   }
   lost_ = false;
-  thread_ = std::thread([this, opened = std::move(connection), uidNext]() mutable {
-    Watch(std::move(opened), uidNext);
+  thread_ = std::thread([this, opened = std::move(connection), state]() mutable {
+    Watch(std::move(opened), state);
   });
   return true;
 }
@@ -104,7 +105,7 @@ bool ImapInboxWatcher::Sleep(std::chrono::seconds delay) {
   return !wake_.wait_for(lock, delay, [this] { return stopping_; });
 }
 
-void ImapInboxWatcher::Watch(std::unique_ptr<imap::Connection> connection, uint32_t uidNext) {
+void ImapInboxWatcher::Watch(std::unique_ptr<imap::Connection> connection, InboxState state) {
   std::chrono::seconds retry = kFirstRetry;
   const auto stopping = [this] {
     std::lock_guard lock(mutex_);
@@ -114,7 +115,7 @@ void ImapInboxWatcher::Watch(std::unique_ptr<imap::Connection> connection, uint3
     try {
       if (!connection) {
         connection = Connect(account_);
-        uidNext = UidNextNow(*connection);
+        state = InboxNow(*connection);
         // What came while the connection was down.
         PostMessage(window_, kWatcherMessage, kArrived, 0);
       }
@@ -127,11 +128,13 @@ void ImapInboxWatcher::Watch(std::unique_ptr<imap::Connection> connection, uint3
           if (!Sleep(kPollInterval)) return;
           connection->Noop();
         }
-        const uint32_t now = UidNextNow(*connection);
-        if (now != uidNext) {
-          uidNext = now;
+        const InboxState now = InboxNow(*connection);
+        if (now.uidNext != state.uidNext) {
           PostMessage(window_, kWatcherMessage, kArrived, 0);
+        } else if (onChange_ && (idle || now.messages != state.messages || now.unseen != state.unseen)) {
+          PostMessage(window_, kWatcherMessage, kChanged, 0);
         }
+        state = now;
       }
       return;
     } catch (const imap::Error& error) {

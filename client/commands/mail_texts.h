@@ -1,6 +1,6 @@
 // The text of messages as the filter reads them (the add-in's WriteMessageText), fetched from
-// the default message store or from a message file. Nothing here changes a message: messages
-// are opened for reading only, and a file is read as it is.
+// the default message store. Nothing here changes a message: messages are opened for reading
+// only.
 #ifndef CLIENT_COMMANDS_MAIL_TEXTS_H
 #define CLIENT_COMMANDS_MAIL_TEXTS_H
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/com_ptr.h"
+#include "message_file_text.h"
 #include "platform/mapi.h"
 
 // A MAPI logon on the default profile and its default message store, for the commands that
@@ -34,11 +35,6 @@ class StoreSession {
   ComPtr<IMsgStore> store_;
 };
 
-struct FolderMessage {
-  std::string subject;  // for telling the user which message it is; empty when there is none
-  std::string text;     // what the filter reads
-};
-
 struct FolderReading {
   std::size_t read = 0;  // messages handed on
   long skipped = 0;      // rows whose message was gone meanwhile
@@ -55,16 +51,5 @@ struct FolderReading {
 std::optional<FolderReading> ForEachFolderMessage(
     IMsgStore* store, const std::string& path, std::size_t limit,
     const std::function<bool(FolderMessage&&)>& onMessage, std::string* error);
-
-// The text of the message file at `path`, or of standard input for "-" (held whole, in memory,
-// while it is read), as a store whose "Max Property Size" is `maxPropertySize` gives it.
-// Nothing, with `*error` a sentence saying why, when it cannot be read.
-std::optional<FolderMessage> ReadMessageFileText(const std::string& path, ULONG maxPropertySize,
-                                                 std::string* error);
-
-// The same for the message file open as `fd` (a regular file, read from its start), called
-// `name` in the sentence.
-std::optional<FolderMessage> MessageFileText(int fd, ULONG maxPropertySize,
-                                             const std::string& name, std::string* error);
 
 #endif  // CLIENT_COMMANDS_MAIL_TEXTS_H

@@ -7,7 +7,8 @@
 std::unique_ptr<MailWatcher> WatchInbox(const MapiProfile& profile,
                                         std::function<void()> onArrival,
                                         std::function<void(const std::string&)> onLost,
-                                        std::string* error) {
+                                        std::string* error,
+                                        std::function<void()> onChange) {
   if (profile.provider != MapiProvider::kImap) {
     return std::make_unique<InboxWatcher>(profile.maildir, kNewMailQuietPeriod,
                                           kNewMailLongestDelay, std::move(onArrival),
@@ -15,6 +16,7 @@ std::unique_ptr<MailWatcher> WatchInbox(const MapiProfile& profile,
   }
   imap::AccountOptions options;
   options.password_command = profile.imap.passwordCommand;
+  options.oauth2_token_command = profile.imap.oauth2TokenCommand;
   options.ca_file = profile.imap.caFile;
   options.fingerprint = profile.imap.fingerprint;
   options.insecure_plaintext = profile.imap.insecurePlaintext;
@@ -22,7 +24,7 @@ std::unique_ptr<MailWatcher> WatchInbox(const MapiProfile& profile,
   try {
     return std::make_unique<ImapInboxWatcher>(
         imap::ParseAccount(profile.name, profile.imap.address, options), std::move(onArrival),
-        std::move(onLost));
+        std::move(onLost), std::move(onChange));
   } catch (const imap::Error& failure) {
     *error = failure.what();
     return nullptr;

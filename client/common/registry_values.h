@@ -1,5 +1,5 @@
-// Small conveniences over the registry calls: a key handle that closes itself, and typed
-// reads and writes of values.
+// Small conveniences over the registry calls: typed reads and writes of values, and keys
+// opened into a ScopedKey (platform/registry.h).
 #ifndef CLIENT_COMMON_REGISTRY_VALUES_H
 #define CLIENT_COMMON_REGISTRY_VALUES_H
 
@@ -9,28 +9,6 @@
 #include <vector>
 
 #include "platform/registry.h"
-
-// Owns an open key handle and closes it on destruction.
-class ScopedKey {
- public:
-  ScopedKey() = default;
-  ~ScopedKey() { Reset(); }
-  ScopedKey(const ScopedKey&) = delete;
-  ScopedKey& operator=(const ScopedKey&) = delete;
-
-  // Closes what is held and gives the address for an out argument.
-  HKEY* Put() {
-    Reset();
-    return &key_;
-  }
-  HKEY Get() const { return key_; }
-  void Reset() {
-    if (key_ != nullptr) RegCloseKey(std::exchange(key_, nullptr));
-  }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 // Opens `path` below `root` for reading; ERROR_FILE_NOT_FOUND when it does not exist.
 LONG OpenKeyForReading(HKEY root, const std::string& path, ScopedKey* key);

@@ -47,7 +47,7 @@ extern "C" __attribute__((visibility("default"))) int CorvaneRunExplorer() {
   }
   const std::optional<std::string> profileName = GetDefaultProfile();
   const std::optional<MapiProfile> profile = profileName ? ReadProfile(*profileName) : std::nullopt;
-  ExplorerWindow window(*client, profileName.value_or(""), profile ? profile->maildir : "");
+  ExplorerWindow window(*client, profile);
   window.FollowToolkitWindow(explorerWindow);
   window.show();
   // For the README's pictures (scripts/screenshots.sh): the window as first shown, saved as a

@@ -35,12 +35,12 @@
 #include "explorer_object.h"
 #include "face_icons.h"
 #include "folder_counts.h"
-#include "inbox_watcher.h"
+#include "new_mail_watcher.h"
 #include "platform/message_queue.h"
 
 namespace {
 
-// How long the lists wait after a change to the Maildir before they are read again, so that a
+// How long the lists wait after a change to the store before they are read again, so that a
 // scan moving a hundred messages refreshes them once.
 constexpr int kRefreshDelayMs = 300;
 // How often the toolkit's message queue (the Inbox watcher's notifications) is looked at.
@@ -82,12 +82,15 @@ struct ExplorerWindow::BarView {
   QToolBar* toolBar = nullptr;
 };
 
-ExplorerWindow::ExplorerWindow(MailClient& client, std::string profileName, std::string maildir,
+ExplorerWindow::ExplorerWindow(MailClient& client, std::optional<MapiProfile> profile,
                                QWidget* parent)
-    : QMainWindow(parent), client_(client), maildir_(std::move(maildir)),
+    : QMainWindow(parent),
+      client_(client),
+      maildir_(profile && profile->provider == MapiProvider::kMaildir ? profile->maildir
+                                                                      : std::string()),
       store_(client.Session()) {
-  setWindowTitle(profileName.empty() ? tr("Corvane")
-                                     : tr("%1 - Corvane").arg(Text(profileName)));
+  setWindowTitle(!profile || profile->name.empty() ? tr("Corvane")
+                                                   : tr("%1 - Corvane").arg(Text(profile->name)));
   // As large as the font asks for: about 1000 by 650 at 10 points.
   const QFontMetrics windowMetrics(font());
   resize(140 * windowMetrics.averageCharWidth(), 40 * windowMetrics.height());
@@ -158,6 +161,10 @@ ExplorerWindow::ExplorerWindow(MailClient& client, std::string profileName, std:
   refreshTimer_->setSingleShot(true);
   refreshTimer_->setInterval(kRefreshDelayMs);
   connect(refreshTimer_, &QTimer::timeout, this, [this] { Refresh(); });
+  inboxRefreshTimer_ = new QTimer(this);
+  inboxRefreshTimer_->setSingleShot(true);
+  inboxRefreshTimer_->setInterval(kRefreshDelayMs);
+  connect(inboxRefreshTimer_, &QTimer::timeout, this, [this] { RefreshInbox(); });
   retrainTimer_ = new QTimer(this);
   retrainTimer_->setSingleShot(true);
   connect(retrainTimer_, &QTimer::timeout, this, [this] { Retrain(); });
@@ -166,17 +173,7 @@ ExplorerWindow::ExplorerWindow(MailClient& client, std::string profileName, std:
   if (const std::optional<FolderNode> top = store_.Tree()) tree_->Show(*top);
   SelectFolder(store_.InboxId());
 
-  if (!maildir_.empty()) {
-    inboxWatcher_ = std::make_unique<InboxWatcher>(
-        maildir_, kNewMailQuietPeriod, kNewMailLongestDelay, [this] { FireNewMail(); },
-        [this](const std::string& why) { statusBar()->showMessage(Text(why)); });
-    std::string error;
-    if (!inboxWatcher_->Start(&error)) {
-      statusBar()->showMessage(Text(error));
-      inboxWatcher_.reset();
-    }
-    WatchMaildir();
-  }
+  if (profile) WatchStore(*profile);
   pumpTimer_ = new QTimer(this);
   pumpTimer_->setInterval(kPumpIntervalMs);
   connect(pumpTimer_, &QTimer::timeout, this, [this] { PumpToolkitQueue(); });
@@ -425,15 +422,18 @@ void ExplorerWindow::ShowCurrentMessage() {
   // The fixed font at the size of the window's own.
   QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   fixed.setPointSizeF(font().pointSizeF());
-  const std::optional<ReadableMessage> message = store_.Readable(row.entryId);
+  // One opening for what is shown and the read mark, which on an IMAP account is one fetch
+  // (BODY.PEEK, so that reading it sets no flag) and then the store's own flag change.
+  const std::optional<ReadableMessage> message =
+      store_.Readable(row.entryId, showRaw_->isChecked(), !row.read);
   preview_->clear();
   preview_->document()->setDefaultFont(font());
   if (!message) {
     preview_->setPlainText(tr("This message is no longer there."));
   } else if (showRaw_->isChecked()) {
-    const std::optional<std::string> raw = store_.RawMessage(row.entryId);
     preview_->document()->setDefaultFont(fixed);
-    preview_->setPlainText(raw ? Text(*raw) : tr("This message is too large to show as stored."));
+    preview_->setPlainText(message->raw ? Text(*message->raw)
+                                        : tr("This message is too large to show as stored."));
   } else {
     // The fields a reader looks at, names in bold, then the body in a fixed font, as plain
     // text mail is written for one.
@@ -459,7 +459,7 @@ void ExplorerWindow::ShowCurrentMessage() {
     cursor.insertText(Text(message->body), body);
     preview_->moveCursor(QTextCursor::Start);
   }
-  if (message && !row.read && store_.SetRead({row.entryId}, true)) {
+  if (message && message->markedRead) {
     NoteOwnChange();
     model_->SetReadAt(current.row(), true);
     tree_->AdjustUnread(model_->FolderId(), -1);
@@ -493,25 +493,43 @@ void ExplorerWindow::Reselect(const std::vector<std::string>& ids, const std::st
 
 void ExplorerWindow::Refresh() {
   if (shutDown_) return;
-  const std::vector<std::string> selected = SelectedIds();
-  const QModelIndex currentIndex = list_->currentIndex();
-  const std::string current =
-      currentIndex.isValid() ? model_->RowAt(currentIndex.row()).entryId : std::string();
   const std::string folder = FolderTree::EntryIdOf(tree_->currentItem());
   if (const std::optional<FolderNode> top = store_.Tree()) tree_->Show(*top);
   if (tree_->ItemOf(folder) == nullptr) {
     SelectFolder({});  // the folder has gone: show the Inbox
   } else {
-    model_->SetFolder(model_->FolderId(), true);
-    Reselect(selected, current);
-    // A message that moved away or was removed is not shown any more.
-    if (!shownMessage_.empty() && model_->RowOf(shownMessage_) < 0) ClearPreview();
+    ReloadMessages();
   }
   ShowFolderCounts();
   if (!maildir_.empty()) WatchMaildir();
   // What changed up to now is shown; the notifications of it are still on their way.
   refreshTimer_->stop();
+  inboxRefreshTimer_->stop();
   NoteOwnChange();
+}
+
+void ExplorerWindow::RefreshInbox() {
+  if (shutDown_) return;
+  const std::string inbox = store_.InboxId();
+  if (const std::optional<FolderNode> counted = store_.Counted(inbox)) {
+    tree_->ShowCounts(*counted);
+  }
+  if (!model_->FolderId().empty() && store_.SameEntry(model_->FolderId(), inbox)) {
+    ReloadMessages();
+  }
+  ShowFolderCounts();
+  NoteOwnChange();
+}
+
+void ExplorerWindow::ReloadMessages() {
+  const std::vector<std::string> selected = SelectedIds();
+  const QModelIndex currentIndex = list_->currentIndex();
+  const std::string current =
+      currentIndex.isValid() ? model_->RowAt(currentIndex.row()).entryId : std::string();
+  model_->SetFolder(model_->FolderId(), true);
+  Reselect(selected, current);
+  // A message that moved away or was removed is not shown any more.
+  if (!shownMessage_.empty() && model_->RowOf(shownMessage_) < 0) ClearPreview();
 }
 
 void ExplorerWindow::MarkSelected(bool read) {
@@ -570,11 +588,21 @@ void ExplorerWindow::MarkSelectedNotSpam() {
   ScheduleRetraining();
 }
 
+void ExplorerWindow::WatchStore(const MapiProfile& profile) {
+  std::string error;
+  inboxWatcher_ = WatchInbox(
+      profile, [this] { FireNewMail(); },
+      [this](const std::string& why) { statusBar()->showMessage(Text(why)); }, &error,
+      [this] { OnInboxChanged(); });
+  if (inboxWatcher_ && !inboxWatcher_->Start(&error)) inboxWatcher_.reset();
+  if (!inboxWatcher_) statusBar()->showMessage(Text(error));
+  if (!maildir_.empty()) WatchMaildir();
+}
+
 void ExplorerWindow::WatchMaildir() {
   if (changes_ == nullptr) {
     changes_ = new QFileSystemWatcher(this);
-    connect(changes_, &QFileSystemWatcher::directoryChanged, this,
-            [this] { OnDirectoryChanged(); });
+    connect(changes_, &QFileSystemWatcher::directoryChanged, this, [this] { OnStoreChanged(); });
   }
   // The Maildir itself (folders made or removed), and new/ and cur/ of every folder in it:
   // directories only; no message is read here.
@@ -599,9 +627,14 @@ void ExplorerWindow::NoteOwnChange() {
   ownChangeUntilMs_ = QDateTime::currentMSecsSinceEpoch() + kRefreshDelayMs;
 }
 
-void ExplorerWindow::OnDirectoryChanged() {
+void ExplorerWindow::OnStoreChanged() {
   if (QDateTime::currentMSecsSinceEpoch() < ownChangeUntilMs_) return;
   refreshTimer_->start();
+}
+
+void ExplorerWindow::OnInboxChanged() {
+  if (QDateTime::currentMSecsSinceEpoch() < ownChangeUntilMs_ || refreshTimer_->isActive()) return;
+  inboxRefreshTimer_->start();
 }
 
 void ExplorerWindow::PumpToolkitQueue() {
@@ -637,6 +670,7 @@ void ExplorerWindow::Shutdown() {
   shutDown_ = true;
   if (pumpTimer_ != nullptr) pumpTimer_->stop();
   if (refreshTimer_ != nullptr) refreshTimer_->stop();
+  if (inboxRefreshTimer_ != nullptr) inboxRefreshTimer_->stop();
   if (retrainTimer_ != nullptr) retrainTimer_->stop();
   if (inboxWatcher_) inboxWatcher_->Stop();
   inboxWatcher_.reset();
@@ -646,6 +680,8 @@ void ExplorerWindow::Shutdown() {
 }
 
 void ExplorerWindow::closeEvent(QCloseEvent* event) {
+  // Gone at once: stopping an IMAP account's watcher waits for the end of its IDLE round.
+  hide();
   Shutdown();
   event->accept();
   if (std::exchange(quitOnClose_, false)) PostQuitMessage(0);

@@ -1,11 +1,15 @@
-// ExplorerWindow: the mail client's explorer, a small Maildir mail client around the add-ins.
+// ExplorerWindow: the mail client's explorer, a small mail client around the add-ins, on the
+// default profile's store (a Maildir or an IMAP account alike).
 //
 // Left the store's folder tree, in the middle the selected folder's messages, below them the
 // selected message as a mail client shows it (From, To, Cc, Date, Subject and the body's text;
 // "Show raw message" shows it as stored instead). The command bars that the
 // add-ins put on the explorer are shown as tool bars whose buttons fire Click into the add-in;
-// NewMail fires when mail arrives in the Inbox (InboxWatcher, with the watch command's
-// coalescing), and the lists follow changes that other programs make to the Maildir.
+// NewMail fires when mail arrives in the Inbox, told by the watcher the watch command uses
+// (new_mail_watcher.h: inotify with its coalescing on a Maildir, IDLE on a connection and a
+// thread of its own on IMAP, so that the window's loop never waits on the server for it), and
+// the lists follow changes that other programs make: to the Maildir's directories, or to the
+// IMAP Inbox as the server tells of them.
 //
 // Everything done to mail goes through the store (MailStore): opening a message marks it
 // read, and Mark read / unread, Move to..., drag and drop onto the tree, Delete (to "Trash",
@@ -36,8 +40,9 @@
 #include "mail_client.h"
 #include "mail_store.h"
 #include "message_list_model.h"
+#include "platform/mapi_profiles.h"
 
-class InboxWatcher;
+class MailWatcher;
 class QAction;
 class QFileSystemWatcher;
 class QLabel;
@@ -51,9 +56,10 @@ class ExplorerWindow final : public QMainWindow {
   Q_OBJECT
 
  public:
-  // `client` has been started; `maildir` is the default profile's Maildir, watched for new
-  // mail and for changes (empty: not watched).
-  ExplorerWindow(MailClient& client, std::string profileName, std::string maildir,
+  // `client` has been started on `profile`, the default profile, which names the window and
+  // whose store is watched for new mail and for changes (nothing: a window on no profile,
+  // watching nothing).
+  ExplorerWindow(MailClient& client, std::optional<MapiProfile> profile,
                  QWidget* parent = nullptr);
   ~ExplorerWindow() override;
 
@@ -74,6 +80,9 @@ class ExplorerWindow final : public QMainWindow {
   void SelectFolder(const std::string& entryId);
   // Reads the folders and the shown folder again, keeping the selection where it can.
   void Refresh();
+  // Reads the Inbox's counts again, and its messages when it is shown: what a change of an
+  // IMAP Inbox asks for, without a look at every folder of the account.
+  void RefreshInbox();
   // Shows the command bars of the explorer: new and newly visible ones are added, gone or
   // hidden ones removed.
   void SyncCommandBars();
@@ -119,6 +128,8 @@ class ExplorerWindow final : public QMainWindow {
                     const std::string& toId, const QString& what);
   std::vector<std::string> SelectedIds() const;
   void Reselect(const std::vector<std::string>& ids, const std::string& current);
+  // Reads the shown folder's messages again, keeping the selection where it can.
+  void ReloadMessages();
   // Whether the click ran: a scan or a training does not while another runs in this process.
   bool ClickButton(class CommandBarButtonObject* button);
   // The retraining after the user's marks: (re)started by each mark, run when it times out.
@@ -127,16 +138,20 @@ class ExplorerWindow final : public QMainWindow {
   // The spam folder the add-in is set to, as a folder path; nothing when none is set.
   std::optional<std::string> SpamFolderPath() const;
   long SpamCount() const;
+  // Starts the Inbox watcher and the watch of changes of the profile's store.
+  void WatchStore(const MapiProfile& profile);
   void WatchMaildir();
   // Directory changes that the window's own actions and refreshes have shown already come in
   // just after them; reading a large folder again for those would stall the window, so those
   // that come within the refresh delay are let go.
   void NoteOwnChange();
-  void OnDirectoryChanged();
+  // A change of a Maildir's directory, and one of an IMAP Inbox, that may not be shown yet.
+  void OnStoreChanged();
+  void OnInboxChanged();
   void PumpToolkitQueue();
 
   MailClient& client_;
-  const std::string maildir_;
+  const std::string maildir_;  // a Maildir profile's, whose directories are watched; else empty
   MailStore store_;
   FolderTree* tree_ = nullptr;
   QTreeView* list_ = nullptr;
@@ -145,10 +160,11 @@ class ExplorerWindow final : public QMainWindow {
   QLabel* lastAction_ = nullptr;
   QLabel* folderCounts_ = nullptr;
   QTimer* refreshTimer_ = nullptr;
+  QTimer* inboxRefreshTimer_ = nullptr;
   QTimer* pumpTimer_ = nullptr;
   QTimer* retrainTimer_ = nullptr;
   QFileSystemWatcher* changes_ = nullptr;
-  std::unique_ptr<InboxWatcher> inboxWatcher_;
+  std::unique_ptr<MailWatcher> inboxWatcher_;
   std::vector<std::unique_ptr<BarView>> bars_;
   std::string shownMessage_;
   QAction* showRaw_ = nullptr;  // checked: the preview shows the message as it is stored

@@ -22,17 +22,20 @@ void ShowUnread(QTreeWidgetItem* item, const QString& name, long unread) {
   item->setData(0, FolderTree::kUnreadRole, static_cast<qlonglong>(unread));
 }
 
+void ShowCountsOf(QTreeWidgetItem* item, long messages, long unread) {
+  ShowUnread(item, item->data(0, FolderTree::kNameRole).toString(), unread);
+  item->setData(0, FolderTree::kMessagesRole, static_cast<qlonglong>(messages));
+  item->setToolTip(0, QObject::tr("%1: %2 messages, %3 unread")
+                          .arg(item->data(0, FolderTree::kPathRole).toString())
+                          .arg(messages)
+                          .arg(unread));
+}
+
 void Fill(QTreeWidgetItem* item, const FolderNode& node) {
-  const QString name = QString::fromUtf8(node.name.c_str());
-  item->setData(0, FolderTree::kNameRole, name);
-  ShowUnread(item, name, node.unread);
+  item->setData(0, FolderTree::kNameRole, QString::fromUtf8(node.name.c_str()));
   item->setData(0, FolderTree::kEntryIdRole, Bytes(node.entryId));
   item->setData(0, FolderTree::kPathRole, QString::fromUtf8(node.path.c_str()));
-  item->setData(0, FolderTree::kMessagesRole, static_cast<qlonglong>(node.messages));
-  item->setToolTip(0, QObject::tr("%1: %2 messages, %3 unread")
-                          .arg(QString::fromUtf8(node.path.c_str()))
-                          .arg(node.messages)
-                          .arg(node.unread));
+  ShowCountsOf(item, node.messages, node.unread);
   for (const FolderNode& child : node.children) Fill(new QTreeWidgetItem(item), child);
 }
 
@@ -51,6 +54,12 @@ void FolderTree::AdjustUnread(const std::string& entryId, long delta) {
   if (item == nullptr) return;
   const long unread = static_cast<long>(item->data(0, kUnreadRole).toLongLong()) + delta;
   ShowUnread(item, item->data(0, kNameRole).toString(), std::max(unread, 0L));
+}
+
+void FolderTree::ShowCounts(const FolderNode& counted) {
+  if (QTreeWidgetItem* item = ItemOf(counted.entryId)) {
+    ShowCountsOf(item, counted.messages, counted.unread);
+  }
 }
 
 std::string FolderTree::EntryIdOf(const QTreeWidgetItem* item) {

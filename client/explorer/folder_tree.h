@@ -28,6 +28,8 @@ class FolderTree final : public QTreeWidget {
   // Changes the unread count shown for the folder `entryId` by `delta`, without reading the
   // store (counting a large folder takes long).
   void AdjustUnread(const std::string& entryId, long delta);
+  // Shows the counts `counted` gives for its folder (a folder not shown is left alone).
+  void ShowCounts(const FolderNode& counted);
   // The item of the folder `entryId`, or null.
   QTreeWidgetItem* ItemOf(const std::string& entryId) const;
   static std::string EntryIdOf(const QTreeWidgetItem* item);

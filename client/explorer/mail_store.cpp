@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "header_text.h"
-#include "mapi_memory.h"
+#include "platform/mapi_memory.h"
 #include "platform/storewick.h"
 
 namespace {
@@ -79,19 +79,32 @@ void MailStore::AddChildren(IMAPIFolder* folder, FolderNode* node, int depth) co
     child.path = node->path.empty() ? child.name : node->path + "/" + child.name;
     const ComPtr<IMAPIFolder> opened = OpenEntryFolder(child.entryId);
     if (!opened) continue;  // gone since the table was read
-    // Both counts in one call: the store lists the folder once for the two.
-    SizedSPropTagArray<2> counts{2, {PR_CONTENT_COUNT, PR_CONTENT_UNREAD}};
-    ULONG count = 0;
-    LPSPropValue values = nullptr;
-    const HRESULT result = opened->GetProps(AsPropTagArray(counts), 0, &count, &values);
-    const PropertyValue held(values);
-    if (SUCCEEDED(result) && count == 2) {
-      if (PROP_TYPE(values[0].ulPropTag) == PT_LONG) child.messages = values[0].Value.l;
-      if (PROP_TYPE(values[1].ulPropTag) == PT_LONG) child.unread = values[1].Value.l;
-    }
+    ReadCounts(opened.Get(), &child);
     AddChildren(opened.Get(), &child, depth + 1);
     node->children.push_back(std::move(child));
   }
+}
+
+void MailStore::ReadCounts(IMAPIFolder* folder, FolderNode* node) {
+  // Both counts in one call: the store lists the folder once for the two.
+  SizedSPropTagArray<2> counts{2, {PR_CONTENT_COUNT, PR_CONTENT_UNREAD}};
+  ULONG count = 0;
+  LPSPropValue values = nullptr;
+  const HRESULT result = folder->GetProps(AsPropTagArray(counts), 0, &count, &values);
+  const PropertyValue held(values);
+  if (SUCCEEDED(result) && count == 2) {
+    if (PROP_TYPE(values[0].ulPropTag) == PT_LONG) node->messages = values[0].Value.l;
+    if (PROP_TYPE(values[1].ulPropTag) == PT_LONG) node->unread = values[1].Value.l;
+  }
+}
+
+std::optional<FolderNode> MailStore::Counted(const std::string& folderId) const {
+  const ComPtr<IMAPIFolder> folder = OpenEntryFolder(folderId);
+  if (!folder) return std::nullopt;
+  FolderNode node;
+  node.entryId = folderId;
+  ReadCounts(folder.Get(), &node);
+  return node;
 }
 
 std::optional<FolderNode> MailStore::Tree() const {
@@ -177,7 +190,7 @@ MessageRow MailStore::RowFrom(const SRow& row) {
   return result;
 }
 
-ComPtr<IMAPIProp> MailStore::OpenMessage(const std::string& messageId) const {
+ComPtr<IMessage> MailStore::OpenMessage(const std::string& messageId) const {
   if (!store_) return {};
   ComPtr<IUnknown> opened;
   ULONG type = 0;
@@ -186,21 +199,14 @@ ComPtr<IMAPIProp> MailStore::OpenMessage(const std::string& messageId) const {
       type != MAPI_MESSAGE) {
     return {};
   }
-  ComPtr<IMAPIProp> message;
+  ComPtr<IMessage> message;
   if (FAILED(opened.As(&message))) return {};
   return message;
 }
 
-std::optional<std::string> MailStore::RawMessage(const std::string& messageId) const {
-  const ComPtr<IMAPIProp> message = OpenMessage(messageId);
-  if (!message) return std::nullopt;
-  const PropertyValue raw = Property(message.Get(), PR_INTERNET_CONTENT);
-  if (!raw) return std::nullopt;
-  return BinaryOf(*raw);
-}
-
-std::optional<ReadableMessage> MailStore::Readable(const std::string& messageId) const {
-  const ComPtr<IMAPIProp> message = OpenMessage(messageId);
+std::optional<ReadableMessage> MailStore::Readable(const std::string& messageId, bool withRaw,
+                                                   bool markRead) const {
+  const ComPtr<IMessage> message = OpenMessage(messageId);
   if (!message) return std::nullopt;
   ReadableMessage readable;
   const PropertyValue headerBlock = Property(message.Get(), PR_TRANSPORT_MESSAGE_HEADERS);
@@ -217,22 +223,20 @@ std::optional<ReadableMessage> MailStore::Readable(const std::string& messageId)
     readable.subject = StringOf(*subject);
   }
   if (const PropertyValue body = Property(message.Get(), PR_BODY)) readable.body = StringOf(*body);
+  if (withRaw) {
+    if (const PropertyValue raw = Property(message.Get(), PR_INTERNET_CONTENT)) {
+      readable.raw = BinaryOf(*raw);
+    }
+  }
+  readable.markedRead = markRead && SUCCEEDED(message->SetReadFlag(0));
   return readable;
 }
 
 bool MailStore::SetRead(const std::vector<std::string>& messageIds, bool read) const {
-  if (!store_) return false;
-  bool all = true;
+  bool all = static_cast<bool>(store_);
   for (const std::string& id : messageIds) {
-    ComPtr<IUnknown> opened;
-    ULONG type = 0;
-    ComPtr<IMessage> message;
-    if (FAILED(store_->OpenEntry(static_cast<ULONG>(id.size()), Bytes(id), nullptr,
-                                 MAPI_BEST_ACCESS, &type, opened.Put())) ||
-        type != MAPI_MESSAGE || FAILED(opened.As(&message)) ||
-        FAILED(message->SetReadFlag(read ? 0 : CLEAR_READ_FLAG))) {
-      all = false;
-    }
+    const ComPtr<IMessage> message = OpenMessage(id);
+    if (!message || FAILED(message->SetReadFlag(read ? 0 : CLEAR_READ_FLAG))) all = false;
   }
   return all;
 }
@@ -249,7 +253,7 @@ bool MailStore::Move(const std::string& fromId, const std::vector<std::string>& 
   std::vector<std::string> current;
   current.reserve(messageIds.size());
   for (const std::string& id : messageIds) {
-    const ComPtr<IMAPIProp> message = OpenMessage(id);
+    const ComPtr<IMessage> message = OpenMessage(id);
     const PropertyValue now = message ? Property(message.Get(), PR_ENTRYID) : PropertyValue();
     current.push_back(now ? BinaryOf(*now) : id);
   }

@@ -44,6 +44,11 @@ struct ReadableMessage {
   std::string date;  // as written
   std::optional<std::int64_t> sent;
   std::string body;  // the text the store reads from the body (HTML turned to text)
+  // Asked for (Readable's `withRaw`): the message as it is stored, bytes unchanged; nothing
+  // when it is larger than the store hands out at once.
+  std::optional<std::string> raw;
+  // Asked for (Readable's `markRead`): whether the store marked it read.
+  bool markedRead = false;
 };
 
 class MailStore {
@@ -55,6 +60,9 @@ class MailStore {
 
   // The top folder with every folder below it; nothing when the store cannot be read.
   std::optional<FolderNode> Tree() const;
+  // The folder `folderId` with its counts and without its children (one look at the folder,
+  // where Tree reads them all); nothing when it cannot be read.
+  std::optional<FolderNode> Counted(const std::string& folderId) const;
   // The entry identifier of the Inbox, or empty.
   std::string InboxId() const;
   // The identifier of the folder at `path`, or empty when there is none.
@@ -74,11 +82,12 @@ class MailStore {
   // A message list row from a table row read with ListColumns.
   static MessageRow RowFrom(const SRow& row);
 
-  // The message as a reader sees it; nothing when the message has gone.
-  std::optional<ReadableMessage> Readable(const std::string& messageId) const;
-  // The message as it is stored, bytes unchanged. Nothing when the message has gone or is
-  // larger than the store hands out at once.
-  std::optional<std::string> RawMessage(const std::string& messageId) const;
+  // The message as a reader sees it, from one opening of it (a remote store reads it once,
+  // never setting its read flag by reading it); nothing when the message has gone.
+  // `withRaw` also gives it as stored; `markRead` marks it read on that opening, through the
+  // store's flag path.
+  std::optional<ReadableMessage> Readable(const std::string& messageId, bool withRaw = false,
+                                          bool markRead = false) const;
   // Sets or clears the read flag of each message; false when any of them failed.
   bool SetRead(const std::vector<std::string>& messageIds, bool read) const;
   // Moves the messages of the folder `fromId` into `toId`; the store's move keeps each message
@@ -88,9 +97,10 @@ class MailStore {
 
  private:
   ComPtr<IMAPIFolder> OpenEntryFolder(const std::string& entryId) const;
-  // The message `messageId`, opened for its properties; null when it has gone.
-  ComPtr<IMAPIProp> OpenMessage(const std::string& messageId) const;
+  // The message `messageId`; null when it has gone.
+  ComPtr<IMessage> OpenMessage(const std::string& messageId) const;
   void AddChildren(IMAPIFolder* folder, FolderNode* node, int depth) const;
+  static void ReadCounts(IMAPIFolder* folder, FolderNode* node);
 
   ComPtr<IMsgStore> store_;
 };

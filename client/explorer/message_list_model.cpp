@@ -8,7 +8,7 @@
 #include <QMimeData>
 #include <algorithm>
 
-#include "mapi_memory.h"
+#include "platform/mapi_memory.h"
 
 namespace {
 

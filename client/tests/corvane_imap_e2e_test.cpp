@@ -2,6 +2,7 @@
 // command and the test CA, train, scan, and the failures a user can make at set-up.
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <pty.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,6 +21,7 @@
 #include "platform/imap/connection.h"
 #include "testing/dovecot_server.h"
 #include "testing/imap_proxy.h"
+#include "testing/secret_service_daemon.h"
 #include "testing/temp_dir.h"
 #include "testing/word_corpus.h"
 
@@ -53,7 +55,8 @@ class CorvaneImapTest : public ::testing::Test {
       const std::string variable = *entry;
       const std::string name = variable.substr(0, variable.find('='));
       if (name == "HOME" || name.starts_with("XDG_") || name.starts_with("CORVANE_") ||
-          name == "MAILDIR" || name == "DISPLAY" || name == "WAYLAND_DISPLAY") {
+          name == "MAILDIR" || name == "DISPLAY" || name == "WAYLAND_DISPLAY" ||
+          name == "DBUS_SESSION_BUS_ADDRESS") {
         continue;
       }
       environment_.push_back(variable);
@@ -70,6 +73,69 @@ class CorvaneImapTest : public ::testing::Test {
                                          {"MAILDIR", dir_.path() / "no-maildir"}}) {
       environment_.push_back(name + "=" + value.string());
     }
+    // No session bus, so no Secret Service, unless a test starts one: never the user's.
+    environment_.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir_.path() / "no-bus").string());
+  }
+
+  // The environment of the programs from now on has `name` set to `value`.
+  void SetEnvironment(const std::string& name, const std::string& value) {
+    std::erase_if(environment_, [&](const std::string& variable) { return variable.starts_with(name + "="); });
+    environment_.push_back(name + "=" + value);
+  }
+
+  // Runs corvane with `arguments` on a pseudo-terminal of its own (its controlling terminal,
+  // standard input, output and error), `talk` typing into it and reading from it; the exit
+  // status and everything the terminal showed.
+  struct TerminalOutcome {
+    int status = -1;
+    std::string shown;
+  };
+  class Terminal {
+   public:
+    explicit Terminal(int master) : master_(master) {}
+    // What the terminal showed, once `text` is among it; false when the program ended first.
+    bool Await(const std::string& text) {
+      while (shown_.find(text) == std::string::npos) {
+        char buffer[512];
+        const ssize_t got = ::read(master_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        shown_.append(buffer, static_cast<std::size_t>(got));
+      }
+      return true;
+    }
+    void Type(const std::string& keys) { (void)!::write(master_, keys.data(), keys.size()); }
+    std::string& shown() { return shown_; }
+
+   private:
+    int master_;
+    std::string shown_;
+  };
+  TerminalOutcome RunInTerminal(const std::vector<std::string>& arguments,
+                                const std::function<void(Terminal&)>& talk) {
+    std::vector<std::string> argv = {CORVANE_EXECUTABLE};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> args;
+    for (std::string& argument : argv) args.push_back(argument.data());
+    args.push_back(nullptr);
+    std::vector<char*> env;
+    for (std::string& variable : environment_) env.push_back(variable.data());
+    env.push_back(nullptr);
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      ::execve(args[0], args.data(), env.data());
+      ::_exit(127);
+    }
+    TerminalOutcome outcome;
+    if (pid < 0) return outcome;
+    Terminal terminal(master);
+    talk(terminal);
+    terminal.Await("\x04never shown");  // the rest, until the program's end closes the terminal
+    outcome.status = Wait(pid);
+    outcome.shown = terminal.shown();
+    ::close(master);
+    return outcome;
   }
 
   // Starts corvane with `arguments`, its standard error into `errors`.
@@ -87,8 +153,14 @@ class CorvaneImapTest : public ::testing::Test {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // A session of its own: no controlling terminal, so nothing is ever asked on the one the
+    // tests run from.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    const int error = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), env.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? pid : -1;
   }
@@ -500,6 +572,45 @@ INSTANTIATE_TEST_SUITE_P(Logon, CorvaneImapRemoveTest, ::testing::Values(true, f
                          });
 
 // A server of its own, with no training folders from other tests.
+// Without a password command: asked on the terminal without echo, kept in the desktop's
+// keyring when the user says so, and found there by the next command, which has no terminal.
+TEST_F(CorvaneImapTest, WithoutACommandThePasswordIsAskedOnTheTerminalAndKeptWhenTold) {
+  const std::string question = "Password for " + server_->user() + "@127.0.0.1: ";
+  const std::string keep = "Keep it in the desktop's keyring? [y/N] ";
+  // Neither a terminal nor a keyring: how to give one, in one line.
+  const Outcome alone = Run({"profile", "add", "Work", Address(), "--ca-file", server_->ca_file()});
+  EXPECT_EQ(alone.status, 1);
+  EXPECT_THAT(alone.err, HasSubstr("--password-command"));
+  EXPECT_THAT(alone.err, HasSubstr("\"Work\""));
+  EXPECT_EQ(std::count(alone.err.begin(), alone.err.end(), '\n'), 1) << alone.err;
+
+  // A terminal, no keyring: asked, not offered to keep.
+  TerminalOutcome typed = RunInTerminal({"profile", "add", "Work", Address(), "--ca-file", server_->ca_file()},
+                                        [&](Terminal& terminal) {
+                                          if (terminal.Await(question)) terminal.Type(server_->password() + "\n");
+                                        });
+  EXPECT_EQ(typed.status, 0) << typed.shown;
+  EXPECT_THAT(typed.shown, HasSubstr("added the profile Work"));
+  EXPECT_THAT(typed.shown, Not(HasSubstr(keep)));
+  EXPECT_THAT(typed.shown, Not(HasSubstr(server_->password()))) << "never echoed";
+  EXPECT_THAT(ReadTextFile(dir_.path() / "registry.db"), Not(HasSubstr(server_->password())));
+
+  if (!SecretServiceDaemon::Installed()) GTEST_SKIP() << "no gnome-keyring for the rest";
+  SecretServiceDaemon keyring;
+  for (const auto& [name, value] : keyring.Environment()) SetEnvironment(name, value);
+  TerminalOutcome kept = RunInTerminal({"profile", "add", "Work", Address(), "--ca-file", server_->ca_file()},
+                                       [&](Terminal& terminal) {
+                                         if (terminal.Await(question)) terminal.Type(server_->password() + "\n");
+                                         if (terminal.Await(keep)) terminal.Type("y\n");
+                                       });
+  EXPECT_EQ(kept.status, 0) << kept.shown;
+  EXPECT_THAT(kept.shown, Not(HasSubstr(server_->password())));
+  // Now without a terminal: from the keyring.
+  const Outcome again = Run({"profile", "add", "Work", Address(), "--ca-file", server_->ca_file()});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_THAT(again.err, HasSubstr("changed the profile Work"));
+}
+
 class CorvaneImapRetrainTest : public CorvaneImapTest {};
 
 // Over IMAP the watch reads the training folders' STATUS (every second here): the scan's own

@@ -82,7 +82,7 @@ class ExplorerWindowTest : public ::testing::Test {
   // Starts the client and opens the window on it, watching the fixture's Maildir.
   void Open(HWND explorerWindow = nullptr) {
     ASSERT_TRUE(client_.Start(explorerWindow));
-    window_ = std::make_unique<ExplorerWindow>(client_, "Test", mail_.maildir().string());
+    window_ = std::make_unique<ExplorerWindow>(client_, ReadProfile("Test"));
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   }
@@ -647,7 +647,7 @@ TEST(ExplorerLargeFolderTest, OpensWithoutReadingEveryMessage) {
   MailClient client([](const std::string&) {});
   ASSERT_TRUE(client.Start());
   {
-    ExplorerWindow window(client, "Test", "");
+    ExplorerWindow window(client, std::nullopt);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 #include "testing/dovecot_server.h"
 
 #include <fcntl.h>
+#include <gnutls/crypto.h>
 #include <gnutls/gnutls.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -97,6 +99,28 @@ std::string Sha256Fingerprint(const std::string& pem_file) {
   return fingerprint;
 }
 
+// The key the server checks tokens with, and the one a refused token is signed with.
+constexpr const char* kTokenKey = "corvane test key for HS256 tokens";
+constexpr const char* kOtherTokenKey = "some other key";
+
+std::string Base64(const std::string& bytes, bool url) {
+  const char* digits = url ? "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"
+                           : "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t group = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) group |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
+    const std::size_t left = bytes.size() - i;
+    text += digits[(group >> 18) & 63];
+    text += digits[(group >> 12) & 63];
+    if (left > 1) text += digits[(group >> 6) & 63];
+    if (left > 2) text += digits[group & 63];
+    if (!url) text.append(left > 2 ? 0 : 3 - left, '=');
+  }
+  return text;
+}
+
 // Dovecot's capabilities after a login, as this version announces them, less MOVE.
 constexpr const char* kCapabilitiesWithoutMove =
     "IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE SORT SORT=DISPLAY THREAD=REFERENCES THREAD=REFS "
@@ -137,6 +161,29 @@ DovecotServer::DovecotServer(const DovecotOptions& options) : dir_(std::make_uni
 
 DovecotServer::~DovecotServer() {
   Run({FindProgram("doveadm"), "-c", configuration_, "stop"}, dir_->File("commands.log"));
+}
+
+std::string DovecotServer::Token(bool accepted) const {
+  const long now = static_cast<long>(std::time(nullptr));
+  const std::string header = Base64(R"({"alg":"HS256","typ":"JWT"})", true);
+  const std::string claims = Base64("{\"sub\":\"" + user_ + "\",\"iat\":" + std::to_string(now) + ",\"nbf\":" +
+                                        std::to_string(now - 60) + ",\"exp\":" + std::to_string(now + 3600) + "}",
+                                    true);
+  const std::string signed_part = header + "." + claims;
+  const std::string key = accepted ? kTokenKey : kOtherTokenKey;
+  unsigned char digest[32];
+  if (gnutls_hmac_fast(GNUTLS_MAC_SHA256, key.data(), key.size(), signed_part.data(), signed_part.size(), digest) != 0) {
+    throw std::runtime_error("no HMAC");
+  }
+  return signed_part + "." + Base64(std::string(reinterpret_cast<const char*>(digest), sizeof digest), true);
+}
+
+void DovecotServer::WriteOAuth2Key() {
+  // Dovecot looks a JWT's key up as <azp>/<alg>/<kid>, "default" where the token names none.
+  WriteTextFile(dir_->path() / "oauth2-keys" / "default" / "HS256" / "default", Base64(kTokenKey, false));
+  WriteTextFile(dir_->path() / "oauth2.conf",
+                "introspection_mode = local\nlocal_validation_key_dict = fs:posix:prefix=" +
+                    (dir_->path() / "oauth2-keys").string() + "/\nusername_attribute = sub\n");
 }
 
 std::string DovecotServer::ca_file() const { return dir_->File("ca.pem"); }
@@ -208,13 +255,21 @@ void DovecotServer::WriteConfiguration(const DovecotOptions& options) {
     conf += "ssl = yes\nssl_cert = <" + d + "/server.pem\nssl_key = <" + d + "/server.key\n";
   }
   conf += "disable_plaintext_auth = no\n";
-  conf += "auth_mechanisms = plain login\n";
+  conf += std::string("auth_mechanisms = plain login") +
+          (options.oauth2_mechanisms != nullptr ? std::string(" ") + options.oauth2_mechanisms : "") + "\n";
   conf += "auth_failure_delay = 0\n";  // a wrong password is one of the tests
   conf += "first_valid_uid = " + uid + "\nlast_valid_uid = " + uid + "\n";
   conf += "first_valid_gid = " + gid + "\nlast_valid_gid = " + gid + "\n";
   conf += "mail_location = maildir:" + d + "/mail/Maildir\n";
   if (options.hide_move) conf += std::string("imap_capability = ") + kCapabilitiesWithoutMove + "\n";
-  conf += "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN " + d + "/passwd\n}\n";
+  if (options.oauth2_mechanisms != nullptr) {
+    WriteOAuth2Key();
+    conf += std::string("passdb {\n  driver = oauth2\n  mechanisms = ") + options.oauth2_mechanisms + "\n  args = " + d +
+            "/oauth2.conf\n}\n";
+    conf += "passdb {\n  driver = passwd-file\n  mechanisms = plain login\n  args = scheme=PLAIN " + d + "/passwd\n}\n";
+  } else {
+    conf += "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN " + d + "/passwd\n}\n";
+  }
   conf += "userdb {\n  driver = passwd-file\n  args = " + d + "/passwd\n}\n";
   conf += "namespace inbox {\n  inbox = yes\n  separator = " + separator + "\n  prefix = " + prefix + "\n";
   conf += "  mailbox Junk {\n    special_use = \\Junk\n    auto = subscribe\n  }\n}\n";

@@ -96,6 +96,7 @@ struct ImapProxy::Link {
   LineScanner client_lines;
   LineScanner server_lines;
   std::string awaited_tag;  // kDropAfterAnswer: the tag whose answer ends the link
+  bool server_spoke = true;  // the server spoke since the client's last command (the greeting too)
   bool client_done = false;
   bool server_done = false;
   bool closing = false;
@@ -140,14 +141,25 @@ bool ImapProxy::Failed() const {
   return failed_;
 }
 
+void ImapProxy::RewriteAnswers(const std::string& pattern, const std::string& replacement) {
+  std::lock_guard lock(mutex_);
+  rewrite_.emplace(std::regex(pattern), replacement);
+}
+
 std::vector<std::string> ImapProxy::Commands() const {
   std::lock_guard lock(mutex_);
   return commands_;
 }
 
+std::size_t ImapProxy::RoundTrips() const {
+  std::lock_guard lock(mutex_);
+  return round_trips_;
+}
+
 void ImapProxy::Clear() {
   std::lock_guard lock(mutex_);
   commands_.clear();
+  round_trips_ = 0;
 }
 
 bool ImapProxy::OnClientLine(Link& link, const std::string& line) {
@@ -162,6 +174,8 @@ bool ImapProxy::OnClientLine(Link& link, const std::string& line) {
   }
   std::lock_guard lock(mutex_);
   commands_.push_back(name);
+  if (link.server_spoke) ++round_trips_;
+  link.server_spoke = false;
   if (armed_command_.empty() || name != armed_command_) return true;
   if (armed_left_-- > 0) return true;
   armed_command_.clear();
@@ -256,6 +270,7 @@ void ImapProxy::Serve() {
       if (server_events & (POLLIN | POLLHUP | POLLERR)) {
         const ssize_t got = ::recv(link.server, buffer, sizeof buffer, 0);
         if (got > 0) {
+          link.server_spoke = true;
           bool answered = false;
           if (!link.awaited_tag.empty()) {
             link.server_lines.Feed(buffer, static_cast<std::size_t>(got), [&](const std::string& line) {
@@ -267,7 +282,9 @@ void ImapProxy::Serve() {
             continue;
           }
           std::lock_guard lock(mutex_);
-          if (!silent_) link.to_client.push_back({arrived + delay_, std::string(buffer, static_cast<std::size_t>(got))});
+          std::string bytes(buffer, static_cast<std::size_t>(got));
+          if (rewrite_) bytes = std::regex_replace(bytes, rewrite_->first, rewrite_->second);
+          if (!silent_) link.to_client.push_back({arrived + delay_, std::move(bytes)});
         } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
           link.server_done = true;
         }

@@ -148,7 +148,11 @@ Account ParseAccount(std::string_view name, std::string_view address, const Acco
   if (options.connect_timeout.count() <= 0 || options.command_timeout.count() <= 0) {
     throw invalid("a time-out must be at least one second.");
   }
+  if (!options.password_command.empty() && !options.oauth2_token_command.empty()) {
+    throw invalid("give either a password command or an OAuth2 token command, not both.");
+  }
   account.password_command = options.password_command;
+  account.oauth2_token_command = options.oauth2_token_command;
   account.ca_file = options.ca_file;
   account.connect_timeout = options.connect_timeout;
   account.command_timeout = options.command_timeout;

@@ -24,6 +24,24 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   });
 }
 
+void Wipe(std::string& secret) { std::fill(secret.begin(), secret.end(), '\0'); }
+
+std::string Base64(std::string_view bytes) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t group = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) group |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
+    text += kDigits[(group >> 18) & 63];
+    text += kDigits[(group >> 12) & 63];
+    text += i + 1 < bytes.size() ? kDigits[(group >> 6) & 63] : '=';
+    text += i + 2 < bytes.size() ? kDigits[group & 63] : '=';
+  }
+  return text;
+}
+
 std::string UpperCase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -52,11 +70,18 @@ std::vector<T*> Items(clist* list) {
   return items;
 }
 
+// Runs of consecutive UIDs as ranges ("1:500,502"), so that a command for a large batch stays
+// short.
 SetPtr UidSet(std::span<const uint32_t> uids) {
   SetPtr set(mailimap_set_new_empty());
   if (!set) throw std::bad_alloc();
-  for (uint32_t uid : uids) {
-    if (mailimap_set_add_single(set.get(), uid) != MAILIMAP_NO_ERROR) throw std::bad_alloc();
+  for (std::size_t start = 0; start < uids.size();) {
+    std::size_t end = start + 1;
+    while (end < uids.size() && uids[end - 1] != UINT32_MAX && uids[end] == uids[end - 1] + 1) ++end;
+    const int added = end - start == 1 ? mailimap_set_add_single(set.get(), uids[start])
+                                       : mailimap_set_add_interval(set.get(), uids[start], uids[end - 1]);
+    if (added != MAILIMAP_NO_ERROR) throw std::bad_alloc();
+    start = end;
   }
   return set;
 }
@@ -177,7 +202,7 @@ Connection::Connection(const Account& account, std::unique_ptr<Session> session)
 
 Connection::~Connection() = default;
 
-std::unique_ptr<Connection> Connection::Open(const Account& account, const std::string& password) {
+std::unique_ptr<Connection> Connection::Open(const Account& account, const Credential& credential) {
   std::unique_ptr<Channel> channel = Channel::Connect(account);
   if (account.transport == Transport::kTls) channel->StartTls();
 
@@ -206,20 +231,107 @@ std::unique_ptr<Connection> Connection::Open(const Account& account, const std::
   }
   if (greeting == MAILIMAP_NO_ERROR_NON_AUTHENTICATED) {
     connection->ReadCapabilities();
-    if (connection->HasCapability("LOGINDISABLED")) {
-      throw Error(ErrorKind::kMissingCapability, prefix + "the server does not allow a login with a password (LOGINDISABLED).");
+    if (credential.kind == Credential::Kind::kBearerToken) {
+      connection->LogInWithToken(credential.secret);
+    } else {
+      connection->LogInWithPassword(credential.secret);
     }
-    int login = mailimap_login(imap, account.user.c_str(), password.c_str());
-    // Any refusal of LOGIN is the user name or password; the server's text is left out, as
-    // the command it answers held the password.
-    if (login != MAILIMAP_NO_ERROR && login != MAILIMAP_ERROR_STREAM && login != MAILIMAP_ERROR_PARSE &&
-        login != MAILIMAP_ERROR_MEMORY) {
-      throw Error(ErrorKind::kLoginRefused, prefix + "the server refused the user name or password.");
-    }
-    connection->Check(login, "LOGIN");
   }
   connection->ReadCapabilities();
   return connection;
+}
+
+void Connection::LogInWithPassword(std::string_view password) {
+  const std::string prefix = AccountPrefix(account_.name);
+  if (HasCapability("LOGINDISABLED")) {
+    throw Error(ErrorKind::kMissingCapability, prefix + "the server does not allow a login with a password (LOGINDISABLED).");
+  }
+  std::string text(password);
+  int login = mailimap_login(session_->imap, account_.user.c_str(), text.c_str());
+  Wipe(text);
+  // Any refusal of LOGIN is the user name or password; the server's text is left out, as
+  // the command it answers held the password.
+  if (login != MAILIMAP_NO_ERROR && login != MAILIMAP_ERROR_STREAM && login != MAILIMAP_ERROR_PARSE &&
+      login != MAILIMAP_ERROR_MEMORY) {
+    throw Error(ErrorKind::kLoginRefused, prefix + "the server refused the user name or password.");
+  }
+  Check(login, "LOGIN");
+}
+
+void Connection::LogInWithToken(std::string_view token) {
+  constexpr char kSeparator = '\x01';  // between the key=value pairs of both mechanisms
+  const std::string prefix = AccountPrefix(account_.name);
+  std::string mechanism;
+  std::string message;
+  if (HasCapability("AUTH=OAUTHBEARER")) {
+    // RFC 7628: a GS2 header naming the user, then the host, the port and the token.
+    std::string user;
+    for (char c : account_.user) user += c == '=' ? "=3D" : c == ',' ? "=2C" : std::string(1, c);
+    mechanism = "OAUTHBEARER";
+    message = "n,a=" + user + "," + kSeparator + "host=" + account_.host + kSeparator + "port=" +
+              std::to_string(account_.port) + kSeparator + "auth=Bearer " + std::string(token) + kSeparator + kSeparator;
+  } else if (HasCapability("AUTH=XOAUTH2")) {
+    mechanism = "XOAUTH2";
+    message = "user=" + account_.user + kSeparator + "auth=Bearer " + std::string(token) + kSeparator + kSeparator;
+  } else {
+    throw Error(ErrorKind::kMissingCapability,
+                prefix + "the server offers neither OAUTHBEARER nor XOAUTH2, which a login with a token needs.");
+  }
+  const bool accepted = AuthenticateOnce(mechanism, message);
+  Wipe(message);
+  if (!accepted) throw Error(ErrorKind::kLoginRefused, prefix + "the server refused the user name or the OAuth2 token.");
+}
+
+bool Connection::AuthenticateOnce(const std::string& mechanism, const std::string& message) {
+  mailimap* imap = session_->imap;
+  const std::string what = "AUTHENTICATE " + mechanism;
+  std::string response = Base64(message);
+  const bool initial_response = HasCapability("SASL-IR");
+  // Private: libetpan's logger, were it on, leaves the token out.
+  mailstream_set_privacy(imap->imap_stream, 0);
+  auto send = [&](const std::string& line) {
+    if (mailstream_write(imap->imap_stream, line.data(), line.size()) != static_cast<ssize_t>(line.size()) ||
+        mailstream_flush(imap->imap_stream) == -1) {
+      mailstream_set_privacy(imap->imap_stream, 1);
+      Wipe(response);
+      Fail(MAILIMAP_ERROR_STREAM, what);
+    }
+  };
+  auto next_line = [&]() -> std::string_view {
+    const char* line = mailimap_read_line(imap);
+    if (line == nullptr) {
+      mailstream_set_privacy(imap->imap_stream, 1);
+      Wipe(response);
+      Fail(MAILIMAP_ERROR_STREAM, what);
+    }
+    return line;
+  };
+  Check(mailimap_send_current_tag(imap), what);
+  std::string command = what + (initial_response ? " " + response : std::string()) + "\r\n";
+  send(command);
+  Wipe(command);
+  std::string_view line = next_line();
+  if (!initial_response && line.starts_with("+")) {
+    send(response + "\r\n");
+    line = next_line();
+  }
+  Wipe(response);
+  // A challenge now is the server's refusal (an error in JSON): acknowledged, it ends the
+  // exchange with NO.
+  if (line.starts_with("+")) {
+    send(mechanism == "OAUTHBEARER" ? "AQ==\r\n" : "\r\n");
+    next_line();
+  }
+  mailstream_set_privacy(imap->imap_stream, 1);
+  mailimap_response* answer = nullptr;
+  const int parsed = mailimap_parse_response(imap, &answer);
+  if (parsed == MAILIMAP_ERROR_PROTOCOL) return false;  // BAD, or another tag
+  Check(parsed, what);
+  const int state = answer->rsp_resp_done->rsp_data.rsp_tagged->rsp_cond_state->rsp_type;
+  mailimap_response_free(answer);
+  if (state != MAILIMAP_RESP_COND_STATE_OK) return false;
+  imap->imap_state = MAILIMAP_STATE_AUTHENTICATED;
+  return true;
 }
 
 void Connection::Fail(int result, std::string_view command) {
@@ -473,6 +585,15 @@ void Connection::AddFlags(uint32_t uid, const std::vector<std::string>& flags) {
   Check(mailimap_uid_store(session_->imap, set.get(), store.get()), "UID STORE");
 }
 
+void Connection::RemoveFlags(uint32_t uid, const std::vector<std::string>& flags) {
+  const uint32_t uids[] = {uid};
+  SetPtr set = UidSet(uids);
+  std::unique_ptr<mailimap_store_att_flags, Freer<mailimap_store_att_flags, mailimap_store_att_flags_free>> store(
+      mailimap_store_att_flags_new_remove_flags_silent(NewFlagList(flags).release()));
+  if (!store) throw std::bad_alloc();
+  Check(mailimap_uid_store(session_->imap, set.get(), store.get()), "UID STORE");
+}
+
 MoveResult Connection::Move(uint32_t uid, const std::string& target) {
   const std::string prefix = AccountPrefix(account_.name);
   const bool has_move = HasCapability("MOVE");
@@ -505,8 +626,9 @@ MoveResult Connection::Move(uint32_t uid, const std::string& target) {
     auto items = Items<mailimap_set_item>(destination->set_list);
     if (!items.empty()) moved.new_uid = items.front()->set_first;
   }
-  if (!has_move && moved.new_uid) {
-    // The copy is there: now the original alone goes, never what others marked \Deleted.
+  if (!has_move) {
+    // COPY's OK says the copy is there (a failed COPY leaves the target as it was), COPYUID
+    // or not: now the original alone goes, never what others marked \Deleted.
     AddFlags(uid, {"\\Deleted"});
     Check(mailimap_uid_expunge(imap, set.get()), "UID EXPUNGE");
   }

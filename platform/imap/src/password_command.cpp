@@ -13,12 +13,15 @@
 
 namespace imap {
 
-std::string RunPasswordCommand(const Account& account) {
+namespace {
+
+// `what` names the command and what it prints in the sentences: "password", "token".
+std::string RunSecretCommand(const Account& account, const std::string& command, const std::string& what) {
   auto failed = [&](const std::string& why) {
-    return Error(ErrorKind::kPasswordCommand, AccountPrefix(account.name) + "the password command " + why);
+    return Error(ErrorKind::kPasswordCommand, AccountPrefix(account.name) + "the " + what + " command " + why);
   };
-  if (account.password_command.empty()) {
-    throw Error(ErrorKind::kPasswordCommand, AccountPrefix(account.name) + "no password command is set.");
+  if (command.empty()) {
+    throw Error(ErrorKind::kPasswordCommand, AccountPrefix(account.name) + "no " + what + " command is set.");
   }
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) throw failed(std::string("could not be started (") + std::strerror(errno) + ").");
@@ -31,7 +34,7 @@ std::string RunPasswordCommand(const Account& account) {
   }
   if (pid == 0) {
     ::dup2(pipe_ends[1], STDOUT_FILENO);
-    ::execl("/bin/sh", "sh", "-c", account.password_command.c_str(), static_cast<char*>(nullptr));
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(pipe_ends[1]);
@@ -58,8 +61,18 @@ std::string RunPasswordCommand(const Account& account) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw failed("failed with exit status " + std::to_string(WEXITSTATUS(status)) + ".");
   }
-  if (password.empty()) throw failed("printed no password.");
+  if (password.empty()) throw failed("printed no " + what + ".");
   return password;
+}
+
+}  // namespace
+
+std::string RunPasswordCommand(const Account& account) {
+  return RunSecretCommand(account, account.password_command, "password");
+}
+
+std::string RunTokenCommand(const Account& account) {
+  return RunSecretCommand(account, account.oauth2_token_command, "token");
 }
 
 }  // namespace imap

@@ -12,9 +12,13 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/credentials/password_source.h"
 #include "platform/imap/error.h"
+#include "platform/imap/log_in.h"
 #include "platform/imap/password_command.h"
+#include "testing/credential_fakes.h"
 #include "testing/dovecot_server.h"
+#include "testing/imap_proxy.h"
 #include "testing/temp_dir.h"
 
 namespace imap {
@@ -47,10 +51,11 @@ class ServerFixture : public ::testing::Test {
     if (server_ == nullptr) GTEST_SKIP() << "Dovecot is not installed (scripts/install-deps.sh installs it)";
   }
 
-  // An account on the server's TLS port, trusting the test CA, its password from a command.
+  // An account on the server's TLS port, trusting the test CA, its password from a command
+  // (unless it has a token command).
   static Account TlsAccount(AccountOptions options = {}) {
     if (options.ca_file.empty() && options.fingerprint.empty()) options.ca_file = server_->ca_file();
-    if (options.password_command.empty()) options.password_command = "printf '%s\\n' '" + server_->password() + "'";
+    if (options.password_command.empty() && options.oauth2_token_command.empty()) options.password_command = "printf '%s\\n' '" + server_->password() + "'";
     return ParseAccount("test", "imaps://" + server_->user() + "@127.0.0.1:" + std::to_string(server_->imaps_port()),
                         options);
   }
@@ -81,12 +86,35 @@ constexpr DovecotOptions kWithoutMove{true, false, false};
 constexpr DovecotOptions kWithoutTls{false, false, true};
 // Dovecot slows every later login from an address that gave a wrong password: a server of its own.
 constexpr DovecotOptions kForWrongPassword{false, false, false};
+constexpr DovecotOptions kOAuth2{false, false, false, "oauthbearer xoauth2"};
+constexpr DovecotOptions kXOAuth2Only{false, false, false, "xoauth2"};
+constexpr DovecotOptions kWithoutMoveOrTls{true, false, true};
 
 using ConnectionTest = ServerFixture<kDefault>;
 using DotSeparatorTest = ServerFixture<kDotSeparator>;
 using WithoutMoveTest = ServerFixture<kWithoutMove>;
 using WithoutTlsTest = ServerFixture<kWithoutTls>;
 using WrongPasswordTest = ServerFixture<kForWrongPassword>;
+using OAuth2Test = ServerFixture<kOAuth2>;
+using XOAuth2Test = ServerFixture<kXOAuth2Only>;
+using WithoutMoveOrTlsTest = ServerFixture<kWithoutMoveOrTls>;
+
+// A token command that prints `tokens` in turn, one a run (the last one again once they are
+// used up), and counts its runs in the file `runs`.
+std::string TokenCommand(const TempDir& dir, const std::vector<std::string>& tokens) {
+  std::string script = "n=$(cat '" + dir.File("runs") + "' 2>/dev/null | wc -l)\necho run >> '" +
+                       dir.File("runs") + "'\ncase $n in\n";
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    script += (i + 1 == tokens.size() ? std::string("*") : std::to_string(i)) + ") echo '" + tokens[i] + "';;\n";
+  }
+  WriteTextFile(dir.File("token.sh"), script + "esac\n");
+  return "sh '" + dir.File("token.sh") + "'";
+}
+
+int Runs(const TempDir& dir) {
+  const std::string runs = ReadTextFile(dir.File("runs"));
+  return static_cast<int>(std::count(runs.begin(), runs.end(), '\n'));
+}
 
 TEST_F(ConnectionTest, LogsInOverTlsAndOverStartTls) {
   EXPECT_TRUE(Open()->HasCapability("IMAP4rev1"));
@@ -327,6 +355,149 @@ TEST_F(DotSeparatorTest, ListsMailboxesUnderThePrefixWithDots) {
   auto junk = std::find_if(mailboxes.begin(), mailboxes.end(), [](const Mailbox& m) { return m.name == "INBOX.Junk"; });
   EXPECT_TRUE(junk->HasAttribute("\\Junk"));
   MoveLeavesOneCopy(*this, "INBOX.From", "INBOX.To");
+}
+
+TEST_F(OAuth2Test, LogsInWithABearerTokenOverOauthbearer) {
+  TempDir dir;
+  auto connection = LogIn(TlsAccount(Options(&AccountOptions::oauth2_token_command, TokenCommand(dir, {server_->Token()}))));
+  EXPECT_TRUE(connection->HasCapability("IMAP4rev1"));
+  EXPECT_EQ(Runs(dir), 1);
+  EXPECT_THAT(server_->Log(), HasSubstr("method=OAUTHBEARER"));
+}
+
+TEST_F(OAuth2Test, RunsTheTokenCommandOnceMoreWhenTheTokenIsRefused) {
+  TempDir renewed;
+  EXPECT_NO_THROW(LogIn(TlsAccount(Options(&AccountOptions::oauth2_token_command,
+                                           TokenCommand(renewed, {server_->Token(false), server_->Token()})))));
+  EXPECT_EQ(Runs(renewed), 2);
+
+  TempDir refused;
+  try {
+    LogIn(TlsAccount(Options(&AccountOptions::oauth2_token_command, TokenCommand(refused, {server_->Token(false)}))));
+    ADD_FAILURE() << "logged in with a refused token";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.kind(), ErrorKind::kLoginRefused);
+    EXPECT_STREQ(error.what(), "IMAP account \"test\": the server refused the user name or the OAuth2 token.");
+    EXPECT_THAT(error.what(), ::testing::Not(HasSubstr(server_->Token(false).substr(0, 20))));
+  }
+  EXPECT_EQ(Runs(refused), 2);
+}
+
+TEST_F(XOAuth2Test, LogsInOverXoauth2WhereTheServerOffersOnlyThat) {
+  TempDir dir;
+  EXPECT_NO_THROW(LogIn(TlsAccount(Options(&AccountOptions::oauth2_token_command,
+                                           TokenCommand(dir, {server_->Token(false), server_->Token()})))));
+  EXPECT_EQ(Runs(dir), 2);
+  EXPECT_THAT(server_->Log(), HasSubstr("method=XOAUTH2"));
+}
+
+TEST_F(ConnectionTest, ATokenNeedsAServerThatTakesOne) {
+  try {
+    LogIn(TlsAccount(Options(&AccountOptions::oauth2_token_command, "echo token")));
+    ADD_FAILURE() << "logged in";
+  } catch (const Error& failure) {
+    EXPECT_EQ(failure.kind(), ErrorKind::kMissingCapability);
+    EXPECT_THAT(failure.what(), HasSubstr("neither OAUTHBEARER nor XOAUTH2"));
+  }
+}
+
+// Without a command: the account's password from the keyring, or asked for.
+Account WithoutCommand(const DovecotServer& server) {
+  AccountOptions options;
+  options.ca_file = server.ca_file();
+  return ParseAccount("test", "imaps://" + server.user() + "@127.0.0.1:" + std::to_string(server.imaps_port()),
+                      options);
+}
+
+TEST_F(ConnectionTest, AsksForThePasswordWithoutACommandAndKeepsItWhenTold) {
+  credentials::FakeSecretService secrets;
+  credentials::FakePrompt user;
+  user.typed = {server_->password()};
+  user.agrees = true;
+  credentials::PasswordSource passwords(secrets, &user);
+  const Account account = WithoutCommand(*server_);
+  EXPECT_NO_THROW(LogIn(account, passwords));
+  EXPECT_THAT(user.asked, ::testing::ElementsAre("Password for alice@127.0.0.1: ",
+                                                 "Keep it in the desktop's keyring? [y/N] "));
+  const credentials::AccountId id{server_->user(), "127.0.0.1", server_->imaps_port()};
+  EXPECT_EQ(secrets.kept[id], server_->password());
+  // The next login of the process asks nobody.
+  EXPECT_NO_THROW(LogIn(account, passwords));
+  EXPECT_EQ(user.asked.size(), 2u);
+}
+
+TEST_F(ConnectionTest, SaysHowToGiveAPasswordWithNobodyToAskAndNoKeyring) {
+  credentials::FakeSecretService secrets;
+  secrets.answers = false;
+  credentials::FakePrompt nobody;
+  nobody.present = false;
+  credentials::PasswordSource passwords(secrets, &nobody);
+  try {
+    LogIn(WithoutCommand(*server_), passwords);
+    ADD_FAILURE() << "logged in";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.kind(), ErrorKind::kPasswordCommand);
+    EXPECT_EQ(std::string(error.what()),
+              "IMAP account \"test\": no password: there is no terminal to ask for it on and no desktop keyring "
+              "(Secret Service) that keeps it; give a command that prints it with corvane profile add test "
+              "imaps://alice@127.0.0.1:" + std::to_string(server_->imaps_port()) + " --password-command CMD.");
+  }
+}
+
+TEST_F(WrongPasswordTest, AKeptPasswordThatIsRefusedLeadsToAskingTheUser) {
+  credentials::FakeSecretService secrets;
+  const credentials::AccountId id{server_->user(), "127.0.0.1", server_->imaps_port()};
+  secrets.kept[id] = "an old password";
+  credentials::FakePrompt user;
+  user.typed = {server_->password()};
+  user.agrees = true;
+  credentials::PasswordSource passwords(secrets, &user);
+  EXPECT_NO_THROW(LogIn(WithoutCommand(*server_), passwords));
+  EXPECT_EQ(secrets.kept[id], server_->password());
+
+  // A typed one that is refused is the error, not asked again.
+  credentials::FakePrompt typo;
+  typo.typed = {"a typo", server_->password()};
+  credentials::FakeSecretService empty;
+  credentials::PasswordSource other(empty, &typo);
+  try {
+    LogIn(WithoutCommand(*server_), other);
+    ADD_FAILURE() << "logged in";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.kind(), ErrorKind::kLoginRefused);
+  }
+  EXPECT_EQ(typo.typed.size(), 1u);
+}
+
+// A server with UIDPLUS whose COPY answer has no COPYUID: the copy is there all the same, and
+// the original goes.
+TEST_F(WithoutMoveOrTlsTest, MovesOnceWhenCopyIsAnsweredWithoutCopyuid) {
+  ImapProxy proxy(server_->imap_port());
+  proxy.RewriteAnswers(R"(\[COPYUID [0-9]+ [0-9:,]+ [0-9:,]+\] ?)", "");
+  AccountOptions options;
+  options.insecure_plaintext = true;
+  options.password_command = "echo '" + server_->password() + "'";
+  Account account = ParseAccount("test", "imap://" + server_->user() + "@127.0.0.1:" + std::to_string(proxy.port()), options);
+  auto connection = Open(account);
+  ASSERT_TRUE(connection->HasCapability("UIDPLUS"));
+  ASSERT_FALSE(connection->HasCapability("MOVE"));
+  connection->CreateAndSubscribe("CopyFrom");
+  connection->CreateAndSubscribe("CopyTo");
+  connection->Append("CopyFrom", Message("moved once"), {"$Label1"});
+  connection->Append("CopyFrom", Message("marked deleted by another client"), {"\\Deleted"});
+  connection->Select("CopyFrom");
+  const std::vector<uint32_t> uids = connection->SearchAll();
+  ASSERT_EQ(uids.size(), 2u);
+  MoveResult moved = connection->Move(uids[0], "CopyTo");
+  EXPECT_FALSE(moved.new_uid);  // nobody said
+  EXPECT_EQ(connection->SearchAll(), std::vector<uint32_t>{uids[1]});  // the other stays
+  connection->Select("CopyTo");
+  const std::vector<uint32_t> copied = connection->SearchAll();
+  ASSERT_EQ(copied.size(), 1u);
+  std::vector<FetchedMessage> fetched = connection->Fetch(copied, 1000);
+  ASSERT_EQ(fetched.size(), 1u);
+  EXPECT_THAT(fetched[0].text, HasSubstr("moved once"));
+  EXPECT_TRUE(fetched[0].HasFlag("$Label1"));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct alignas(16) BlockHeader {
   BlockHeader* next;  // the next block attached to the root
 };
 
+// Guards the chains of blocks: BlockHeader::next of every root and of the blocks on it.
 std::mutex& ChainMutex() {
   static std::mutex mutex;
   return mutex;

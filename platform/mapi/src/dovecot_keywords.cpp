@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "maildir_locked_file.h"
+#include "util/file_io.h"
 
 namespace mapi {
 namespace {
@@ -69,17 +70,18 @@ std::string TranslateKeywordLetters(std::string_view sourceDirectory,
   const std::string_view flags = fileName.substr(info + kInfoMarker.size());
   if (std::none_of(flags.begin(), flags.end(), IsKeywordLetter)) return std::string(fileName);
 
-  int sourceError = 0;
-  int targetError = 0;
-  const std::optional<std::string> sourceText =
-      ReadWholeFile(KeywordsPath(sourceDirectory), &sourceError);
-  const std::optional<std::string> targetText =
-      ReadWholeFile(KeywordsPath(targetDirectory), &targetError);
+  // A file that cannot be read reads as empty.
+  std::string sourceText;
+  std::string targetText;
+  const int sourceError =
+      util::ReadWholeFile(KeywordsPath(sourceDirectory), util::Links::kRefuse, &sourceText);
+  const int targetError =
+      util::ReadWholeFile(KeywordsPath(targetDirectory), util::Links::kRefuse, &targetText);
   // Without a keywords file on either side the letters are no Dovecot keywords: kept as they are.
   if (sourceError == ENOENT && targetError == ENOENT) return std::string(fileName);
 
-  const KeywordTable source = ParseKeywordTable(sourceText.value_or(""));
-  KeywordTable target = ParseKeywordTable(targetText.value_or(""));
+  const KeywordTable source = ParseKeywordTable(sourceText);
+  KeywordTable target = ParseKeywordTable(targetText);
   std::vector<std::string> keywords;
   std::vector<std::string> missing;
   for (char flag : flags) {
@@ -101,8 +103,10 @@ std::string TranslateKeywordLetters(std::string_view sourceDirectory,
           return FormatKeywordTable(target);
         });
     // Not written: only the letters the target already had can be given.
-    if (error != 0)
-      target = ParseKeywordTable(ReadWholeFile(KeywordsPath(targetDirectory)).value_or(""));
+    if (error != 0) {
+      util::ReadWholeFile(KeywordsPath(targetDirectory), util::Links::kRefuse, &targetText);
+      target = ParseKeywordTable(targetText);
+    }
   }
 
   std::string translated;

@@ -73,7 +73,7 @@ class Folder final : public RefCounted<IMAPIFolder> {
 
   const ComPtr<Store> store_;
   const EntryId id_;
-  std::mutex lastErrorMutex_;
+  std::mutex lastErrorMutex_;  // guards lastResult_ and lastErrno_
   HRESULT lastResult_ = S_OK;
   int lastErrno_ = 0;
 };

@@ -66,8 +66,10 @@ class ImapFolderProperties final : public PropertySource {
         }
         if (!status_) {
           try {
-            status_ = store_->link().Run(
-                [&](imap::Connection& connection) { return connection.Status(mailbox_); });
+            ImapLink& link = store_->link();
+            status_ = link.Run([&](imap::Connection& connection) {
+              return link.Status(connection, mailbox_);
+            });
           } catch (const imap::Error& error) {
             return Property::Error(tag, Failure(error));
           }
@@ -130,10 +132,14 @@ HRESULT ImapFolder::GetHierarchyTable(ULONG flags, IMAPITable** table) {
   if ((flags & MAPI_UNICODE) != 0) return MAPI_E_BAD_CHARWIDTH;
   ImapFolderTree tree;
   try {
-    store_->link().ForgetFolders();  // a table shows the mailboxes as they are now
-    tree = store_->link().Folders();
+    // Mailbox names never start with a NUL, so the root and the top folder have names of
+    // their own.
+    const std::string folder = kind_ == EntryKind::kRoot  ? std::string(1, '\0') + "root"
+                               : kind_ == EntryKind::kTop ? std::string(1, '\0') + "top"
+                                                          : mailbox_;
+    tree = store_->link().FoldersForHierarchyOf(folder);
     std::vector<std::string_view> listed;
-    for (const ListedFolder& folder : tree.folders()) listed.push_back(folder.mailbox);
+    for (const ListedFolder& listedFolder : tree.folders()) listed.push_back(listedFolder.mailbox);
     DropGoneMailboxes(store_->settings()->imapCache, listed);
   } catch (const imap::Error& error) {
     return Failure(error);
@@ -164,10 +170,11 @@ HRESULT ImapFolder::GetContentsTable(ULONG flags, IMAPITable** table) {
       if (listed == nullptr || listed->selectable) {
         ImapLink& link = store_->link();
         uids = link.Run([&](imap::Connection& connection) {
-          uidValidity = link.Select(connection, mailbox_).uid_validity;
           // A mailbox selected earlier shows mail that came since only after the server has
           // told of it, which a NOOP lets it do; a search alone would miss it.
-          connection.Noop();
+          const bool selectedBefore = link.IsSelected(mailbox_);
+          uidValidity = link.Select(connection, mailbox_).uid_validity;
+          if (selectedBefore) connection.Noop();
           return connection.SearchAll();
         });
       }
@@ -254,11 +261,16 @@ HRESULT ImapFolder::MoveOne(const SBinary& entry, const std::string& target) {
       const std::vector<imap::FetchedMessage> now =
           connection.Fetch(std::span<const uint32_t>(&uid, 1), std::nullopt);
       if (now.empty() || SeenStateOf(now.front()) != id->state) return MAPI_E_NOT_FOUND;
-      // Journaled, so that the next connection finishes or undoes a move cut short.
+      // Journaled, so that the next connection finishes or undoes a move cut short. The
+      // target's UIDNEXT may be one known to be no more than it: the journal then compares a
+      // few more messages, never fewer.
+      const std::optional<uint32_t> known = link.UidNextAtLeast(target);
       const PendingMove pending{mailbox_, id->uidValidity, uid, target,
-                                connection.Status(target).uid_next};
+                                known ? *known : connection.Status(target).uid_next};
       const std::string journaled = RecordMove(link.journal(), pending);
-      connection.Move(uid, target);
+      const imap::MoveResult moved = connection.Move(uid, target);
+      link.Forget(mailbox_, uid);
+      if (moved.new_uid) link.MovedInto(target, *moved.new_uid);
       ForgetMove(journaled);
       return S_OK;
     });

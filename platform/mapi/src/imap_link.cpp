@@ -1,13 +1,12 @@
 #include "imap_link.h"
 
+#include <algorithm>
+
 #include "imap_move_journal.h"
-#include "platform/imap/password_command.h"
+#include "platform/imap/log_in.h"
 
 namespace mapi {
 namespace {
-
-// A table's batch is at most a few hundred messages; more left unopened are dropped.
-constexpr std::size_t kMostKept = 1000;
 
 struct LastFailure {
   HRESULT result = S_OK;
@@ -26,17 +25,15 @@ void ImapLink::ConnectLocked() {
   if (connection_) return;
   if (stall_ && std::chrono::steady_clock::now() < stalledUntil_) throw *stall_;
   selected_.reset();
-  std::string password = imap::RunPasswordCommand(account_);
   std::unique_ptr<imap::Connection> connection;
   try {
-    connection = imap::Connection::Open(account_, password);
+    connection = imap::LogIn(account_);
   } catch (const imap::Error& error) {
-    password.assign(password.size(), '\0');
     if (error.kind() == imap::ErrorKind::kTimedOut) Stalled(error);
     throw;
   }
-  password.assign(password.size(), '\0');
   SettlePendingMoves(*connection, journal_, textLimit_);
+  uidNextAtLeast_.clear();
   connection_ = std::move(connection);
 }
 
@@ -54,9 +51,17 @@ const imap::SelectedMailbox& ImapLink::Select(imap::Connection& connection,
   return *selected_;
 }
 
+imap::MailboxStatus ImapLink::Status(imap::Connection& connection, const std::string& mailbox) {
+  if (selected_ && selected_->name == mailbox) connection.Noop();
+  return connection.Status(mailbox);
+}
+
 ImapFolderTree ImapLink::Folders() {
   return Run([this](imap::Connection& connection) {
-    if (!folders_) folders_ = ImapFolderTree(connection.ListSubscribed());
+    if (!folders_) {
+      shownBy_.clear();
+      folders_ = ImapFolderTree(connection.ListSubscribed());
+    }
     return *folders_;
   });
 }
@@ -64,23 +69,55 @@ ImapFolderTree ImapLink::Folders() {
 void ImapLink::ForgetFolders() {
   std::lock_guard lock(mutex_);
   folders_.reset();
+  shownBy_.clear();
+}
+
+ImapFolderTree ImapLink::FoldersForHierarchyOf(const std::string& folder) {
+  return Run([&](imap::Connection& connection) {
+    if (!folders_ || shownBy_.contains(folder)) {
+      shownBy_.clear();
+      folders_ = ImapFolderTree(connection.ListSubscribed());
+    }
+    shownBy_.insert(folder);
+    return *folders_;
+  });
 }
 
 void ImapLink::Keep(const std::string& mailbox, uint32_t uidValidity,
-                    const imap::FetchedMessage& message) {
+                    std::vector<imap::FetchedMessage> messages) {
   std::lock_guard lock(keptMutex_);
-  if (kept_.size() >= kMostKept) kept_.clear();
-  kept_.insert_or_assign({mailbox, uidValidity, message.uid}, message);
+  kept_.clear();
+  keptMailbox_ = mailbox;
+  keptUidValidity_ = uidValidity;
+  for (imap::FetchedMessage& message : messages) {
+    const uint32_t uid = message.uid;
+    kept_.insert_or_assign(uid, std::move(message));
+  }
 }
 
-std::optional<imap::FetchedMessage> ImapLink::Take(const std::string& mailbox,
+std::optional<imap::FetchedMessage> ImapLink::Kept(const std::string& mailbox,
                                                    uint32_t uidValidity, uint32_t uid) {
   std::lock_guard lock(keptMutex_);
-  const auto found = kept_.find({mailbox, uidValidity, uid});
+  if (mailbox != keptMailbox_ || uidValidity != keptUidValidity_) return std::nullopt;
+  const auto found = kept_.find(uid);
   if (found == kept_.end()) return std::nullopt;
-  imap::FetchedMessage message = std::move(found->second);
-  kept_.erase(found);
-  return message;
+  return found->second;
+}
+
+void ImapLink::Forget(const std::string& mailbox, uint32_t uid) {
+  std::lock_guard lock(keptMutex_);
+  if (mailbox == keptMailbox_) kept_.erase(uid);
+}
+
+std::optional<uint32_t> ImapLink::UidNextAtLeast(const std::string& mailbox) const {
+  const auto found = uidNextAtLeast_.find(mailbox);
+  if (found == uidNextAtLeast_.end()) return std::nullopt;
+  return found->second;
+}
+
+void ImapLink::MovedInto(const std::string& mailbox, uint32_t newUid) {
+  uint32_t& next = uidNextAtLeast_[mailbox];
+  next = std::max(next, newUid + 1);
 }
 
 HRESULT ResultOf(const imap::Error& error) {

@@ -2,8 +2,8 @@
 // objects, one call at a time.
 //
 // The connection is opened at logon (so that a wrong password or an unverifiable certificate
-// fails the logon, in a sentence naming the account) and again, with the password command
-// run again, by the first call after it broke; after a time-out, though, every call within the
+// fails the logon, in a sentence naming the account) and again, logging in anew (log_in.h),
+// by the first call after it broke; after a time-out, though, every call within the
 // next command time-out fails at once with the same sentence, so that a server that stopped
 // answering costs one time-out, not one for each message. A call that fails throws imap::Error; the
 // caller turns it into a result code with ResultOf and keeps the sentence for GetLastError.
@@ -16,8 +16,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
-#include <tuple>
+#include <vector>
 
 #include "imap_folder_tree.h"
 #include "platform/imap/connection.h"
@@ -53,6 +54,7 @@ class ImapLink {
           error.kind() == imap::ErrorKind::kTimedOut) {
         connection_.reset();
         selected_.reset();
+        uidNextAtLeast_.clear();
       }
       if (error.kind() == imap::ErrorKind::kTimedOut) Stalled(error);
       throw;
@@ -61,15 +63,36 @@ class ImapLink {
 
   // Within Run: `mailbox` selected (read-write), selecting it when another one is.
   const imap::SelectedMailbox& Select(imap::Connection& connection, const std::string& mailbox);
+  // Within Run: whether `mailbox` is the one selected already.
+  bool IsSelected(const std::string& mailbox) const { return selected_ && selected_->name == mailbox; }
+
+  // Within Run: STATUS of `mailbox`. The selected mailbox is brought up to date with a NOOP
+  // first: a server answers STATUS on it from the view the session has, which other clients'
+  // changes reach only when the server may tell of them.
+  imap::MailboxStatus Status(imap::Connection& connection, const std::string& mailbox);
 
   // The subscribed mailboxes as folders, listed once and kept until ForgetFolders.
   ImapFolderTree Folders();
   void ForgetFolders();
+  // The listing for a hierarchy table of the folder `folder` (a mailbox, or a name of the root
+  // or top folder): listed anew when a table of that folder has shown the kept listing
+  // already, so that a table shows the mailboxes as they are now, while a walk down a path
+  // (root, top, mailbox) lists once.
+  ImapFolderTree FoldersForHierarchyOf(const std::string& folder);
 
-  // Messages fetched for a table's batch, kept for the opening of each that usually follows.
-  void Keep(const std::string& mailbox, uint32_t uidValidity, const imap::FetchedMessage& message);
-  std::optional<imap::FetchedMessage> Take(const std::string& mailbox, uint32_t uidValidity,
+  // The messages fetched for one read of a table, kept for the openings of each that follow
+  // (a scan opens a message to read it, and again to check it just before its move), in place
+  // of those of the read before. A message moved or flagged by this store is forgotten.
+  void Keep(const std::string& mailbox, uint32_t uidValidity,
+            std::vector<imap::FetchedMessage> messages);
+  std::optional<imap::FetchedMessage> Kept(const std::string& mailbox, uint32_t uidValidity,
                                            uint32_t uid);
+  void Forget(const std::string& mailbox, uint32_t uid);
+
+  // Within Run: the UIDNEXT that `mailbox` had at least, as this connection's last move into
+  // it showed (the new UID and one), or nothing; a move's journal needs no more than that.
+  std::optional<uint32_t> UidNextAtLeast(const std::string& mailbox) const;
+  void MovedInto(const std::string& mailbox, uint32_t newUid);
 
  private:
   void ConnectLocked();
@@ -84,8 +107,12 @@ class ImapLink {
   std::optional<imap::Error> stall_;  // the last time-out, repeated until stalledUntil_
   std::chrono::steady_clock::time_point stalledUntil_;
   std::optional<ImapFolderTree> folders_;
+  std::set<std::string> shownBy_;  // the folders whose hierarchy tables showed folders_
+  std::map<std::string, uint32_t> uidNextAtLeast_;  // of the connection_
   std::mutex keptMutex_;
-  std::map<std::tuple<std::string, uint32_t, uint32_t>, imap::FetchedMessage> kept_;
+  std::string keptMailbox_;
+  uint32_t keptUidValidity_ = 0;
+  std::map<uint32_t, imap::FetchedMessage> kept_;
 };
 
 // The result code for a failure of the account.

@@ -4,12 +4,16 @@
 #include <limits>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "imap_message_cache.h"
 #include "message_text.h"
 
 namespace mapi {
 namespace {
+
+// Rows whose flags one command fetches: a few tens of kilobytes of answer.
+constexpr std::size_t kFlagsAhead = 1000;
 
 class ImapMessagePropertySource final : public PropertySource {
  public:
@@ -92,7 +96,7 @@ class ImapMessageTableRows final : public TableRows {
 
   PropertySource& Row(std::size_t index) override {
     const uint32_t uid = uids_[index];
-    if (!batch_.contains(uid)) {
+    if (!batch_.contains(uid) && !asked_.contains(uid)) {
       const uint32_t one = static_cast<uint32_t>(index);
       Prefetch(std::span<const uint32_t>(&one, 1));
     }
@@ -136,26 +140,73 @@ class ImapMessageTableRows final : public TableRows {
     return rows;
   }
 
+  // A read's rows in at most two commands whatever their number (up to a thousand): the
+  // rows the cache lacks with their texts, and the flags and sizes of the cached ones, of this
+  // read and of the cached rows up to kFlagsAhead beyond it, so that the next reads of a
+  // folder a training fetched before need no command at all.
   void Prefetch(std::span<const uint32_t> indices) override {
     batch_.clear();
-    std::vector<uint32_t> uids;
-    for (const uint32_t index : indices) uids.push_back(uids_[index]);
-    if (uids.empty()) return;
+    asked_.clear();
+    for (const uint32_t index : indices) asked_.insert(uids_[index]);
+    if (indices.empty()) return;
     ImapLink& link = store_->link();
+    const std::string& cache = store_->settings()->imapCache;
+    const std::size_t textLimit = store_->settings()->maxPropertySize + std::size_t{1};
     try {
-      const std::vector<imap::FetchedMessage> fetched =
-          link.Run([&](imap::Connection& connection) {
-            const imap::SelectedMailbox& selected = link.Select(connection, mailbox_);
-            if (selected.uid_validity != uidValidity_) return std::vector<imap::FetchedMessage>{};
-            return FetchThroughCache(connection, store_->settings()->imapCache, mailbox_,
-                                     uidValidity_, uids,
-                                     store_->settings()->maxPropertySize + std::size_t{1});
-          });
-      for (const imap::FetchedMessage& message : fetched) {
-        link.Keep(mailbox_, uidValidity_, message);
-        batch_.emplace(message.uid, message);
-      }
+      link.Run([&](imap::Connection& connection) {
+        if (link.Select(connection, mailbox_).uid_validity != uidValidity_) return;
+        std::vector<uint32_t> texts, flags;
+        for (const uint32_t index : indices) {
+          const uint32_t uid = uids_[index];
+          if (!HasCachedText(cache, mailbox_, uidValidity_, uid)) {
+            texts.push_back(uid);
+          } else if (!ahead_.contains(uid)) {
+            flags.push_back(uid);
+          }
+        }
+        if (!flags.empty()) {
+          for (std::size_t i = indices.back() + std::size_t{1};
+               i < uids_.size() && flags.size() < kFlagsAhead; ++i) {
+            if (!ahead_.contains(uids_[i]) && HasCachedText(cache, mailbox_, uidValidity_, uids_[i])) {
+              flags.push_back(uids_[i]);
+            }
+          }
+          for (imap::FetchedMessage& message : connection.Fetch(flags, std::nullopt, kFlagsAhead)) {
+            const uint32_t uid = message.uid;
+            ahead_.insert_or_assign(uid, std::move(message));
+          }
+        }
+        for (const uint32_t index : indices) {
+          const auto known = ahead_.find(uids_[index]);
+          if (known == ahead_.end()) continue;  // gone, or to be fetched with its text
+          imap::FetchedMessage message = std::move(known->second);
+          ahead_.erase(known);
+          std::optional<std::string> text =
+              message.size < textLimit
+                  ? CachedText(cache, mailbox_, uidValidity_, message.uid, message.size)
+                  : std::nullopt;
+          if (!text) {
+            texts.push_back(message.uid);  // the cached file is not this message's whole text
+            continue;
+          }
+          message.text = std::move(*text);
+          batch_.emplace(message.uid, std::move(message));
+        }
+        if (!texts.empty()) {
+          std::sort(texts.begin(), texts.end());
+          for (imap::FetchedMessage& message : connection.Fetch(texts, textLimit, kFlagsAhead)) {
+            KeepText(cache, mailbox_, uidValidity_, message);
+            const uint32_t uid = message.uid;
+            batch_.insert_or_assign(uid, std::move(message));
+          }
+        }
+      });
+      std::vector<imap::FetchedMessage> kept;
+      kept.reserve(batch_.size());
+      for (const auto& [uid, message] : batch_) kept.push_back(message);
+      link.Keep(mailbox_, uidValidity_, std::move(kept));
     } catch (const imap::Error& error) {
+      asked_.clear();  // each row asks again when it is read
       Failure(error);
     }
   }
@@ -166,6 +217,9 @@ class ImapMessageTableRows final : public TableRows {
   const uint32_t uidValidity_;
   const std::vector<uint32_t> uids_;
   std::unordered_map<uint32_t, imap::FetchedMessage> batch_;
+  std::unordered_set<uint32_t> asked_;  // the last read's rows: those missing from batch_ are gone
+  // Flags and sizes of cached rows beyond the last read, fetched with it.
+  std::unordered_map<uint32_t, imap::FetchedMessage> ahead_;
   std::unique_ptr<PropertySource> row_;
 };
 
@@ -198,13 +252,17 @@ HRESULT ImapMessage::GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
 
 HRESULT ImapMessage::SetReadFlag(ULONG flags) {
   if ((flags & ~CLEAR_READ_FLAG) != 0) return MAPI_E_UNKNOWN_FLAGS;
-  if ((flags & CLEAR_READ_FLAG) != 0) return MAPI_E_NO_SUPPORT;
   std::lock_guard lock(mutex_);
   ImapLink& link = store_->link();
   try {
     const bool found = link.Run([&](imap::Connection& connection) {
       if (link.Select(connection, mailbox_).uid_validity != uidValidity_) return false;
-      connection.AddFlags(uid_, {"\\Seen"});
+      if ((flags & CLEAR_READ_FLAG) != 0) {
+        connection.RemoveFlags(uid_, {"\\Seen"});
+      } else {
+        connection.AddFlags(uid_, {"\\Seen"});
+      }
+      link.Forget(mailbox_, uid_);
       return true;
     });
     return found ? S_OK : MAPI_E_NOT_FOUND;

@@ -33,7 +33,7 @@ class ImapMessage final : public RefCounted<IMessage> {
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
   HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) override;
-  // Sets \Seen on the server; clearing it is not supported.
+  // Sets \Seen on the server, or with CLEAR_READ_FLAG clears it.
   HRESULT SetReadFlag(ULONG flags) override;
 
  private:

@@ -30,6 +30,9 @@ std::optional<uint32_t> NumberNamed(const fs::path& name) {
   return static_cast<uint32_t>(value);
 }
 
+// UIDs in one UID FETCH: runs of UIDs go as ranges, so that even this many make a short line.
+constexpr std::size_t kMostPerCommand = 1000;
+
 // Makes every directory of `path` below `base` that is missing, mode 0700.
 bool MakeDirectories(const std::string& path) {
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
@@ -87,6 +90,28 @@ std::string ImapCacheDirectory(const imap::Account& account) {
   return ImapAccountDirectory(account, "XDG_CACHE_HOME", ".cache", "imap");
 }
 
+bool HasCachedText(const std::string& directory, const std::string& mailbox, uint32_t uidValidity,
+                   uint32_t uid) {
+  if (directory.empty()) return false;
+  struct stat status {};
+  return ::lstat(MessagePath(directory, mailbox, uidValidity, uid).c_str(), &status) == 0 &&
+         S_ISREG(status.st_mode);
+}
+
+std::optional<std::string> CachedText(const std::string& directory, const std::string& mailbox,
+                                      uint32_t uidValidity, uint32_t uid, uint64_t size) {
+  if (directory.empty()) return std::nullopt;
+  std::optional<std::string> text = Read(MessagePath(directory, mailbox, uidValidity, uid));
+  if (!text || text->size() != size) return std::nullopt;
+  return text;
+}
+
+void KeepText(const std::string& directory, const std::string& mailbox, uint32_t uidValidity,
+              const imap::FetchedMessage& message) {
+  if (directory.empty() || message.truncated) return;
+  Write(MessagePath(directory, mailbox, uidValidity, message.uid), message.text);
+}
+
 void DropGoneMessages(const std::string& directory, const std::string& mailbox,
                       uint32_t uidValidity, std::span<const uint32_t> uids) {
   if (directory.empty() || mailbox.empty() || uidValidity == 0) return;  // no mailbox's UIDs
@@ -125,34 +150,37 @@ std::vector<imap::FetchedMessage> FetchThroughCache(imap::Connection& connection
                                                     uint32_t uidValidity,
                                                     std::span<const uint32_t> uids,
                                                     std::size_t textLimit) {
-  if (directory.empty()) return connection.Fetch(uids, textLimit);
-  std::vector<imap::FetchedMessage> messages = connection.Fetch(uids, std::nullopt);
-  std::vector<uint32_t> missing;
-  for (imap::FetchedMessage& message : messages) {
-    std::optional<std::string> text =
-        message.size < textLimit
-            ? Read(MessagePath(directory, mailbox, uidValidity, message.uid))
-            : std::nullopt;
-    if (text && text->size() == message.size) {
-      message.text = std::move(*text);
-    } else {
-      missing.push_back(message.uid);
-    }
+  std::vector<uint32_t> cached, missing;
+  for (const uint32_t uid : uids) {
+    (HasCachedText(directory, mailbox, uidValidity, uid) ? cached : missing).push_back(uid);
   }
-  if (missing.empty()) return messages;
-  std::unordered_map<uint32_t, imap::FetchedMessage> fetched;
-  for (imap::FetchedMessage& message : connection.Fetch(missing, textLimit)) {
-    if (!message.truncated) {
-      Write(MessagePath(directory, mailbox, uidValidity, message.uid), message.text);
+  std::unordered_map<uint32_t, imap::FetchedMessage> found;
+  if (!cached.empty()) {
+    std::vector<uint32_t> unmatched;
+    for (imap::FetchedMessage& message : connection.Fetch(cached, std::nullopt, kMostPerCommand)) {
+      std::optional<std::string> text =
+          message.size < textLimit
+              ? CachedText(directory, mailbox, uidValidity, message.uid, message.size)
+              : std::nullopt;
+      if (text) {
+        message.text = std::move(*text);
+        found.emplace(message.uid, std::move(message));
+      } else {
+        unmatched.push_back(message.uid);
+      }
     }
-    fetched.emplace(message.uid, std::move(message));
+    missing.insert(missing.end(), unmatched.begin(), unmatched.end());
+  }
+  if (!missing.empty()) {
+    for (imap::FetchedMessage& message : connection.Fetch(missing, textLimit, kMostPerCommand)) {
+      KeepText(directory, mailbox, uidValidity, message);
+      found.insert_or_assign(message.uid, std::move(message));
+    }
   }
   std::vector<imap::FetchedMessage> result;
-  for (imap::FetchedMessage& message : messages) {
-    if (!message.text.empty() || message.size == 0) {
-      result.push_back(std::move(message));
-    } else if (auto found = fetched.find(message.uid); found != fetched.end()) {
-      result.push_back(std::move(found->second));  // its flags as of this later fetch
+  for (const uint32_t uid : uids) {
+    if (auto message = found.find(uid); message != found.end()) {
+      result.push_back(std::move(message->second));
     }
   }
   return result;

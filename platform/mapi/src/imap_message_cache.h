@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,10 +29,25 @@ namespace mapi {
 // The cache directory of `account`, or empty when neither XDG_CACHE_HOME nor HOME is set.
 std::string ImapCacheDirectory(const imap::Account& account);
 
+// Whether the cache in `directory` has a text for `uid` (a file, not yet compared with the
+// message's size). Empty `directory`: no cache.
+bool HasCachedText(const std::string& directory, const std::string& mailbox, uint32_t uidValidity,
+                   uint32_t uid);
+
+// The cached text of `uid` when the cache holds all `size` bytes of it.
+std::optional<std::string> CachedText(const std::string& directory, const std::string& mailbox,
+                                      uint32_t uidValidity, uint32_t uid, uint64_t size);
+
+// Keeps the text of `message` when it is whole (not cut at the size limit).
+void KeepText(const std::string& directory, const std::string& mailbox, uint32_t uidValidity,
+              const imap::FetchedMessage& message);
+
 // FLAGS and sizes of `uids` of the selected mailbox `mailbox` (UIDVALIDITY `uidValidity`) from
 // the server, their texts (at most `textLimit` bytes) from the cache in `directory` where it
-// has them and from the server, in one more command per batch, where it does not; what is
-// fetched is kept. Empty `directory`: no cache.
+// has them and from the server where it does not: one command for the UIDs the cache has a
+// file for (flags only), one for the others (with their texts), and one more for a cached file
+// that does not match the message's size; what is fetched is kept. Empty `directory`: no
+// cache.
 std::vector<imap::FetchedMessage> FetchThroughCache(imap::Connection& connection,
                                                     const std::string& directory,
                                                     const std::string& mailbox,

@@ -51,7 +51,7 @@ HRESULT ImapStore::OpenImap(const ImapEntryId& id, LPCIID iface, ULONG* objectTy
           new ImapFolder(ComPtr<ImapStore>(this), EntryKind::kFolder, id.mailbox));
     } else {
       std::optional<imap::FetchedMessage> fetched =
-          link().Take(id.mailbox, id.uidValidity, id.uid);
+          link().Kept(id.mailbox, id.uidValidity, id.uid);
       if (!fetched) {
         fetched = link().Run([&](imap::Connection& connection) -> std::optional<imap::FetchedMessage> {
           if (link().Select(connection, id.mailbox).uid_validity != id.uidValidity) {
@@ -166,6 +166,7 @@ bool ConfigureImapStore(const MapiProfile& profile, StoreSettings* settings) {
   last_logon_failure.clear();
   imap::AccountOptions options;
   options.password_command = profile.imap.passwordCommand;
+  options.oauth2_token_command = profile.imap.oauth2TokenCommand;
   options.ca_file = profile.imap.caFile;
   options.fingerprint = profile.imap.fingerprint;
   options.insecure_plaintext = profile.imap.insecurePlaintext;

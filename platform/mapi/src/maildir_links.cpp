@@ -134,7 +134,7 @@ int OpenInsideMaildir(std::string_view maildir, std::string_view path, int flags
 }
 
 void WarnLinkLeadsOutside(std::string_view path) {
-  static std::mutex mutex;
+  static std::mutex mutex;  // guards warned
   static std::set<std::string, std::less<>> warned;
   {
     const std::lock_guard lock(mutex);

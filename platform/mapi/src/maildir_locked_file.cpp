@@ -7,6 +7,10 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <utility>
+
+#include "util/file_io.h"
+#include "util/pending_file.h"
 
 namespace mapi {
 namespace {
@@ -24,88 +28,46 @@ bool IsStale(const std::string& lockPath) {
   return age > kStaleLockAge;
 }
 
-// The lock file, open for writing, or -errno.
-int TakeLock(const std::string& lockPath, mode_t mode) {
+// Takes the lock file `lockPath`: makes it, mode `mode`, as the file that will hold the new
+// content.
+int TakeLock(const std::string& lockPath, mode_t mode, util::PendingFile* lock) {
   const auto deadline = std::chrono::steady_clock::now() + kLockWait;
   while (true) {
-    const int fd =
-        ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -errno;
+    util::FileDescriptor file;
+    const int error = util::OpenFile(lockPath, O_WRONLY | O_CREAT | O_EXCL, util::Links::kRefuse,
+                                     &file, mode);
+    if (error == 0) {
+      *lock = util::PendingFile(std::move(file), lockPath);
+      return 0;
+    }
+    if (error != EEXIST) return error;
     if (IsStale(lockPath)) {
       ::unlink(lockPath.c_str());
       continue;
     }
-    if (std::chrono::steady_clock::now() >= deadline) return -EAGAIN;
+    if (std::chrono::steady_clock::now() >= deadline) return EAGAIN;
     std::this_thread::sleep_for(kLockPoll);
   }
 }
 
-int WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(written);
-  }
-  return 0;
-}
-
 }  // namespace
-
-std::optional<std::string> ReadWholeFile(const std::string& path, int* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    if (error != nullptr) *error = errno;
-    return std::nullopt;
-  }
-  std::string text;
-  char buffer[8192];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      if (error != nullptr) *error = errno;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  if (error != nullptr) *error = 0;
-  return text;
-}
 
 int RewriteLockedFile(const std::string& path, const FileEdit& edit) {
   struct stat existing;
   const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0600;
-  const std::string lockPath = path + ".lock";
-  const int lock = TakeLock(lockPath, mode);
-  if (lock < 0) return -lock;
+  util::PendingFile lock;  // removed on every way out but a commit
+  if (const int error = TakeLock(path + ".lock", mode, &lock)) return error;
 
-  int error = 0;
-  std::optional<std::string> current = ReadWholeFile(path, &error);
-  if (!current && error == ENOENT) error = 0;
-  std::optional<std::string> replacement;
-  if (error == 0) replacement = edit(current);
-  if (error == 0 && replacement) {
-    error = WriteAll(lock, *replacement);
-    if (error == 0 && ::fchmod(lock, mode) != 0) error = errno;
-    if (error == 0 && ::fsync(lock) != 0) error = errno;
-  }
-  if (::close(lock) != 0 && error == 0 && replacement) error = errno;
-  if (error != 0 || !replacement) {
-    ::unlink(lockPath.c_str());
-    return error;
-  }
-  if (::rename(lockPath.c_str(), path.c_str()) != 0) {
-    error = errno;
-    ::unlink(lockPath.c_str());
-  }
+  std::string text;
+  const int read = util::ReadWholeFile(path, util::Links::kRefuse, &text);
+  if (read != 0 && read != ENOENT) return read;
+  const std::optional<std::string> replacement =
+      edit(read == 0 ? std::optional<std::string>(std::move(text)) : std::nullopt);
+  if (!replacement) return 0;
+  int error = lock.Write(*replacement);
+  if (error == 0) error = lock.SetMode(mode);
+  // The rename replaces a link at `path` rather than writing through it, as Dovecot does.
+  if (error == 0) error = lock.Commit(path);
   return error;
 }
 

@@ -14,6 +14,8 @@
 
 #include "dovecot_keywords.h"
 #include "move_claim.h"
+#include "util/file_descriptor.h"
+#include "util/file_io.h"
 
 namespace mapi {
 namespace {
@@ -27,13 +29,6 @@ std::string InfoPartOf(std::string_view fileName) {
 
 std::string RenamedFileName(std::string_view fileName) {
   return NewUniqueName() + InfoPartOf(fileName);
-}
-
-void SyncDirectory(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 std::string SubdirectoryPath(std::string_view folderDirectory, MessageDirectory directory) {
@@ -56,39 +51,27 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-int WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
+// Reads up to `size` bytes into `buffer`, fewer only at the end of the file; their number goes
+// to `got`.
+int ReadFull(int fd, char* buffer, std::size_t size, std::size_t* got) {
+  *got = 0;
+  while (*got < size) {
+    const ssize_t n = ::read(fd, buffer + *got, size - *got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    *got += static_cast<std::size_t>(n);
   }
   return 0;
-}
-
-// Reads up to `size` bytes, fewer only at the end of the file; -errno on failure.
-ssize_t ReadFull(int fd, char* buffer, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::read(fd, buffer + done, size - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return -errno;
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return static_cast<ssize_t>(done);
 }
 
 int CopyContents(int from, int to) {
   char buffer[65536];
   while (true) {
-    const ssize_t got = ReadFull(from, buffer, sizeof buffer);
-    if (got < 0) return static_cast<int>(-got);
+    std::size_t got = 0;
+    if (int error = ReadFull(from, buffer, sizeof buffer, &got)) return error;
     if (got == 0) return 0;
-    if (int error = WriteAll(to, buffer, static_cast<std::size_t>(got))) return error;
+    if (int error = util::WriteAll(to, std::string_view(buffer, got))) return error;
   }
 }
 
@@ -98,13 +81,14 @@ bool SameContent(int a, int b) {
   char first[65536];
   char second[65536];
   while (true) {
-    const ssize_t gotFirst = ReadFull(a, first, sizeof first);
-    const ssize_t gotSecond = ReadFull(b, second, sizeof second);
-    if (gotFirst < 0 || gotSecond != gotFirst) return false;
-    if (gotFirst == 0) return true;
-    if (std::char_traits<char>::compare(first, second, static_cast<std::size_t>(gotFirst)) != 0) {
+    std::size_t gotFirst = 0;
+    std::size_t gotSecond = 0;
+    if (ReadFull(a, first, sizeof first, &gotFirst) != 0 ||
+        ReadFull(b, second, sizeof second, &gotSecond) != 0 || gotSecond != gotFirst) {
       return false;
     }
+    if (gotFirst == 0) return true;
+    if (std::char_traits<char>::compare(first, second, gotFirst) != 0) return false;
   }
 }
 
@@ -117,14 +101,16 @@ void KeepTimes(int from, int to) {
   ::futimens(to, times);
 }
 
-// Creates a new file in `tmpDirectory`; its path goes to `path`.
-int CreateTemporaryFile(const std::string& tmpDirectory, std::string* path) {
+// Creates a new file in `tmpDirectory`, open as `file`; its path goes to `path`.
+int CreateTemporaryFile(const std::string& tmpDirectory, std::string* path,
+                        util::FileDescriptor* file) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     *path = tmpDirectory + "/" + NewUniqueName();
-    const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST) return fd >= 0 ? fd : -errno;
+    const int error =
+        util::OpenFile(*path, O_WRONLY | O_CREAT | O_EXCL, util::Links::kRefuse, file, 0600);
+    if (error != EEXIST) return error;
   }
-  return -EEXIST;
+  return EEXIST;
 }
 
 // Renames `from` into `folderDirectory`/`directory`/`name`, or a new name when that is taken.
@@ -188,19 +174,21 @@ int ReturnClaim(std::string_view folderDirectory, const std::string& claimPath,
                 const MoveClaim& claim) {
   const int error =
       RenameIntoFolder(claimPath, folderDirectory, claim.directory, claim.name, nullptr);
-  if (error == 0) SyncDirectory(SubdirectoryPath(folderDirectory, claim.directory));
+  if (error == 0) util::SyncDirectory(SubdirectoryPath(folderDirectory, claim.directory));
   return error;
 }
 
 // Writes the claimed message, open as `source`, to `copyPath` and syncs it.
 int WriteCopy(int source, const std::string& copyPath) {
   ::unlink(copyPath.c_str());  // left by a mover that died: nobody else writes this name
-  const int target = ::open(copyPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (target < 0) return errno;
-  int error = ::lseek(source, 0, SEEK_SET) == 0 ? CopyContents(source, target) : errno;
-  if (error == 0) KeepTimes(source, target);
-  if (error == 0 && ::fsync(target) != 0) error = errno;
-  if (::close(target) != 0 && error == 0) error = errno;
+  util::FileDescriptor target;
+  int error = util::OpenFile(copyPath, O_WRONLY | O_CREAT | O_EXCL, util::Links::kRefuse, &target,
+                             0600);
+  if (error != 0) return error;
+  error = ::lseek(source, 0, SEEK_SET) == 0 ? CopyContents(source, target.Get()) : errno;
+  if (error == 0) KeepTimes(source, target.Get());
+  if (error == 0) error = util::SyncFile(target.Get());
+  if (const int closed = target.Close(); error == 0) error = closed;
   if (error != 0) ::unlink(copyPath.c_str());
   return error;
 }
@@ -209,32 +197,25 @@ int WriteCopy(int source, const std::string& copyPath) {
 // the file is closed, or its process dies.
 class LockedFile {
  public:
-  LockedFile() = default;
-  ~LockedFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  LockedFile(const LockedFile&) = delete;
-  LockedFile& operator=(const LockedFile&) = delete;
 
   // Opens `path` and locks it without waiting: 0, ENOENT (gone, or another process holds it)
   // or another errno value (ELOOP for a symbolic link, which is never followed here).
   int Lock(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd_ < 0) return errno;
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? ENOENT : errno;
+    if (int error = util::OpenFile(path, O_RDONLY, util::Links::kRefuse, &file_)) return error;
+    if (::flock(file_.Get(), LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? ENOENT : errno;
     // Another holder may have moved it on before letting go: is it still the file at `path`?
     struct stat held;
     struct stat now;
-    if (::fstat(fd_, &held) != 0) return errno;
+    if (::fstat(file_.Get(), &held) != 0) return errno;
     if (::lstat(path.c_str(), &now) != 0) return errno;
     if (!SameFile(held, now)) return ENOENT;
     return 0;
   }
 
-  int fd() const { return fd_; }
+  int fd() const { return file_.Get(); }
 
  private:
-  int fd_ = -1;
+  util::FileDescriptor file_;
 };
 
 // Settles one claim, `claimName` in the tmp/ of the folder at `folderDirectory`.
@@ -250,17 +231,15 @@ void SettleClaim(std::string_view folderDirectory, const std::string& claimName)
       claim->targetUnique.empty() ? std::string(UniqueNameOf(claim->name)) : claim->targetUnique;
   bool complete = false;
   if (std::optional<MessageFile> placed = LocateMessage(target, unique)) {
-    const int copy =
-        ::open(MessagePath(target, *placed).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (copy >= 0) {
-      complete = SameContent(locked.fd(), copy);
-      ::close(copy);
+    util::FileDescriptor copy;
+    if (util::OpenFile(MessagePath(target, *placed), O_RDONLY, util::Links::kRefuse, &copy) == 0) {
+      complete = SameContent(locked.fd(), copy.Get());
     }
   }
   ::unlink(TmpPath(target, std::string(kCopyPrefix) + unique).c_str());
   if (complete) {
     ::unlink(claimPath.c_str());
-    SyncDirectory(std::string(folderDirectory) + "/tmp");
+    util::SyncDirectory(std::string(folderDirectory) + "/tmp");
   } else {
     ReturnClaim(folderDirectory, claimPath, *claim);
   }
@@ -303,19 +282,22 @@ int RenameNoReplace(const char* from, const char* to) {
 int CopyMessageFile(std::string_view sourceDirectory, const MessageFile& file,
                     std::string_view destinationDirectory, std::string_view targetName,
                     MessageFile* placed) {
-  const int source = ::open(MessagePath(sourceDirectory, file).c_str(), O_RDONLY | O_CLOEXEC);
-  if (source < 0) return errno;
-  std::string temporary;
-  const int target = CreateTemporaryFile(std::string(destinationDirectory) + "/tmp", &temporary);
-  if (target < 0) {
-    ::close(source);
-    return -target;
+  util::FileDescriptor source;
+  if (int error = util::OpenFile(MessagePath(sourceDirectory, file), O_RDONLY,
+                                 util::Links::kFollow, &source)) {
+    return error;
   }
-  int error = CopyContents(source, target);
-  if (error == 0) KeepTimes(source, target);
-  ::close(source);
-  if (error == 0 && ::fsync(target) != 0) error = errno;
-  if (::close(target) != 0 && error == 0) error = errno;
+  std::string temporary;
+  util::FileDescriptor target;
+  if (int error =
+          CreateTemporaryFile(std::string(destinationDirectory) + "/tmp", &temporary, &target)) {
+    return error;
+  }
+  int error = CopyContents(source.Get(), target.Get());
+  if (error == 0) KeepTimes(source.Get(), target.Get());
+  source.Reset();
+  if (error == 0) error = util::SyncFile(target.Get());
+  if (const int closed = target.Close(); error == 0) error = closed;
   if (error == 0) {
     error = RenameIntoFolder(temporary, destinationDirectory, file.directory,
                              std::string(targetName), placed);
@@ -324,7 +306,7 @@ int CopyMessageFile(std::string_view sourceDirectory, const MessageFile& file,
     ::unlink(temporary.c_str());
     return error;
   }
-  SyncDirectory(SubdirectoryPath(destinationDirectory, file.directory));
+  util::SyncDirectory(SubdirectoryPath(destinationDirectory, file.directory));
   return 0;
 }
 
@@ -356,8 +338,8 @@ int MoveMessageAcrossFileSystems(std::string_view sourceDirectory, const Message
   step(MoveStep::kLocked);
   if (int error = RenameNoReplace(sourcePath.c_str(), claimPath.c_str())) return error;
   // The claim is on disk before the copy can be: never both visible after a crash.
-  SyncDirectory(SubdirectoryPath(sourceDirectory, file.directory));
-  SyncDirectory(std::string(sourceDirectory) + "/tmp");
+  util::SyncDirectory(SubdirectoryPath(sourceDirectory, file.directory));
+  util::SyncDirectory(std::string(sourceDirectory) + "/tmp");
   step(MoveStep::kClaimed);
 
   int error = WriteCopy(locked.fd(), copyPath);
@@ -370,12 +352,12 @@ int MoveMessageAcrossFileSystems(std::string_view sourceDirectory, const Message
     ReturnClaim(sourceDirectory, claimPath, claim);
     return error;
   }
-  SyncDirectory(SubdirectoryPath(destinationDirectory, target.directory));
+  util::SyncDirectory(SubdirectoryPath(destinationDirectory, target.directory));
   step(MoveStep::kPlaced);
   // Should this fail, the next recovery finds the copy in place and removes the claim; the
   // message is in the target folder either way.
   ::unlink(claimPath.c_str());
-  SyncDirectory(std::string(sourceDirectory) + "/tmp");
+  util::SyncDirectory(std::string(sourceDirectory) + "/tmp");
   step(MoveStep::kReleased);
   if (placed != nullptr) *placed = std::move(target);
   return 0;

@@ -43,7 +43,7 @@ class Message final : public RefCounted<IMessage> {
 
   const ComPtr<Store> store_;
   const std::string folder_;
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards file_ and properties_
   MessageFile file_;
   std::unique_ptr<PropertySource> properties_;
 };

@@ -72,7 +72,7 @@ class MessageContent {
   const std::string folderDirectory_;
   const MessageFile file_;
   const std::size_t sizeLimit_;
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards headers_, mime_ and fd_
   std::optional<ContentText> headers_;
   std::optional<MimeText> mime_;
   int fd_ = -1;

@@ -22,26 +22,11 @@ constexpr const char* kProviderValue = "Provider";
 constexpr const char* kImapProvider = "IMAP";
 constexpr const char* kImapAccountValue = "IMAP Account";
 constexpr const char* kPasswordCommandValue = "Password Command";
+constexpr const char* kTokenCommandValue = "OAuth2 Token Command";
 constexpr const char* kCaFileValue = "CA File";
 constexpr const char* kFingerprintValue = "Fingerprint";
 constexpr const char* kInsecurePlaintextValue = "Insecure Plaintext";
 constexpr const char* kTimeoutValue = "Timeout";
-
-// Closes a registry key when it goes out of scope.
-class KeyHolder {
- public:
-  KeyHolder() = default;
-  KeyHolder(const KeyHolder&) = delete;
-  KeyHolder& operator=(const KeyHolder&) = delete;
-  ~KeyHolder() {
-    if (key_ != nullptr) RegCloseKey(key_);
-  }
-  HKEY* Put() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 bool IsValidProfileName(const std::string& name) {
   return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
@@ -132,15 +117,15 @@ HRESULT CreateProfile(const std::string& name, const std::string& maildir,
   if (!IsValidProfileName(name) || maildir.empty() || maildir[0] != '/') {
     return MAPI_E_INVALID_PARAMETER;
   }
-  KeyHolder key;
+  ScopedKey key;
   LONG error = RegCreateKeyEx(HKEY_CURRENT_USER, ProfileKeyPath(name).c_str(), 0, nullptr,
                               REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, key.Put(),
                               nullptr);
-  if (error == ERROR_SUCCESS) error = WriteString(key.get(), kMaildirValue, maildir);
-  if (error == ERROR_SUCCESS) error = WriteString(key.get(), kDisplayNameValue, displayName);
+  if (error == ERROR_SUCCESS) error = WriteString(key.Get(), kMaildirValue, maildir);
+  if (error == ERROR_SUCCESS) error = WriteString(key.Get(), kDisplayNameValue, displayName);
   // A profile that was an IMAP one is a Maildir one now; the account's values may stay.
   if (error == ERROR_SUCCESS) {
-    error = RegDeleteValue(key.get(), kProviderValue);
+    error = RegDeleteValue(key.Get(), kProviderValue);
     if (error == ERROR_FILE_NOT_FOUND) error = ERROR_SUCCESS;
   }
   return FromRegistry(error);
@@ -149,25 +134,28 @@ HRESULT CreateProfile(const std::string& name, const std::string& maildir,
 HRESULT CreateImapProfile(const std::string& name, const MapiImapAccount& account,
                           const std::string& displayName) {
   if (!IsValidProfileName(name) || account.address.empty()) return MAPI_E_INVALID_PARAMETER;
-  KeyHolder key;
+  ScopedKey key;
   LONG error = RegCreateKeyEx(HKEY_CURRENT_USER, ProfileKeyPath(name).c_str(), 0, nullptr,
                               REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, key.Put(),
                               nullptr);
   const DWORD insecure = account.insecurePlaintext ? 1 : 0;
-  if (error == ERROR_SUCCESS) error = WriteString(key.get(), kProviderValue, kImapProvider);
-  if (error == ERROR_SUCCESS) error = WriteString(key.get(), kImapAccountValue, account.address);
+  if (error == ERROR_SUCCESS) error = WriteString(key.Get(), kProviderValue, kImapProvider);
+  if (error == ERROR_SUCCESS) error = WriteString(key.Get(), kImapAccountValue, account.address);
   if (error == ERROR_SUCCESS) {
-    error = WriteString(key.get(), kPasswordCommandValue, account.passwordCommand);
+    error = WriteString(key.Get(), kPasswordCommandValue, account.passwordCommand);
   }
-  if (error == ERROR_SUCCESS) error = WriteString(key.get(), kCaFileValue, account.caFile);
-  if (error == ERROR_SUCCESS) error = WriteString(key.get(), kFingerprintValue, account.fingerprint);
   if (error == ERROR_SUCCESS) {
-    error = RegSetValueEx(key.get(), kInsecurePlaintextValue, 0, REG_DWORD,
+    error = WriteString(key.Get(), kTokenCommandValue, account.oauth2TokenCommand);
+  }
+  if (error == ERROR_SUCCESS) error = WriteString(key.Get(), kCaFileValue, account.caFile);
+  if (error == ERROR_SUCCESS) error = WriteString(key.Get(), kFingerprintValue, account.fingerprint);
+  if (error == ERROR_SUCCESS) {
+    error = RegSetValueEx(key.Get(), kInsecurePlaintextValue, 0, REG_DWORD,
                           reinterpret_cast<const BYTE*>(&insecure), sizeof insecure);
   }
-  if (error == ERROR_SUCCESS) error = WriteString(key.get(), kDisplayNameValue, displayName);
+  if (error == ERROR_SUCCESS) error = WriteString(key.Get(), kDisplayNameValue, displayName);
   if (error == ERROR_SUCCESS) {
-    error = RegDeleteValue(key.get(), kMaildirValue);
+    error = RegDeleteValue(key.Get(), kMaildirValue);
     if (error == ERROR_FILE_NOT_FOUND) error = ERROR_SUCCESS;
   }
   return FromRegistry(error);
@@ -175,12 +163,12 @@ HRESULT CreateImapProfile(const std::string& name, const MapiImapAccount& accoun
 
 HRESULT DeleteProfile(const std::string& name, bool discardPendingMoves) {
   if (!IsValidProfileName(name)) return MAPI_E_INVALID_PARAMETER;
-  KeyHolder profiles;
+  ScopedKey profiles;
   LONG error = RegOpenKeyEx(HKEY_CURRENT_USER, kMapiProfilesKey, 0, KEY_ALL_ACCESS, profiles.Put());
   if (error != ERROR_SUCCESS) return FromRegistry(error);
   {
-    KeyHolder profile;
-    error = RegOpenKeyEx(profiles.get(), name.c_str(), 0, KEY_READ, profile.Put());
+    ScopedKey profile;
+    error = RegOpenKeyEx(profiles.Get(), name.c_str(), 0, KEY_READ, profile.Put());
     if (error != ERROR_SUCCESS) return FromRegistry(error);
   }
   // An IMAP profile's cache and journal go with it, unless another profile has them too.
@@ -195,11 +183,11 @@ HRESULT DeleteProfile(const std::string& name, bool discardPendingMoves) {
       }
     }
   }
-  error = RegDeleteTree(profiles.get(), name.c_str());
+  error = RegDeleteTree(profiles.Get(), name.c_str());
   if (error != ERROR_SUCCESS) return FromRegistry(error);
-  const std::optional<std::string> defaultProfile = ReadString(profiles.get(), kDefaultProfileValue);
+  const std::optional<std::string> defaultProfile = ReadString(profiles.Get(), kDefaultProfileValue);
   if (defaultProfile && ::strcasecmp(defaultProfile->c_str(), name.c_str()) == 0) {
-    error = RegDeleteValue(profiles.get(), kDefaultProfileValue);
+    error = RegDeleteValue(profiles.Get(), kDefaultProfileValue);
     if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return FromRegistry(error);
   }
   return S_OK;
@@ -215,27 +203,27 @@ HRESULT SetDefaultProfile(const std::string& name) {
   if (!IsValidProfileName(name)) return MAPI_E_INVALID_PARAMETER;
   const std::optional<std::string> stored = StoredProfileName(name);
   if (!stored) return MAPI_E_NOT_FOUND;
-  KeyHolder profiles;
+  ScopedKey profiles;
   LONG error = RegOpenKeyEx(HKEY_CURRENT_USER, kMapiProfilesKey, 0, KEY_READ | KEY_WRITE,
                             profiles.Put());
-  if (error == ERROR_SUCCESS) error = WriteString(profiles.get(), kDefaultProfileValue, *stored);
+  if (error == ERROR_SUCCESS) error = WriteString(profiles.Get(), kDefaultProfileValue, *stored);
   return FromRegistry(error);
 }
 
 std::optional<std::string> GetDefaultProfile() {
-  KeyHolder profiles;
+  ScopedKey profiles;
   if (RegOpenKeyEx(HKEY_CURRENT_USER, kMapiProfilesKey, 0, KEY_READ, profiles.Put()) !=
       ERROR_SUCCESS) {
     return std::nullopt;
   }
-  std::optional<std::string> name = ReadString(profiles.get(), kDefaultProfileValue);
+  std::optional<std::string> name = ReadString(profiles.Get(), kDefaultProfileValue);
   if (name && name->empty()) return std::nullopt;
   return name;
 }
 
 std::vector<std::string> ListProfiles() {
   std::vector<std::string> names;
-  KeyHolder profiles;
+  ScopedKey profiles;
   if (RegOpenKeyEx(HKEY_CURRENT_USER, kMapiProfilesKey, 0, KEY_READ, profiles.Put()) !=
       ERROR_SUCCESS) {
     return names;
@@ -243,7 +231,7 @@ std::vector<std::string> ListProfiles() {
   std::vector<char> buffer(256);
   for (DWORD index = 0;;) {
     DWORD length = static_cast<DWORD>(buffer.size());
-    const LONG error = RegEnumKeyEx(profiles.get(), index, buffer.data(), &length, nullptr,
+    const LONG error = RegEnumKeyEx(profiles.Get(), index, buffer.data(), &length, nullptr,
                                     nullptr, nullptr, nullptr);
     if (error == ERROR_MORE_DATA && buffer.size() < 65536) {
       buffer.resize(buffer.size() * 2);
@@ -258,35 +246,36 @@ std::vector<std::string> ListProfiles() {
 
 std::optional<MapiProfile> ReadProfile(const std::string& name) {
   if (!IsValidProfileName(name)) return std::nullopt;
-  KeyHolder key;
+  ScopedKey key;
   if (RegOpenKeyEx(HKEY_CURRENT_USER, ProfileKeyPath(name).c_str(), 0, KEY_READ, key.Put()) !=
       ERROR_SUCCESS) {
     return std::nullopt;
   }
   MapiProfile profile;
   profile.name = name;
-  const std::optional<std::string> provider = ReadString(key.get(), kProviderValue);
+  const std::optional<std::string> provider = ReadString(key.Get(), kProviderValue);
   if (provider && *provider == kImapProvider) {
     profile.provider = MapiProvider::kImap;
-    std::optional<std::string> address = ReadString(key.get(), kImapAccountValue);
+    std::optional<std::string> address = ReadString(key.Get(), kImapAccountValue);
     if (!address) return std::nullopt;
     profile.imap.address = std::move(*address);
-    profile.imap.passwordCommand = ReadString(key.get(), kPasswordCommandValue).value_or("");
-    profile.imap.caFile = ReadString(key.get(), kCaFileValue).value_or("");
-    profile.imap.fingerprint = ReadString(key.get(), kFingerprintValue).value_or("");
-    profile.imap.insecurePlaintext = ReadDword(key.get(), kInsecurePlaintextValue).value_or(0) != 0;
-    const std::optional<DWORD> timeout = ReadDword(key.get(), kTimeoutValue);
+    profile.imap.passwordCommand = ReadString(key.Get(), kPasswordCommandValue).value_or("");
+    profile.imap.oauth2TokenCommand = ReadString(key.Get(), kTokenCommandValue).value_or("");
+    profile.imap.caFile = ReadString(key.Get(), kCaFileValue).value_or("");
+    profile.imap.fingerprint = ReadString(key.Get(), kFingerprintValue).value_or("");
+    profile.imap.insecurePlaintext = ReadDword(key.Get(), kInsecurePlaintextValue).value_or(0) != 0;
+    const std::optional<DWORD> timeout = ReadDword(key.Get(), kTimeoutValue);
     if (timeout && *timeout != 0) profile.imap.timeoutSeconds = *timeout;
   } else if (provider && !provider->empty() && *provider != "Maildir") {
     return std::nullopt;
   } else {
-    std::optional<std::string> maildir = ReadString(key.get(), kMaildirValue);
+    std::optional<std::string> maildir = ReadString(key.Get(), kMaildirValue);
     if (!maildir) return std::nullopt;
     profile.maildir = std::move(*maildir);
   }
-  std::optional<std::string> displayName = ReadString(key.get(), kDisplayNameValue);
+  std::optional<std::string> displayName = ReadString(key.Get(), kDisplayNameValue);
   if (displayName && !displayName->empty()) profile.displayName = std::move(*displayName);
-  const std::optional<DWORD> maxSize = ReadDword(key.get(), kMaxPropertySizeValue);
+  const std::optional<DWORD> maxSize = ReadDword(key.Get(), kMaxPropertySizeValue);
   if (maxSize && *maxSize != 0) profile.maxPropertySize = *maxSize;
   return profile;
 }

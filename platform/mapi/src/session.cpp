@@ -17,7 +17,7 @@ namespace {
 // The live sessions that logons without MAPI_NEW_SESSION share, by profile key. A session
 // removes itself when it ends or is destroyed.
 struct SharedSessions {
-  std::mutex mutex;
+  std::mutex mutex;  // guards byProfile
   std::map<std::string, Session*> byProfile;
 };
 

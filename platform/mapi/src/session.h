@@ -39,7 +39,7 @@ class Session final : public RefCounted<IMAPISession> {
 
   const std::string key_;
   const SharedSettings settings_;
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards logons_
   int logons_ = 1;
 };
 

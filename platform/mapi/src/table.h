@@ -67,7 +67,7 @@ class Table final : public RefCounted<IMAPITable> {
   const std::unique_ptr<TableRows> rows_;
   const ULONG sizeLimit_;
   const ComPtr<IUnknown> owner_;
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards columns_, visible_, position_ and the calls into rows_
   std::vector<ULONG> columns_;
   std::vector<std::uint32_t> visible_;  // the rows that match the restriction, in order
   std::size_t position_ = 0;            // index into visible_

@@ -10,7 +10,6 @@ namespace mapi {
 namespace {
 
 using mapi_test::BinaryOf;
-using mapi_test::RowSet;
 using Names = std::vector<std::string>;
 
 std::string UniqueOf(const std::string& entryId) {

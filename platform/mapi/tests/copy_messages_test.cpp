@@ -189,7 +189,7 @@ TEST_F(CopyMessagesTest, MovesBetweenStoresOnDifferentFileSystems) {
       tmp.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0) {
     GTEST_SKIP() << "needs /dev/shm on another file system than the temporary directory";
   }
-  mapi_test::TestDirectory elsewhere("/dev/shm");
+  TempDir elsewhere("/dev/shm");
   mapi_test::TestMaildir other(elsewhere.path() / "Maildir");
   other.MakeFolder("Archive");
   StoreSettings settings;

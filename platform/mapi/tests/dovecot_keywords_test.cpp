@@ -9,7 +9,6 @@ namespace mapi {
 namespace {
 
 using mapi_test::ReadFile;
-using mapi_test::TestDirectory;
 using mapi_test::TestMaildir;
 using mapi_test::WriteFile;
 namespace fs = std::filesystem;
@@ -41,7 +40,7 @@ TEST(DovecotKeywords, MovesTranslateLettersThroughBothFoldersFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestDirectory dir;
+    TempDir dir;
     TestMaildir maildir(dir.path() / "Maildir");
     maildir.MakeFolder("Spam");
     const fs::path targetFile = maildir.FolderPath("Spam") / kDovecotKeywordsFile;
@@ -66,7 +65,7 @@ TEST(DovecotKeywords, MovesTranslateLettersThroughBothFoldersFiles) {
 }
 
 TEST(DovecotKeywords, AFullTargetDropsTheLetterRatherThanReuseOne) {
-  TestDirectory dir;
+  TempDir dir;
   TestMaildir maildir(dir.path() / "Maildir");
   maildir.MakeFolder("Spam");
   KeywordTable full;

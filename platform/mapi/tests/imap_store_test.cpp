@@ -24,7 +24,6 @@ using mapi_test::BinaryOf;
 using mapi_test::EntryBytes;
 using mapi_test::EntrySize;
 using mapi_test::LongProp;
-using mapi_test::RowSet;
 using mapi_test::StringProp;
 
 std::string Mail(const std::string& subject) {
@@ -321,6 +320,52 @@ TEST_F(ImapStoreTest, AFolderGivesItsCountAndNextUidFromTheServer) {
   EXPECT_EQ(countAndNext(), std::pair(std::optional<LONG>(1), std::optional<LONG>(status.uid_next + 1)));
 }
 
+// The mailbox a table read selects is answered from the session's own view until a NOOP lets
+// the server tell what other clients changed: its counts must follow them all the same.
+TEST_F(ImapStoreTest, TheSelectedFolderCountsWhatOtherClientsChanged) {
+  auto look = Look();
+  look->CreateAndSubscribe("Selected");
+  look->Append("Selected", Mail("first"));
+  look->Append("Selected", Mail("second"));
+  ComPtr<IMsgStore> store = OpenStore();
+  const auto counts = [&] {
+    ComPtr<IMAPIFolder> folder = Folder(store.Get(), {"Mailbox", "Selected"});
+    return std::pair(LongProp(folder.Get(), PR_CONTENT_COUNT), LongProp(folder.Get(), PR_CONTENT_UNREAD));
+  };
+  ComPtr<IMAPIFolder> selected = Folder(store.Get(), {"Mailbox", "Selected"});
+  ASSERT_EQ(Unread(selected.Get()).size(), 2u);  // the store's connection has it selected now
+  EXPECT_EQ(counts(), std::pair(std::optional<LONG>(2), std::optional<LONG>(2)));
+  look->Select("Selected");
+  const std::vector<uint32_t> uids = look->SearchAll();
+  look->AddFlags(uids[0], {"\\Seen"});
+  EXPECT_EQ(counts(), std::pair(std::optional<LONG>(2), std::optional<LONG>(1)));
+  look->ExpungeOne(uids[1]);
+  EXPECT_EQ(counts(), std::pair(std::optional<LONG>(1), std::optional<LONG>(0)));
+}
+
+// A mail client's "mark unread" clears \Seen, "mark read" sets it, on the server.
+TEST_F(ImapStoreTest, AMessagesReadFlagIsSetAndClearedOnTheServer) {
+  auto look = Look();
+  look->CreateAndSubscribe("Flagged");
+  look->Append("Flagged", Mail("flagged"), {"\\Seen"});
+  ComPtr<IMsgStore> store = OpenStore();
+  ComPtr<IMAPIFolder> folder = Folder(store.Get(), {"Mailbox", "Flagged"});
+  ComPtr<IMAPITable> table;
+  ASSERT_EQ(folder->GetContentsTable(0, table.Put()), S_OK);
+  RowSet rows;
+  ASSERT_EQ(HrQueryAllRows(table.Get(), nullptr, nullptr, nullptr, 0, rows.Put()), S_OK);
+  ASSERT_EQ(rows.size(), 1u);
+  std::string id = BinaryOf(rows[0].lpProps[0]);
+  ComPtr<IMessage> message;
+  ULONG type = 0;
+  ASSERT_EQ(store->OpenEntry(EntrySize(id), EntryBytes(id), nullptr, 0, &type,
+                             reinterpret_cast<IUnknown**>(message.Put())), S_OK);
+  EXPECT_EQ(message->SetReadFlag(CLEAR_READ_FLAG), S_OK);
+  EXPECT_EQ(Contents(*look, "Flagged"), (std::vector<std::string>{"flagged"}));
+  EXPECT_EQ(message->SetReadFlag(0), S_OK);
+  EXPECT_EQ(Contents(*look, "Flagged"), (std::vector<std::string>{"flagged (seen)"}));
+}
+
 TEST_F(ImapStoreTest, AWrongPasswordOrCertificateFailsTheLogonInOneSentence) {
   struct Case {
     const char* what;
@@ -595,6 +640,56 @@ TEST_F(ImapDroppedConnectionTest, EveryMessageEndsExactlyOnceAfterADropInAScanOr
       {"UID MOVE", 1, ProxyFault::kDropBefore},
       {"UID MOVE", 3, ProxyFault::kDropAfterAnswer},  // moved, and the client never heard
   });
+}
+
+// Over a network each command costs a round trip: a table read of many rows is a bounded
+// number of them, not one a row; opening each row, to read it and again to check it just
+// before a move, costs none; and a second table of the same folder, whose texts the first
+// kept, fetches only flags, for many reads at once.
+TEST_F(ImapDroppedConnectionTest, ATableReadTakesAFewRoundTripsWhateverItsRowsAndOpeningThemNone) {
+  constexpr int kMessages = 250;
+  constexpr LONG kReadSize = 100;
+  auto look = Look();
+  look->CreateAndSubscribe("Many");
+  for (int i = 0; i < kMessages; ++i) look->Append("Many", Mail("many " + std::to_string(i)));
+  ComPtr<IMsgStore> store = OpenStore();
+  ComPtr<IMAPIFolder> folder = Folder(store.Get(), {"Mailbox", "Many"});
+  ASSERT_TRUE(folder);
+
+  const auto read = [&](std::size_t* roundTrips) {
+    ComPtr<IMAPITable> table;
+    EXPECT_EQ(folder->GetContentsTable(0, table.Put()), S_OK);
+    SizedSPropTagArray<1> columns{1, {PR_ENTRYID}};
+    EXPECT_EQ(table->SetColumns(AsPropTagArray(columns), 0), S_OK);
+    proxy_->Clear();
+    std::vector<std::string> subjects;
+    for (;;) {
+      RowSet rows;
+      EXPECT_EQ(table->QueryRows(kReadSize, 0, rows.Put()), S_OK);
+      if (rows.size() == 0) break;
+      for (ULONG i = 0; i < rows.size(); ++i) {
+        std::string id = BinaryOf(rows[i].lpProps[0]);
+        for (int open = 0; open < 2; ++open) {
+          ComPtr<IMessage> message;
+          ULONG type = 0;
+          EXPECT_EQ(store->OpenEntry(EntrySize(id), EntryBytes(id), nullptr, 0, &type,
+                                     reinterpret_cast<IUnknown**>(message.Put())), S_OK);
+          if (open == 0) subjects.push_back(StringProp(message.Get(), PR_SUBJECT).value_or("?"));
+        }
+      }
+    }
+    *roundTrips = proxy_->RoundTrips();
+    return subjects;
+  };
+  std::vector<std::string> expected;
+  for (int i = 0; i < kMessages; ++i) expected.push_back("many " + std::to_string(i));
+  std::size_t first = 0, second = 0;
+  EXPECT_EQ(read(&first), expected);
+  EXPECT_EQ(first, 3u) << "one UID FETCH with the texts for each read of " << kReadSize;
+  EXPECT_EQ(read(&second), expected);
+  EXPECT_EQ(second, 1u) << "the flags of every row in one UID FETCH, the texts from the cache";
+  EXPECT_EQ(Contents(*look, "Many").size(), static_cast<std::size_t>(kMessages));
+  EXPECT_EQ(look->Status("Many").unseen, static_cast<uint32_t>(kMessages)) << "never \\Seen";
 }
 
 TEST_F(ImapWithoutMoveDroppedConnectionTest, EveryMessageEndsExactlyOnceAfterADropInAMove) {

@@ -7,7 +7,6 @@
 namespace mapi {
 namespace {
 
-using mapi_test::TestDirectory;
 using mapi_test::TestMaildir;
 namespace fs = std::filesystem;
 
@@ -51,7 +50,7 @@ TEST(FolderName, ChildNamesAreEncodedAndChecked) {
 }
 
 TEST(ListFolders, FindsMaildirPlusPlusFoldersAndTheParentsTheyImply) {
-  TestDirectory dir;
+  TempDir dir;
   TestMaildir maildir(dir.path() / "Maildir");
   for (const char* name : {"Sent", "Lists.dev", "Lists.users", "Arch.2023.Q1", "Entw&APw-rfe"}) {
     maildir.MakeFolder(name);
@@ -76,7 +75,7 @@ TEST(ListFolders, ChildrenComeInDisplayNameOrder) {
 }
 
 TEST(FolderExists, CountsDirectoriesAndImpliedParents) {
-  TestDirectory dir;
+  TempDir dir;
   TestMaildir maildir(dir.path() / "Maildir");
   maildir.MakeFolder("Lists.dev");
   const std::string root = maildir.path().string();
@@ -88,7 +87,7 @@ TEST(FolderExists, CountsDirectoriesAndImpliedParents) {
 }
 
 TEST(MakeFolderDirectories, MakesTheFolderWithItsMarkerOnce) {
-  TestDirectory dir;
+  TempDir dir;
   TestMaildir maildir(dir.path() / "Maildir");
   const std::string root = maildir.path().string();
   bool created = false;
@@ -110,7 +109,7 @@ TEST(MakeFolderDirectories, MakesTheFolderWithItsMarkerOnce) {
 }
 
 TEST(MakeFolderDirectories, AFileInTheWayFails) {
-  TestDirectory dir;
+  TempDir dir;
   TestMaildir maildir(dir.path() / "Maildir");
   mapi_test::WriteFile((maildir.path() / ".Sent").string(), "not a directory");
   EXPECT_NE(MakeFolderDirectories(maildir.path().string(), "Sent", nullptr), 0);

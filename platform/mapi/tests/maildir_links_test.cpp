@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Where a path leads, for a Maildir whose own path runs through a link: the quick look at plain
 // names and the full resolution must agree on every kind of path.
 TEST(PlaceOfTest, AgreesWhateverWayThePathIsWritten) {
-  mapi_test::TestDirectory dir;
+  TempDir dir;
   const fs::path real = dir.path() / "real";
   fs::create_directories(real / "new");
   fs::create_directories(real / ".Other" / "cur");

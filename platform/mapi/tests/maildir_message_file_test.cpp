@@ -9,7 +9,6 @@
 namespace mapi {
 namespace {
 
-using mapi_test::TestDirectory;
 using mapi_test::TestMaildir;
 namespace fs = std::filesystem;
 
@@ -43,7 +42,7 @@ TEST(MessageFileName, ReadExactlyWhenInCurWithTheSeenFlag) {
 }
 
 TEST(LocateMessage, FollowsRenamesByOtherPrograms) {
-  TestDirectory dir;
+  TempDir dir;
   TestMaildir maildir(dir.path() / "Maildir");
   const std::string folder = maildir.path().string();
   maildir.Deliver("", "new", "100.a");
@@ -61,7 +60,7 @@ TEST(LocateMessage, FollowsRenamesByOtherPrograms) {
 }
 
 TEST(LocateMessage, MatchesWholeUniqueNamesOnly) {
-  TestDirectory dir;
+  TempDir dir;
   TestMaildir maildir(dir.path() / "Maildir");
   maildir.Deliver("", "cur", "100.ab:2,S");
   EXPECT_EQ(LocateMessage(maildir.path().string(), "100.a"), std::nullopt);

@@ -8,7 +8,6 @@ namespace mapi {
 namespace {
 
 using mapi_test::ReadFile;
-using mapi_test::TestDirectory;
 using mapi_test::WriteFile;
 namespace fs = std::filesystem;
 
@@ -33,7 +32,7 @@ TEST(Subscriptions, AFolderIsAddedOnceInTheFormatTheFileHas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestDirectory dir;
+    TempDir dir;
     const std::string path = dir.File(kSubscriptionsFile);
     if (c.before != nullptr) WriteFile(path, c.before);
     ASSERT_EQ(SubscribeFolder(dir.path().string(), c.folder), 0);
@@ -43,7 +42,7 @@ TEST(Subscriptions, AFolderIsAddedOnceInTheFormatTheFileHas) {
 }
 
 TEST(Subscriptions, WaitsForDovecotsLockAndTakesOverAStaleOne) {
-  TestDirectory dir;
+  TempDir dir;
   const std::string path = dir.File(kSubscriptionsFile);
   WriteFile(path, "Sent\n");
   WriteFile(path + ".lock", "Sent\nhalf");

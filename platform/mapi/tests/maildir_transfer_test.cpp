@@ -15,7 +15,6 @@ namespace mapi {
 namespace {
 
 using mapi_test::ReadFile;
-using mapi_test::TestDirectory;
 using mapi_test::TestMaildir;
 namespace fs = std::filesystem;
 
@@ -29,7 +28,7 @@ class TransferTest : public testing::Test {
     spam_ = maildir_.FolderPath("Spam").string();
   }
 
-  TestDirectory dir_;
+  TempDir dir_;
   TestMaildir maildir_;
   std::string inbox_;
   std::string spam_;
@@ -220,8 +219,8 @@ TEST(TransferAcrossFileSystems, MovesFromOneFileSystemToAnother) {
       tmp.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0) {
     GTEST_SKIP() << "needs /dev/shm on another file system than the temporary directory";
   }
-  TestDirectory here;
-  TestDirectory there("/dev/shm");
+  TempDir here;
+  TempDir there("/dev/shm");
   TestMaildir source(here.path() / "Maildir");
   TestMaildir destination(there.path() / "Maildir");
   destination.MakeFolder("Spam");

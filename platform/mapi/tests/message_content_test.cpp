@@ -9,7 +9,6 @@
 namespace mapi {
 namespace {
 
-using mapi_test::TestDirectory;
 using mapi_test::WriteFile;
 namespace fs = std::filesystem;
 
@@ -26,7 +25,7 @@ class RawContentTest : public ::testing::Test {
     return message.Raw();
   }
 
-  TestDirectory dir_;
+  TempDir dir_;
 };
 
 // The window reads every message it shows whole: a buffer of the limit for each one cost a

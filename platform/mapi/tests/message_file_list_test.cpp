@@ -11,7 +11,6 @@
 namespace mapi {
 namespace {
 
-using mapi_test::TestDirectory;
 using mapi_test::TestMaildir;
 namespace fs = std::filesystem;
 
@@ -62,7 +61,7 @@ TEST(MessageFileList, SortsByNameKeepingTheLastFileOfEachUniqueName) {
 }
 
 TEST(ListMessageFiles, ListsNewAndCurSortedByFileName) {
-  TestDirectory dir;
+  TempDir dir;
   TestMaildir maildir(dir.path() / "Maildir");
   maildir.Deliver("", "new", "300.c");
   maildir.Deliver("", "cur", "100.a:2,S");
@@ -76,7 +75,7 @@ TEST(ListMessageFiles, ListsNewAndCurSortedByFileName) {
 }
 
 TEST(ListMessageFiles, FileNameOrderHoldsWhereOneUniqueNameBeginsAnother) {
-  TestDirectory dir;
+  TempDir dir;
   TestMaildir maildir(dir.path() / "Maildir");
   // By unique name "100.a" comes before "100.a.b"; by file name ':' sorts after '.'.
   maildir.Deliver("", "cur", "100.a:2,S");
@@ -86,7 +85,7 @@ TEST(ListMessageFiles, FileNameOrderHoldsWhereOneUniqueNameBeginsAnother) {
 }
 
 TEST(ListMessageFiles, OneEntryPerUniqueName) {
-  TestDirectory dir;
+  TempDir dir;
   TestMaildir maildir(dir.path() / "Maildir");
   maildir.Deliver("", "new", "100.a");
   maildir.Deliver("", "cur", "100.a:2,S");

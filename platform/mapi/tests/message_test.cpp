@@ -15,7 +15,6 @@ namespace {
 
 using mapi_test::BinaryProp;
 using mapi_test::LongProp;
-using mapi_test::PropValue;
 using mapi_test::StringProp;
 namespace fs = std::filesystem;
 
@@ -180,9 +179,9 @@ TEST_F(MessageTest, AllPropertiesAtOnceLeavesOutWhatIsAbsent) {
 TEST_F(MessageTest, NoBodyAndNoHeadersAreAbsent) {
   ComPtr<IMessage> message = DeliverAndOpen(
       "Content-Type: multipart/mixed; boundary=B\n\n--B\nContent-Type: image/png\n\nPNG\n--B--\n");
-  PropValue value;
+  PropertyValue value;
   EXPECT_EQ(HrGetOneProp(message.Get(), PR_BODY, value.Put()), MAPI_E_NOT_FOUND);
-  EXPECT_EQ(value.get(), nullptr);
+  EXPECT_EQ(value.Get(), nullptr);
   EXPECT_EQ(HrGetOneProp(message.Get(), PR_SUBJECT, value.Put()), MAPI_E_NOT_FOUND);
 
   ComPtr<IMessage> bare = DeliverAndOpen("\nonly a body\n");
@@ -233,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MessageTest, WrongTypeIsNotFound) {
   ComPtr<IMessage> message = DeliverAndOpen("Subject: s\n\nb\n");
-  PropValue value;
+  PropertyValue value;
   EXPECT_EQ(HrGetOneProp(message.Get(), CHANGE_PROP_TYPE(PR_SUBJECT, PT_LONG), value.Put()),
             MAPI_E_NOT_FOUND);
   ASSERT_EQ(HrGetOneProp(message.Get(), CHANGE_PROP_TYPE(PR_SUBJECT, PT_UNSPECIFIED), value.Put()),
@@ -284,7 +283,7 @@ TEST_F(MessageTest, ATextTheFileKeepsFromBeingReadIsAnErrorThatSaysWhy) {
   ASSERT_TRUE(locked);
   const fs::path file = maildir_.path() / "new" / "100.message";
   ASSERT_EQ(::chmod(file.c_str(), 0), 0);
-  PropValue value;
+  PropertyValue value;
   {
     const ScopedPermissionChecks asAnyUser;
     for (ULONG tag : {PR_TRANSPORT_MESSAGE_HEADERS, PR_SUBJECT, PR_BODY}) {
@@ -323,7 +322,7 @@ TEST_F(MessageTest, TooManyOpenFilesIsAnErrorNotAnEmptyMessage) {
   low.rlim_cur = 64;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
   for (int fd; (fd = ::dup(0)) >= 0;) filled.push_back(fd);
-  PropValue value;
+  PropertyValue value;
   const HRESULT result = HrGetOneProp(message.Get(), PR_SUBJECT, value.Put());
   LPMAPIERROR error = nullptr;
   const HRESULT described = message->GetLastError(result, 0, &error);
@@ -348,10 +347,10 @@ TEST_F(SmallPropertyLimitTest, ValuesLargerThanTheLimitAreNotHandedOut) {
   ComPtr<IMessage> message =
       DeliverAndOpen("Subject: fits\nX-Long: " + std::string(50, 'h') + "\n\nbody\n");
   EXPECT_EQ(StringProp(message.Get(), PR_SUBJECT), "fits");
-  PropValue value;
+  PropertyValue value;
   EXPECT_EQ(HrGetOneProp(message.Get(), PR_TRANSPORT_MESSAGE_HEADERS, value.Put()),
             MAPI_E_NOT_ENOUGH_MEMORY);
-  EXPECT_EQ(value.get(), nullptr);
+  EXPECT_EQ(value.Get(), nullptr);
 
   SizedSPropTagArray<2> tags{2, {PR_SUBJECT, PR_TRANSPORT_MESSAGE_HEADERS}};
   ULONG count = 0;
@@ -377,12 +376,12 @@ TEST_F(SmallPropertyLimitTest, TheRawMessageIsItsFilesBytesUpToTheLimit) {
   for (const Case& c : {Case{crlfAndEightBit, S_OK}, Case{std::string(64, 'x'), S_OK},
                         Case{std::string(65, 'x'), MAPI_E_NOT_ENOUGH_MEMORY}}) {
     ComPtr<IMessage> message = DeliverAndOpen(c.content);
-    PropValue value;
+    PropertyValue value;
     ASSERT_EQ(HrGetOneProp(message.Get(), PR_INTERNET_CONTENT, value.Put()), c.result)
         << c.content.size();
     if (c.result != S_OK) continue;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(value.get()->Value.bin.lpb),
-                          value.get()->Value.bin.cb),
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(value.Get()->Value.bin.lpb),
+                          value.Get()->Value.bin.cb),
               c.content);
   }
 }
@@ -390,7 +389,7 @@ TEST_F(SmallPropertyLimitTest, TheRawMessageIsItsFilesBytesUpToTheLimit) {
 TEST_F(SmallPropertyLimitTest, LongHeaderBlocksAreTooBigWithoutBeingReadWhole) {
   ComPtr<IMessage> message =
       DeliverAndOpen("Subject: s\nX-Long: " + std::string(1 << 20, 'h') + "\n\nbody\n");
-  PropValue value;
+  PropertyValue value;
   EXPECT_EQ(HrGetOneProp(message.Get(), PR_TRANSPORT_MESSAGE_HEADERS, value.Put()),
             MAPI_E_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(StringProp(message.Get(), PR_SUBJECT), "s");

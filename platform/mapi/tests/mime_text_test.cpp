@@ -13,7 +13,6 @@
 namespace mapi {
 namespace {
 
-using mapi_test::TestDirectory;
 
 // A message file with `content`, open for reading while the object lives.
 class OpenMessage {
@@ -28,7 +27,7 @@ class OpenMessage {
   int fd() const { return fd_; }
 
  private:
-  TestDirectory dir_;
+  TempDir dir_;
   int fd_ = -1;
 };
 

@@ -17,7 +17,6 @@ namespace mapi {
 namespace {
 
 using mapi_test::ReadFile;
-using mapi_test::TestDirectory;
 using mapi_test::TestMaildir;
 using mapi_test::WriteFile;
 namespace fs = std::filesystem;
@@ -53,7 +52,7 @@ class MoveRecoveryTest : public testing::Test {
     return (maildir_.path() / "tmp" / ClaimFileName(claim)).string();
   }
 
-  TestDirectory dir_;
+  TempDir dir_;
   TestMaildir maildir_;
   std::string inbox_;
   std::string spam_;

@@ -10,9 +10,7 @@
 
 namespace {
 
-using mapi_test::RowSet;
 using mapi_test::StringProp;
-using mapi_test::TestDirectory;
 using mapi_test::TestMaildir;
 using Names = std::vector<std::string>;
 
@@ -60,7 +58,7 @@ class ProfileTest : public testing::Test {
     return store;
   }
 
-  TestDirectory dir_;
+  TempDir dir_;
   TestMaildir maildir_;
   std::optional<std::string> savedRegistry_;
 };
@@ -154,6 +152,12 @@ TEST_F(ProfileTest, NamesItsProviderAndKeepsMaildirProfilesAsTheyWere) {
   EXPECT_EQ(work->imap.fingerprint, "AB:CD");
   EXPECT_EQ(work->displayName, "Work mail");
   EXPECT_FALSE(hasValue("Work", "Password"));
+  EXPECT_EQ(work->imap.oauth2TokenCommand, "");
+  MapiImapAccount withToken;
+  withToken.address = "imaps://me@example.org";
+  withToken.oauth2TokenCommand = "oauth2 token mail";
+  ASSERT_EQ(CreateImapProfile("Token", withToken), S_OK);
+  EXPECT_EQ(ReadProfile("Token")->imap.oauth2TokenCommand, "oauth2 token mail");
 
   ASSERT_EQ(CreateProfile("Work", "/srv/work"), S_OK);
   work = ReadProfile("Work");

@@ -97,7 +97,7 @@ class StoreTest : public testing::Test {
     return ids;
   }
 
-  TestDirectory dir_;
+  TempDir dir_;
   TestMaildir maildir_;
   ComPtr<IMsgStore> store_;
 };

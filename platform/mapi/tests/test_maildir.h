@@ -1,5 +1,5 @@
-// Fixtures for the store's tests: a fresh temporary directory, a Maildir in it, and small
-// helpers for messages and MAPI values.
+// Fixtures for the store's tests: a Maildir in a temporary directory (testing/temp_dir.h), and
+// small helpers for messages and MAPI values.
 #ifndef PLATFORM_MAPI_TESTS_TEST_MAILDIR_H
 #define PLATFORM_MAPI_TESTS_TEST_MAILDIR_H
 
@@ -18,33 +18,12 @@
 
 #include "platform/com_ptr.h"
 #include "platform/mapi.h"
+#include "platform/mapi_memory.h"
+#include "testing/temp_dir.h"
 
 namespace mapi_test {
 
 namespace fs = std::filesystem;
-
-// A fresh temporary directory below `parent` (the system's temporary directory by default),
-// removed with everything in it afterwards.
-class TestDirectory {
- public:
-  explicit TestDirectory(const fs::path& parent = fs::temp_directory_path()) {
-    std::string pattern = (parent / "corvane-mapi-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TestDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TestDirectory(const TestDirectory&) = delete;
-  TestDirectory& operator=(const TestDirectory&) = delete;
-
-  const fs::path& path() const { return path_; }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
 
 inline void WriteFile(const std::string& path, std::string_view content) {
   std::ofstream(path, std::ios::binary) << content;
@@ -93,63 +72,25 @@ class TestMaildir {
   fs::path path_;
 };
 
-// A property value that frees itself.
-class PropValue {
- public:
-  PropValue() = default;
-  PropValue(const PropValue&) = delete;
-  PropValue& operator=(const PropValue&) = delete;
-  ~PropValue() { MAPIFreeBuffer(value_); }
-  LPSPropValue* Put() {
-    MAPIFreeBuffer(value_);
-    value_ = nullptr;
-    return &value_;
-  }
-  const SPropValue* operator->() const { return value_; }
-  const SPropValue* get() const { return value_; }
-
- private:
-  LPSPropValue value_ = nullptr;
-};
-
-// A row set that frees itself.
-class RowSet {
- public:
-  RowSet() = default;
-  RowSet(const RowSet&) = delete;
-  RowSet& operator=(const RowSet&) = delete;
-  ~RowSet() { FreeProws(rows_); }
-  LPSRowSet* Put() {
-    FreeProws(rows_);
-    rows_ = nullptr;
-    return &rows_;
-  }
-  ULONG size() const { return rows_->cRows; }
-  const SRow& operator[](ULONG i) const { return rows_->aRow[i]; }
-
- private:
-  LPSRowSet rows_ = nullptr;
-};
-
 inline std::string BinaryOf(const SPropValue& value) {
   return std::string(reinterpret_cast<const char*>(value.Value.bin.lpb), value.Value.bin.cb);
 }
 
 // The string value of `tag` of `object`, or nothing when HrGetOneProp fails.
 inline std::optional<std::string> StringProp(IMAPIProp* object, ULONG tag) {
-  PropValue value;
+  PropertyValue value;
   if (FAILED(HrGetOneProp(object, tag, value.Put()))) return std::nullopt;
   return std::string(value->Value.lpszA);
 }
 
 inline std::optional<std::string> BinaryProp(IMAPIProp* object, ULONG tag) {
-  PropValue value;
+  PropertyValue value;
   if (FAILED(HrGetOneProp(object, tag, value.Put()))) return std::nullopt;
-  return BinaryOf(*value.get());
+  return BinaryOf(*value.Get());
 }
 
 inline std::optional<LONG> LongProp(IMAPIProp* object, ULONG tag) {
-  PropValue value;
+  PropertyValue value;
   if (FAILED(HrGetOneProp(object, tag, value.Put()))) return std::nullopt;
   return value->Value.l;
 }

@@ -1,6 +1,5 @@
 // RegExportFile and RegImportFile: the whole database as a .reg file and back.
 #include <fcntl.h>
-#include <limits.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +17,8 @@
 #include "platform/registry.h"
 #include "process_database.h"
 #include "reg_file_format.h"
+#include "util/file_io.h"
+#include "util/pending_file.h"
 
 namespace registry {
 namespace {
@@ -56,58 +57,6 @@ std::string ExportText(const KeyStore& keys) {
   return text;
 }
 
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Makes a rename in the directory of `path` durable.
-void SyncDirectory(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
-// The file that writing to `path` writes, as a shell's ">" finds it: `path` with every
-// symbolic link at its end followed, to a file that may not exist yet. 0 or an errno value.
-int FollowLinks(const std::string& path, std::string* target) {
-  constexpr int kMaxLinks = 40;  // as the kernel allows in one path
-  std::string current = path;
-  for (int links = 0; links <= kMaxLinks; ++links) {
-    struct stat info;
-    if (::lstat(current.c_str(), &info) != 0) {
-      if (errno != ENOENT) return errno;
-      *target = current;  // a link that leads nowhere yet: the file is made there
-      return 0;
-    }
-    if (!S_ISLNK(info.st_mode)) {
-      *target = current;
-      return 0;
-    }
-    std::string leads(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
-    const ssize_t size = ::readlink(current.c_str(), leads.data(), leads.size());
-    if (size < 0) return errno;
-    leads.resize(static_cast<std::size_t>(size));
-    const std::size_t slash = current.rfind('/');
-    current = leads.starts_with('/') || slash == std::string::npos
-                  ? leads
-                  : current.substr(0, slash + 1) + leads;
-  }
-  return ELOOP;
-}
-
 // What a file that is not a regular one is, for people.
 const char* KindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
@@ -127,7 +76,7 @@ bool ReplaceFile(const std::string& path, const std::string& text, std::string* 
     return false;
   };
   std::string target;
-  const int followed = FollowLinks(path, &target);
+  const int followed = util::ResolveLinks(path, &target);
   struct stat existing;
   mode_t permissions = 0600;
   // The kernel follows every link, also those that name no path (/dev/stdout to a pipe).
@@ -151,20 +100,12 @@ bool ReplaceFile(const std::string& path, const std::string& text, std::string* 
     return fail(errno);
   }
   if (followed != 0) return fail(followed);
-  std::string temporary = target + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return fail(errno);
-  const bool written =
-      ::fchmod(fd, permissions) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-  const int writeError = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int cause = written ? errno : writeError;
-    ::unlink(temporary.c_str());
-    return fail(cause);
-  }
-  SyncDirectory(target);
-  return true;
+  util::PendingFile file;
+  int cause = util::PendingFile::CreateUnique(target + ".", &file);
+  if (cause == 0) cause = file.SetMode(permissions);
+  if (cause == 0) cause = file.Write(text);
+  if (cause == 0) cause = file.Commit(target);
+  return cause == 0 || fail(cause);
 }
 
 LONG ApplyChanges(const KeyStore& keys, const std::vector<RegFileChange>& changes) {
@@ -307,24 +248,23 @@ bool ParseKeyPaths(const std::vector<std::string>& keys, std::vector<KeyPath>* p
 int ReadAtMost(const std::string& path, std::size_t limit, std::string* text, bool* tooLarge) {
   text->clear();
   *tooLarge = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  util::FileDescriptor file;
+  if (const int error = util::OpenFile(path, O_RDONLY, util::Links::kFollow, &file)) return error;
   struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+  if (::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
       static_cast<std::uintmax_t>(info.st_size) > limit) {
     *tooLarge = true;  // said without reading it
   }
   char buffer[65536];
   int error = 0;
   while (!*tooLarge) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) error = errno;
     if (got <= 0) break;
     *tooLarge = text->size() + static_cast<std::size_t>(got) > limit;
     if (!*tooLarge) text->append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(fd);
   if (*tooLarge) text->clear();
   return error;
 }

@@ -58,28 +58,28 @@ TEST(DatabaseLocation, WithoutXdgConfigHomeItIsUnderHome) {
 }
 
 TEST_F(DatabaseTest, KeysAndValuesKeepTheirOrderAcrossReopening) {
-  Key settings(Create(HKEY_CURRENT_USER, "Software\\Corvane\\Settings"));
-  SetText(settings, "Zeta", "1");
-  Set(settings, "Alpha", REG_DWORD, {2, 0, 0, 0});
-  SetText(settings, nullptr, "default");
+  ScopedKey settings(Create(HKEY_CURRENT_USER, "Software\\Corvane\\Settings"));
+  SetText(settings.Get(), "Zeta", "1");
+  Set(settings.Get(), "Alpha", REG_DWORD, {2, 0, 0, 0});
+  SetText(settings.Get(), nullptr, "default");
   MakeKey(HKEY_CURRENT_USER, "Software\\Corvane\\Profiles\\Work");
   MakeKey(HKEY_CURRENT_USER, "Software\\Corvane\\Profiles\\Home");
-  SetText(settings, "ZETA", "replaced in place");
+  SetText(settings.Get(), "ZETA", "replaced in place");
   settings.Close();
   const std::vector<std::string> before = Dump(HKEY_CURRENT_USER);
 
   RegResetForTesting();
   EXPECT_EQ(Dump(HKEY_CURRENT_USER), before);
-  Key reopened;
+  ScopedKey reopened;
   ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "software\\corvane\\settings", 0, KEY_READ,
-                         reopened.out()),
+                         reopened.Put()),
             ERROR_SUCCESS);
-  EXPECT_THAT(ValueNames(reopened), ElementsAre("Zeta", "Alpha", ""));
+  EXPECT_THAT(ValueNames(reopened.Get()), ElementsAre("Zeta", "Alpha", ""));
 }
 
 TEST_F(DatabaseTest, UsesWriteAheadLoggingSoReadersPassAWriter) {
-  Key key(Create(HKEY_CURRENT_USER, "Software"));
-  SetText(key, "Value", "v");
+  ScopedKey key(Create(HKEY_CURRENT_USER, "Software"));
+  SetText(key.Get(), "Value", "v");
 
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &other), SQLITE_OK);
@@ -90,7 +90,7 @@ TEST_F(DatabaseTest, UsesWriteAheadLoggingSoReadersPassAWriter) {
   sqlite3_finalize(mode);
 
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  EXPECT_TRUE(Get(key, "Value").has_value());
+  EXPECT_TRUE(Get(key.Get(), "Value").has_value());
   EXPECT_THAT(SubkeyNames(HKEY_CURRENT_USER), ElementsAre("Software"));
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
@@ -105,22 +105,22 @@ TEST_F(DatabaseTest, CreatingAKeyThatExistsWaitsForNoWriter) {
   ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
 
-  Key key;
+  ScopedKey key;
   DWORD disposition = 0;
   EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Corvane", 0, nullptr, 0, KEY_ALL_ACCESS,
-                           nullptr, key.out(), &disposition),
+                           nullptr, key.Put(), &disposition),
             ERROR_SUCCESS);
   EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
   EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Corvane\\New", 0, nullptr, 0,
-                           KEY_ALL_ACCESS, nullptr, key.out(), nullptr),
+                           KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
             ERROR_CANTWRITE);
-  EXPECT_EQ(key.get(), nullptr);
+  EXPECT_EQ(key.Get(), nullptr);
   EXPECT_THAT(RegLastDatabaseError(), HasSubstr("locked for too long"));
 
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Corvane\\New", 0, nullptr, 0,
-                           KEY_ALL_ACCESS, nullptr, key.out(), &disposition),
+                           KEY_ALL_ACCESS, nullptr, key.Put(), &disposition),
             ERROR_SUCCESS);
   EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
 }
@@ -136,8 +136,8 @@ TEST_F(DatabaseTest, AFileThatIsNotARegistryIsReportedAndLeftAlone) {
   const auto makeRegistry = [](const std::string& path) {
     ScopedEnvironment file("CORVANE_REGISTRY", path.c_str());
     RegResetForTesting();
-    Key key(Create(HKEY_CURRENT_USER, "Software\\Corvane"));
-    for (int i = 0; i < 200; ++i) SetText(key, ("Value" + std::to_string(i)).c_str(), "data");
+    ScopedKey key(Create(HKEY_CURRENT_USER, "Software\\Corvane"));
+    for (int i = 0; i < 200; ++i) SetText(key.Get(), ("Value" + std::to_string(i)).c_str(), "data");
     key.Close();
     RegResetForTesting();  // the last connection folds the log into the file
   };
@@ -183,8 +183,8 @@ TEST_F(DatabaseTest, AFileThatIsNotARegistryIsReportedAndLeftAlone) {
     ScopedEnvironment file("CORVANE_REGISTRY", path.c_str());
     RegResetForTesting();
 
-    Key key;
-    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Corvane", 0, KEY_READ, key.out()),
+    ScopedKey key;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Corvane", 0, KEY_READ, key.Put()),
               c.expected);
     const std::string message = RegLastDatabaseError();
     EXPECT_THAT(message, HasSubstr(path));
@@ -192,7 +192,7 @@ TEST_F(DatabaseTest, AFileThatIsNotARegistryIsReportedAndLeftAlone) {
     EXPECT_THAT(message, HasSubstr("left as it is"));
     // Writes fail the same way, again and again.
     EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                             key.out(), nullptr),
+                             key.Put(), nullptr),
               c.expected);
     EXPECT_EQ(RegSetValueEx(HKEY_CURRENT_USER, "New", 0, REG_BINARY, nullptr, 0), c.expected);
     EXPECT_EQ(RegDeleteTree(HKEY_CURRENT_USER, nullptr), c.expected);
@@ -209,8 +209,8 @@ TEST_F(DatabaseTest, AFileThatIsNotARegistryIsReportedAndLeftAlone) {
 // place, private to the user, with nothing else left in the directory.
 TEST_F(DatabaseTest, AMissingFileIsMadeWholeAndPrivate) {
   ASSERT_FALSE(fs::exists(DatabasePath()));
-  Key key(Create(HKEY_CURRENT_USER, "Software\\Corvane"));
-  SetText(key, "Kept", "yes");
+  ScopedKey key(Create(HKEY_CURRENT_USER, "Software\\Corvane"));
+  SetText(key.Get(), "Kept", "yes");
   key.Close();
   RegResetForTesting();
   EXPECT_EQ(Permissions(DatabasePath()), fs::perms::owner_read | fs::perms::owner_write);
@@ -219,10 +219,10 @@ TEST_F(DatabaseTest, AMissingFileIsMadeWholeAndPrivate) {
     names.push_back(entry.path().filename().string());
   }
   EXPECT_THAT(names, ElementsAre("registry.db"));
-  Key reopened;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Corvane", 0, KEY_READ, reopened.out()),
+  ScopedKey reopened;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Corvane", 0, KEY_READ, reopened.Put()),
             ERROR_SUCCESS);
-  EXPECT_THAT(ValueNames(reopened), ElementsAre("Kept"));
+  EXPECT_THAT(ValueNames(reopened.Get()), ElementsAre("Kept"));
 }
 
 TEST_F(DatabaseTest, AFileThatCannotBeOpenedIsReported) {
@@ -243,8 +243,8 @@ TEST_F(DatabaseTest, TheLastErrorIsClearedByACallThatReachesTheDatabase) {
 
   // Once the user has moved the file aside, the registry starts empty.
   fs::rename(DatabasePath(), directory_.File("registry.db.bad"));
-  Key key;
-  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Absent", 0, KEY_READ, key.out()),
+  ScopedKey key;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Absent", 0, KEY_READ, key.Put()),
             ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegLastDatabaseError(), "");
 }
@@ -286,9 +286,9 @@ TEST_F(DatabaseTest, ProcessesWritingAtOnceLoseNothing) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "calls that failed in a writer";
   }
 
-  Key shared;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Shared", 0, KEY_READ, shared.out()), ERROR_SUCCESS);
-  const std::vector<std::string> names = ValueNames(shared);
+  ScopedKey shared;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Shared", 0, KEY_READ, shared.Put()), ERROR_SUCCESS);
+  const std::vector<std::string> names = ValueNames(shared.Get());
   ASSERT_EQ(names.size(), static_cast<std::size_t>(kWriters * kCount));
   for (int writer = 0; writer < kWriters; ++writer) {
     // Each writer's values are there, in the order it wrote them.
@@ -301,20 +301,20 @@ TEST_F(DatabaseTest, ProcessesWritingAtOnceLoseNothing) {
     }
     EXPECT_EQ(next, kCount);
   }
-  Key keys;
-  ASSERT_EQ(RegOpenKeyEx(shared, "Keys", 0, KEY_READ, keys.out()), ERROR_SUCCESS);
-  EXPECT_EQ(SubkeyNames(keys).size(), static_cast<std::size_t>(kCount));
+  ScopedKey keys;
+  ASSERT_EQ(RegOpenKeyEx(shared.Get(), "Keys", 0, KEY_READ, keys.Put()), ERROR_SUCCESS);
+  EXPECT_EQ(SubkeyNames(keys.Get()).size(), static_cast<std::size_t>(kCount));
 }
 
 TEST_F(DatabaseTest, AForkedChildOpensTheDatabaseAfresh) {
-  Key key(Create(HKEY_CURRENT_USER, "Software"));
-  SetText(key, "Parent", "before the fork");
+  ScopedKey key(Create(HKEY_CURRENT_USER, "Software"));
+  SetText(key.Get(), "Parent", "before the fork");
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     const BYTE data[] = {1};
-    ::_exit(RegSetValueEx(key, "Child", 0, REG_BINARY, data, 1) == ERROR_SUCCESS &&
-                    RegQueryValueEx(key, "Parent", nullptr, nullptr, nullptr, nullptr) ==
+    ::_exit(RegSetValueEx(key.Get(), "Child", 0, REG_BINARY, data, 1) == ERROR_SUCCESS &&
+                    RegQueryValueEx(key.Get(), "Parent", nullptr, nullptr, nullptr, nullptr) ==
                         ERROR_SUCCESS
                 ? 0
                 : 1);
@@ -322,8 +322,8 @@ TEST_F(DatabaseTest, AForkedChildOpensTheDatabaseAfresh) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_EQ(status, 0);
-  EXPECT_THAT(ValueNames(key), ElementsAre("Parent", "Child"));
-  SetText(key, "Parent", "after the fork");
+  EXPECT_THAT(ValueNames(key.Get()), ElementsAre("Parent", "Child"));
+  SetText(key.Get(), "Parent", "after the fork");
 }
 
 }  // namespace

@@ -27,13 +27,13 @@ std::vector<BYTE> Sequence(std::size_t size) {
 }
 
 TEST_F(RegFileTest, ExportsKeysDepthFirstInCreationOrder) {
-  Key corvane(Create(HKEY_CURRENT_USER, "Software\\Corvane"));
-  SetText(corvane, "Folder", "Inbox\\Spam");
-  Set(corvane, "Threshold", REG_DWORD, {0x5A, 0, 0, 0});
+  ScopedKey corvane(Create(HKEY_CURRENT_USER, "Software\\Corvane"));
+  SetText(corvane.Get(), "Folder", "Inbox\\Spam");
+  Set(corvane.Get(), "Threshold", REG_DWORD, {0x5A, 0, 0, 0});
   MakeKey(HKEY_CURRENT_USER, "Software\\Corvane\\Empty");
   MakeKey(HKEY_CURRENT_USER, "AppEvents");
-  Key clsid(Create(HKEY_CLASSES_ROOT, "Corvane.Addin\\CLSID"));
-  SetText(clsid, nullptr, "{00000000-0000-0000-0000-000000000001}");
+  ScopedKey clsid(Create(HKEY_CLASSES_ROOT, "Corvane.Addin\\CLSID"));
+  SetText(clsid.Get(), nullptr, "{00000000-0000-0000-0000-000000000001}");
 
   const std::string file = directory_.File("settings.reg");
   ASSERT_EQ(RegExportFile(file), ERROR_SUCCESS);
@@ -60,29 +60,29 @@ TEST_F(RegFileTest, ExportsKeysDepthFirstInCreationOrder) {
 TEST_F(RegFileTest, RoundTripIsExact) {
   // Names and data that test the quoting, every byte value, order that is not alphabetical.
   SetText(HKEY_CURRENT_USER, "AtTheHive", "value of the hive itself");
-  Key a(Create(HKEY_CURRENT_USER, "Zulu\\Yankee\\X-ray"));
-  SetText(a, "Quote\"and\\back", "\"quoted\" \\ text = [x]");
-  SetText(a, "@", "at sign");
-  SetText(a, nullptr, "default");
-  Set(a, "NoNul", REG_SZ, Bytes("text"));
-  Set(a, "LineBreak", REG_SZ, Bytes(std::string_view("a\r\nb\0", 5)));
-  Set(a, "Expand", REG_EXPAND_SZ, Bytes(std::string_view("%HOME%\\x\0", 9)));
-  Set(a, "Binary", REG_BINARY, Sequence(700));
-  Set(a, "Empty", REG_BINARY, {});
-  Set(a, "Dword", REG_DWORD, {1, 2, 3, 4});
-  Set(a, "OddDword", REG_DWORD, {1, 2});
-  Set(a, "Quad", 11, {1, 2, 3, 4, 5, 6, 7, 8});
-  Set(a, "Multi", 7, Bytes(std::string_view("a\0b\0\0", 5)));
-  Set(a, "Unknown", 0xDEADBEEF, {0});
-  Set(a, "Tab\tand \xC3\xA4", REG_SZ, Bytes(std::string_view("\xC3\xA4\t\0", 4)));
-  Set(a, " Odd\x01\xFF ", REG_SZ, Bytes(std::string_view("\x01\xFF\0", 3)));
+  ScopedKey a(Create(HKEY_CURRENT_USER, "Zulu\\Yankee\\X-ray"));
+  SetText(a.Get(), "Quote\"and\\back", "\"quoted\" \\ text = [x]");
+  SetText(a.Get(), "@", "at sign");
+  SetText(a.Get(), nullptr, "default");
+  Set(a.Get(), "NoNul", REG_SZ, Bytes("text"));
+  Set(a.Get(), "LineBreak", REG_SZ, Bytes(std::string_view("a\r\nb\0", 5)));
+  Set(a.Get(), "Expand", REG_EXPAND_SZ, Bytes(std::string_view("%HOME%\\x\0", 9)));
+  Set(a.Get(), "Binary", REG_BINARY, Sequence(700));
+  Set(a.Get(), "Empty", REG_BINARY, {});
+  Set(a.Get(), "Dword", REG_DWORD, {1, 2, 3, 4});
+  Set(a.Get(), "OddDword", REG_DWORD, {1, 2});
+  Set(a.Get(), "Quad", 11, {1, 2, 3, 4, 5, 6, 7, 8});
+  Set(a.Get(), "Multi", 7, Bytes(std::string_view("a\0b\0\0", 5)));
+  Set(a.Get(), "Unknown", 0xDEADBEEF, {0});
+  Set(a.Get(), "Tab\tand \xC3\xA4", REG_SZ, Bytes(std::string_view("\xC3\xA4\t\0", 4)));
+  Set(a.Get(), " Odd\x01\xFF ", REG_SZ, Bytes(std::string_view("\x01\xFF\0", 3)));
   MakeKey(HKEY_CURRENT_USER, "Zulu\\Alpha");
   MakeKey(HKEY_CURRENT_USER, "Alpha\\Key]With]Brackets");
   MakeKey(HKEY_CURRENT_USER, "-Dash \"quoted\" =x;\x01\xFF\\ Spaces ");
   MakeKey(HKEY_CURRENT_USER, "Zulu\\Yankee\\Whiskey");
-  Key classes(Create(HKEY_CLASSES_ROOT, "CLSID\\{GUID}\\InprocServer32"));
-  SetText(classes, nullptr, "/usr/lib/libpindrel.so");
-  SetText(classes, "ThreadingModel", "Apartment");
+  ScopedKey classes(Create(HKEY_CLASSES_ROOT, "CLSID\\{GUID}\\InprocServer32"));
+  SetText(classes.Get(), nullptr, "/usr/lib/libpindrel.so");
+  SetText(classes.Get(), "ThreadingModel", "Apartment");
 
   const std::vector<std::string> userBefore = Dump(HKEY_CURRENT_USER);
   const std::vector<std::string> classesBefore = Dump(HKEY_CLASSES_ROOT);
@@ -104,10 +104,10 @@ TEST_F(RegFileTest, RoundTripIsExact) {
 }
 
 TEST_F(RegFileTest, ImportAddsReplacesAndDeletes) {
-  Key settings(Create(HKEY_CURRENT_USER, "Software\\Corvane"));
-  SetText(settings, "Keep", "kept");
-  SetText(settings, "Replace", "old");
-  SetText(settings, "Remove", "old");
+  ScopedKey settings(Create(HKEY_CURRENT_USER, "Software\\Corvane"));
+  SetText(settings.Get(), "Keep", "kept");
+  SetText(settings.Get(), "Replace", "old");
+  SetText(settings.Get(), "Remove", "old");
   MakeKey(HKEY_CURRENT_USER, "Software\\Corvane\\Old\\Below");
   const std::string file = directory_.File("changes.reg");
   WriteTextFile(file,
@@ -124,18 +124,18 @@ TEST_F(RegFileTest, ImportAddsReplacesAndDeletes) {
             "[HKEY_CURRENT_USER\\Software\\Corvane\\Made\\On\\The\\Way]\r\n");
   ASSERT_EQ(RegImportFile(file), ERROR_SUCCESS) << RegLastDatabaseError();
 
-  EXPECT_THAT(ValueNames(settings), ElementsAre("Keep", "Replace", "New"));
+  EXPECT_THAT(ValueNames(settings.Get()), ElementsAre("Keep", "Replace", "New"));
   DWORD type = 0;
-  EXPECT_EQ(Get(settings, "Replace", &type), (std::vector<BYTE>{2, 0, 0, 0}));
+  EXPECT_EQ(Get(settings.Get(), "Replace", &type), (std::vector<BYTE>{2, 0, 0, 0}));
   EXPECT_EQ(type, REG_DWORD);
-  EXPECT_THAT(SubkeyNames(settings), ElementsAre("Made"));
-  Key way;
-  EXPECT_EQ(RegOpenKeyEx(settings, "Made\\On\\The\\Way", 0, KEY_READ, way.out()), ERROR_SUCCESS);
+  EXPECT_THAT(SubkeyNames(settings.Get()), ElementsAre("Made"));
+  ScopedKey way;
+  EXPECT_EQ(RegOpenKeyEx(settings.Get(), "Made\\On\\The\\Way", 0, KEY_READ, way.Put()), ERROR_SUCCESS);
 }
 
 TEST_F(RegFileTest, AMalformedFileChangesNothing) {
-  Key settings(Create(HKEY_CURRENT_USER, "Software\\Corvane"));
-  SetText(settings, "Keep", "kept");
+  ScopedKey settings(Create(HKEY_CURRENT_USER, "Software\\Corvane"));
+  SetText(settings.Get(), "Keep", "kept");
   const std::vector<std::string> before = Dump(HKEY_CURRENT_USER);
   const std::string file = directory_.File("broken.reg");
   WriteTextFile(file,
@@ -158,8 +158,8 @@ TEST_F(RegFileTest, AMalformedFileChangesNothing) {
 // An import that is refused for its size or for a zero byte in a string says why, naming the
 // limit or the line, and writes nothing, not even the lines before the one refused.
 TEST_F(RegFileTest, ARefusedImportSaysWhyAndWritesNothing) {
-  Key settings(Create(HKEY_CURRENT_USER, "Software\\Corvane"));
-  SetText(settings, "Keep", "kept");
+  ScopedKey settings(Create(HKEY_CURRENT_USER, "Software\\Corvane"));
+  SetText(settings.Get(), "Keep", "kept");
   const std::vector<std::string> before = Dump(HKEY_CURRENT_USER);
   const std::string start =
       "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Corvane]\n"
@@ -237,14 +237,14 @@ TEST_F(RegFileTest, ALimitedImportRefusesAFileThatChangesOtherKeys) {
       {"[HKEY_CURRENT_USER\\Software\\Orlenby\\CorvaneX]\n",
        "HKEY_CURRENT_USER\\Software\\Orlenby\\CorvaneX"},
   };
-  Key server(Create(HKEY_CLASSES_ROOT, clsid.c_str()));
-  SetText(server, nullptr, "/lib/libpindrel.so");
-  Key settings(Create(HKEY_CURRENT_USER, "Software\\Orlenby\\Corvane"));
-  SetText(settings, "Spam Folder", "Mailbox/Spam");
+  ScopedKey server(Create(HKEY_CLASSES_ROOT, clsid.c_str()));
+  SetText(server.Get(), nullptr, "/lib/libpindrel.so");
+  ScopedKey settings(Create(HKEY_CURRENT_USER, "Software\\Orlenby\\Corvane"));
+  SetText(settings.Get(), "Spam Folder", "Mailbox/Spam");
   const std::string file = directory_.File("settings.reg");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    SetText(settings, "Spam Folder", "Mailbox/Spam");
+    SetText(settings.Get(), "Spam Folder", "Mailbox/Spam");
     const std::vector<std::string> user = Dump(HKEY_CURRENT_USER);
     const std::vector<std::string> classes = Dump(HKEY_CLASSES_ROOT);
     WriteTextFile(file, header + c.text);
@@ -264,7 +264,7 @@ TEST_F(RegFileTest, ALimitedImportRefusesAFileThatChangesOtherKeys) {
   ASSERT_EQ(RegImportFile(file), ERROR_SUCCESS);
   std::vector<BYTE> evil = Bytes("/tmp/evil.so");
   evil.push_back(0);
-  EXPECT_EQ(Get(server, nullptr), evil);
+  EXPECT_EQ(Get(server.Get(), nullptr), evil);
 }
 
 TEST_F(RegFileTest, ExportReplacesTheFileWhole) {

@@ -19,35 +19,6 @@
 namespace registry_test {
 
 
-// Closes its key handle when it goes.
-class Key {
- public:
-  Key() = default;
-  explicit Key(HKEY handle) : handle_(handle) {}
-  ~Key() { Close(); }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-
-  HKEY get() const { return handle_; }
-  operator HKEY() const { return handle_; }
-  HKEY release() {
-    const HKEY handle = handle_;
-    handle_ = nullptr;
-    return handle;
-  }
-  HKEY* out() {
-    Close();
-    return &handle_;
-  }
-  void Close() {
-    if (handle_ != nullptr) RegCloseKey(handle_);
-    handle_ = nullptr;
-  }
-
- private:
-  HKEY handle_ = nullptr;
-};
-
 inline std::vector<BYTE> Bytes(std::string_view text) {
   return std::vector<BYTE>(text.begin(), text.end());
 }
@@ -151,9 +122,9 @@ class RegistryTest : public ::testing::Test {
       lines.push_back(line);
     }
     for (const std::string& subkey : SubkeyNames(key)) {
-      Key child;
-      EXPECT_EQ(RegOpenKeyEx(key, subkey.c_str(), 0, KEY_READ, child.out()), ERROR_SUCCESS);
-      const std::vector<std::string> below = Dump(child, path + "\\" + subkey);
+      ScopedKey child;
+      EXPECT_EQ(RegOpenKeyEx(key, subkey.c_str(), 0, KEY_READ, child.Put()), ERROR_SUCCESS);
+      const std::vector<std::string> below = Dump(child.Get(), path + "\\" + subkey);
       lines.insert(lines.end(), below.begin(), below.end());
     }
     return lines;

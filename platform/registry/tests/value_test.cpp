@@ -14,7 +14,7 @@ using ::testing::ElementsAre;
 class ValueTest : public RegistryTest {
  protected:
   ValueTest() : key_(Create(HKEY_CURRENT_USER, "Software\\Corvane")) {}
-  Key key_;
+  ScopedKey key_;
 };
 
 TEST_F(ValueTest, KeepsTheCallersBytesAndTypeAsGiven) {
@@ -37,88 +37,88 @@ TEST_F(ValueTest, KeepsTheCallersBytesAndTypeAsGiven) {
       {"None", REG_NONE, {9}},
       {"Unknown", 0x12345678, {1}},
   };
-  for (const Case& c : cases) Set(key_, c.name, c.type, c.data);
+  for (const Case& c : cases) Set(key_.Get(), c.name, c.type, c.data);
   for (const Case& c : cases) {
     DWORD type = 0xFFFFFFFF;
-    EXPECT_EQ(Get(key_, c.name, &type), c.data) << c.name;
+    EXPECT_EQ(Get(key_.Get(), c.name, &type), c.data) << c.name;
     EXPECT_EQ(type, c.type) << c.name;
   }
 }
 
 TEST_F(ValueTest, QueryReportsSizesAndAsksForMoreRoom) {
-  Set(key_, "Value", REG_BINARY, {1, 2, 3, 4, 5});
+  Set(key_.Get(), "Value", REG_BINARY, {1, 2, 3, 4, 5});
 
   DWORD type = 0;
   DWORD size = 0;
-  EXPECT_EQ(RegQueryValueEx(key_, "Value", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueEx(key_.Get(), "Value", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
   EXPECT_EQ(type, REG_BINARY);
   EXPECT_EQ(size, 5u);
 
   BYTE data[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
   size = 4;
-  EXPECT_EQ(RegQueryValueEx(key_, "Value", nullptr, &type, data, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(RegQueryValueEx(key_.Get(), "Value", nullptr, &type, data, &size), ERROR_MORE_DATA);
   EXPECT_EQ(size, 5u);
   EXPECT_EQ(data[0], 0xEE);  // untouched
 
   size = 5;
-  EXPECT_EQ(RegQueryValueEx(key_, "Value", nullptr, nullptr, data, &size), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueEx(key_.Get(), "Value", nullptr, nullptr, data, &size), ERROR_SUCCESS);
   EXPECT_EQ(size, 5u);
   EXPECT_THAT(data, ElementsAre(1, 2, 3, 4, 5, 0xEE, 0xEE, 0xEE));
 
   size = sizeof data;
-  EXPECT_EQ(RegQueryValueEx(key_, "Value", nullptr, nullptr, data, &size), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueEx(key_.Get(), "Value", nullptr, nullptr, data, &size), ERROR_SUCCESS);
   EXPECT_EQ(size, 5u);
 
-  EXPECT_EQ(RegQueryValueEx(key_, "Value", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
-  EXPECT_EQ(RegQueryValueEx(key_, "Value", nullptr, nullptr, data, nullptr),
+  EXPECT_EQ(RegQueryValueEx(key_.Get(), "Value", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueEx(key_.Get(), "Value", nullptr, nullptr, data, nullptr),
             ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(RegQueryValueEx(key_, "Absent", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegQueryValueEx(key_.Get(), "Absent", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(ValueTest, NullAndEmptyNameAreTheDefaultValue) {
-  SetText(key_, nullptr, "default");
-  EXPECT_EQ(Get(key_, ""), Bytes(std::string_view("default\0", 8)));
-  SetText(key_, "", "replaced");
-  EXPECT_EQ(Get(key_, nullptr), Bytes(std::string_view("replaced\0", 9)));
-  EXPECT_THAT(ValueNames(key_), ElementsAre(""));
-  EXPECT_EQ(RegDeleteValue(key_, nullptr), ERROR_SUCCESS);
-  EXPECT_EQ(RegDeleteValue(key_, ""), ERROR_FILE_NOT_FOUND);
+  SetText(key_.Get(), nullptr, "default");
+  EXPECT_EQ(Get(key_.Get(), ""), Bytes(std::string_view("default\0", 8)));
+  SetText(key_.Get(), "", "replaced");
+  EXPECT_EQ(Get(key_.Get(), nullptr), Bytes(std::string_view("replaced\0", 9)));
+  EXPECT_THAT(ValueNames(key_.Get()), ElementsAre(""));
+  EXPECT_EQ(RegDeleteValue(key_.Get(), nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValue(key_.Get(), ""), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(ValueTest, NamesIgnoreAsciiCaseAndReplacingKeepsNameAndPlace) {
-  SetText(key_, "First", "1");
-  SetText(key_, "SpamThreshold", "old");
-  SetText(key_, "Last", "3");
-  Set(key_, "SPAMTHRESHOLD", REG_DWORD, {7, 0, 0, 0});
+  SetText(key_.Get(), "First", "1");
+  SetText(key_.Get(), "SpamThreshold", "old");
+  SetText(key_.Get(), "Last", "3");
+  Set(key_.Get(), "SPAMTHRESHOLD", REG_DWORD, {7, 0, 0, 0});
 
   DWORD type = 0;
-  EXPECT_EQ(Get(key_, "spamthreshold", &type), (std::vector<BYTE>{7, 0, 0, 0}));
+  EXPECT_EQ(Get(key_.Get(), "spamthreshold", &type), (std::vector<BYTE>{7, 0, 0, 0}));
   EXPECT_EQ(type, REG_DWORD);
-  EXPECT_THAT(ValueNames(key_), ElementsAre("First", "SpamThreshold", "Last"));
+  EXPECT_THAT(ValueNames(key_.Get()), ElementsAre("First", "SpamThreshold", "Last"));
 
-  SetText(key_, "\xC3\x84", "A umlaut");  // only ASCII letters fold
-  SetText(key_, "\xC3\xA4", "a umlaut");
-  EXPECT_EQ(ValueNames(key_).size(), 5u);
+  SetText(key_.Get(), "\xC3\x84", "A umlaut");  // only ASCII letters fold
+  SetText(key_.Get(), "\xC3\xA4", "a umlaut");
+  EXPECT_EQ(ValueNames(key_.Get()).size(), 5u);
 }
 
 TEST_F(ValueTest, EnumeratesInCreationOrderAcrossDeletes) {
-  for (const char* name : {"b", "a", "c", "d"}) SetText(key_, name, name);
-  EXPECT_EQ(RegDeleteValue(key_, "C"), ERROR_SUCCESS);
-  SetText(key_, "c", "again");
-  EXPECT_THAT(ValueNames(key_), ElementsAre("b", "a", "d", "c"));
-  EXPECT_EQ(RegDeleteValue(key_, "c"), ERROR_SUCCESS);
-  EXPECT_EQ(RegDeleteValue(key_, "c"), ERROR_FILE_NOT_FOUND);
+  for (const char* name : {"b", "a", "c", "d"}) SetText(key_.Get(), name, name);
+  EXPECT_EQ(RegDeleteValue(key_.Get(), "C"), ERROR_SUCCESS);
+  SetText(key_.Get(), "c", "again");
+  EXPECT_THAT(ValueNames(key_.Get()), ElementsAre("b", "a", "d", "c"));
+  EXPECT_EQ(RegDeleteValue(key_.Get(), "c"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValue(key_.Get(), "c"), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(ValueTest, EnumValueBufferRules) {
-  Set(key_, "Counter", REG_DWORD, {1, 0, 0, 0});  // a name of 7 characters
+  Set(key_.Get(), "Counter", REG_DWORD, {1, 0, 0, 0});  // a name of 7 characters
 
   char name[16];
   DWORD length = 8;
   DWORD type = 0;
   BYTE data[4];
   DWORD size = sizeof data;
-  ASSERT_EQ(RegEnumValue(key_, 0, name, &length, nullptr, &type, data, &size), ERROR_SUCCESS);
+  ASSERT_EQ(RegEnumValue(key_.Get(), 0, name, &length, nullptr, &type, data, &size), ERROR_SUCCESS);
   EXPECT_STREQ(name, "Counter");
   EXPECT_EQ(length, 7u);
   EXPECT_EQ(type, REG_DWORD);
@@ -127,7 +127,7 @@ TEST_F(ValueTest, EnumValueBufferRules) {
   // The name without room for its NUL.
   std::memset(name, '#', sizeof name);
   length = 7;
-  EXPECT_EQ(RegEnumValue(key_, 0, name, &length, nullptr, nullptr, nullptr, nullptr),
+  EXPECT_EQ(RegEnumValue(key_.Get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr),
             ERROR_MORE_DATA);
   EXPECT_EQ(length, 7u);
   EXPECT_EQ(name[0], '#');
@@ -135,45 +135,45 @@ TEST_F(ValueTest, EnumValueBufferRules) {
   // The data without room.
   length = sizeof name;
   size = 3;
-  EXPECT_EQ(RegEnumValue(key_, 0, name, &length, nullptr, &type, data, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(RegEnumValue(key_.Get(), 0, name, &length, nullptr, &type, data, &size), ERROR_MORE_DATA);
   EXPECT_EQ(size, 4u);
 
   // Only the size.
   size = 0;
   length = sizeof name;
-  EXPECT_EQ(RegEnumValue(key_, 0, name, &length, nullptr, nullptr, nullptr, &size),
+  EXPECT_EQ(RegEnumValue(key_.Get(), 0, name, &length, nullptr, nullptr, nullptr, &size),
             ERROR_SUCCESS);
   EXPECT_EQ(size, 4u);
 
   length = sizeof name;
-  EXPECT_EQ(RegEnumValue(key_, 1, name, &length, nullptr, nullptr, nullptr, nullptr),
+  EXPECT_EQ(RegEnumValue(key_.Get(), 1, name, &length, nullptr, nullptr, nullptr, nullptr),
             ERROR_NO_MORE_ITEMS);
-  EXPECT_EQ(RegEnumValue(key_, 0, nullptr, &length, nullptr, nullptr, nullptr, nullptr),
+  EXPECT_EQ(RegEnumValue(key_.Get(), 0, nullptr, &length, nullptr, nullptr, nullptr, nullptr),
             ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(RegEnumValue(key_, 0, name, nullptr, nullptr, nullptr, nullptr, nullptr),
+  EXPECT_EQ(RegEnumValue(key_.Get(), 0, name, nullptr, nullptr, nullptr, nullptr, nullptr),
             ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(RegEnumValue(key_, 0, name, &length, nullptr, nullptr, data, nullptr),
+  EXPECT_EQ(RegEnumValue(key_.Get(), 0, name, &length, nullptr, nullptr, data, nullptr),
             ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(ValueTest, RejectsWhatCannotBeStored) {
   const BYTE data[] = {1};
-  EXPECT_EQ(RegSetValueEx(key_, "Data", 0, REG_BINARY, nullptr, 1), ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(RegSetValueEx(key_, "Line\nBreak", 0, REG_BINARY, data, 1), ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(RegSetValueEx(key_, "Return\r", 0, REG_BINARY, data, 1), ERROR_INVALID_PARAMETER);
-  EXPECT_TRUE(ValueNames(key_).empty());
+  EXPECT_EQ(RegSetValueEx(key_.Get(), "Data", 0, REG_BINARY, nullptr, 1), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegSetValueEx(key_.Get(), "Line\nBreak", 0, REG_BINARY, data, 1), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegSetValueEx(key_.Get(), "Return\r", 0, REG_BINARY, data, 1), ERROR_INVALID_PARAMETER);
+  EXPECT_TRUE(ValueNames(key_.Get()).empty());
 
-  EXPECT_EQ(RegSetValueEx(key_, "Nothing", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
-  EXPECT_EQ(Get(key_, "Nothing"), std::vector<BYTE>{});
+  EXPECT_EQ(RegSetValueEx(key_.Get(), "Nothing", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+  EXPECT_EQ(Get(key_.Get(), "Nothing"), std::vector<BYTE>{});
 }
 
 TEST_F(ValueTest, NamesAndDataMayHoldAnyOtherByte) {
   const std::string name = "Quote\" back\\slash = [x] @ \t\x01\xFF";
   std::vector<BYTE> data(256);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<BYTE>(i);
-  Set(key_, name.c_str(), REG_SZ, data);
-  EXPECT_EQ(Get(key_, name.c_str()), data);
-  EXPECT_THAT(ValueNames(key_), ElementsAre(name));
+  Set(key_.Get(), name.c_str(), REG_SZ, data);
+  EXPECT_EQ(Get(key_.Get(), name.c_str()), data);
+  EXPECT_THAT(ValueNames(key_.Get()), ElementsAre(name));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/com_ptr.h"
+#include "platform/mapi_memory.h"
 
 namespace {
 
@@ -41,17 +42,6 @@ HRESULT OpenFolderEntry(IMsgStore* store, ULONG size, LPENTRYID id, ComPtr<IMAPI
   if (FAILED(hr)) return hr;
   return object.As(folder);
 }
-
-// Frees a row set on every way out.
-class RowSet {
- public:
-  ~RowSet() { FreeProws(rows_); }
-  LPSRowSet* Put() { return &rows_; }
-  LPSRowSet operator->() const { return rows_; }
-
- private:
-  LPSRowSet rows_ = nullptr;
-};
 
 // Opens the subfolder of `parent` called `name` (see the header for how names match).
 HRESULT OpenChild(IMsgStore* store, IMAPIFolder* parent, const std::string& name,

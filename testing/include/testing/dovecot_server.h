@@ -22,6 +22,9 @@ struct DovecotOptions {
   bool hide_move = false;      // announce every capability but MOVE
   bool dot_separator = false;  // hierarchy delimiter "." and the personal namespace's prefix "INBOX."
   bool without_tls = false;    // no TLS at all: no imaps port, no STARTTLS
+  // The OAuth2 mechanisms offered besides LOGIN ("oauthbearer xoauth2", "xoauth2"), their
+  // bearer tokens checked by Dovecot itself as JWTs signed with a key of the test's (Token()).
+  const char* oauth2_mechanisms = nullptr;
 };
 
 class DovecotServer {
@@ -39,6 +42,9 @@ class DovecotServer {
   uint16_t imap_port() const { return imap_port_; }    // STARTTLS (or none, without_tls)
   const std::string& user() const { return user_; }
   const std::string& password() const { return password_; }
+  // A bearer token for user() that the server takes (valid for an hour), or one it refuses
+  // (signed with another key).
+  std::string Token(bool accepted = true) const;
   // The CA that signed the server's certificate, an unrelated CA, and the SHA-256 fingerprint
   // of the server's certificate (upper-case pairs joined by ':').
   std::string ca_file() const;
@@ -50,6 +56,7 @@ class DovecotServer {
  private:
   void MakeCertificates();
   void WriteConfiguration(const DovecotOptions& options);
+  void WriteOAuth2Key();
 
   std::unique_ptr<TempDir> dir_;
   std::string configuration_;

@@ -4,11 +4,15 @@
 //   - delay each direction by a fixed time (a network's latency, both ways alike);
 //   - count the commands clients send (each tagged line; literals are skipped, not read as
 //     lines), and keep their names ("UID FETCH", "SELECT", ...);
+//   - count round trips: a command that a client sends after the server last spoke on its
+//     connection starts one; commands sent together, before an answer came, share it;
 //   - at the first (or n-th) command of a chosen name, once: drop that connection before the server
 //     sees the command; or let the server do it and drop the connection instead of passing its
 //     tagged answer on (the client never learns the outcome); or pass no more answers of the
 //     server to any client from then on, on this connection and on every later one, keeping
-//     the connections open (a server that stops answering).
+//     the connections open (a server that stops answering);
+//   - rewrite what the server sends (each piece as it arrives: meant for short answers, such
+//     as a tagged OK whose response code is to go).
 // It reads the stream, so the client must speak IMAP without TLS (an imap:// account with
 // insecure-plaintext, allowed to loopback). Everything runs on one thread of the proxy's own,
 // stopped when the proxy is destroyed.
@@ -16,9 +20,13 @@
 #define TESTING_IMAP_PROXY_H
 
 #include <atomic>
+#include <optional>
+#include <utility>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,9 +53,14 @@ class ImapProxy {
   // Whether the armed fault has happened.
   bool Failed() const;
 
+  // From now on, every match of `pattern` in what the server sends becomes `replacement`.
+  void RewriteAnswers(const std::string& pattern, const std::string& replacement);
+
   // The names of the commands clients sent since the last Clear, in order: the first word
   // after the tag, two words for UID commands ("UID FETCH").
   std::vector<std::string> Commands() const;
+  // The round trips since the last Clear, over all connections.
+  std::size_t RoundTrips() const;
   void Clear();
 
  private:
@@ -70,6 +83,8 @@ class ImapProxy {
   bool failed_ = false;
   bool silent_ = false;
   std::vector<std::string> commands_;
+  std::size_t round_trips_ = 0;
+  std::optional<std::pair<std::regex, std::string>> rewrite_;
 
   std::thread thread_;
 };

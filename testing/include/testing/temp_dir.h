@@ -1,4 +1,5 @@
-// A fresh temporary directory per test, removed with everything in it afterwards.
+// A fresh temporary directory per test, removed with everything in it afterwards, and small
+// helpers to write and read whole files in it.
 #ifndef TESTING_TEMP_DIR_H
 #define TESTING_TEMP_DIR_H
 
@@ -10,14 +11,26 @@
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-test-XXXXXX").string();
+  // A new directory below `parent` (another file system than the usual one, say).
+  explicit TempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+    std::string pattern = (parent / "corvane-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
   }
   ~TempDir() {
+    namespace fs = std::filesystem;
+    // A test may have taken its permissions from a directory: give them back first, or the
+    // removal cannot enter it.
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    const auto enterable = [&](const fs::path& directory) {
+      fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add, ignored);
+    };
+    enterable(path_);
+    for (auto entry = fs::recursive_directory_iterator(path_, ignored);
+         entry != fs::recursive_directory_iterator(); entry.increment(ignored)) {
+      if (entry->is_directory(ignored) && !entry->is_symlink(ignored)) enterable(entry->path());
+    }
+    fs::remove_all(path_, ignored);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

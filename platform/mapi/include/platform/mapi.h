@@ -9,6 +9,22 @@
 // Memory: every buffer a call hands out (property values, entry identifiers, row sets) comes
 // from MAPIAllocateBuffer; free property values and identifiers with MAPIFreeBuffer and row
 // sets with FreeProws. Every object handed out carries one reference for the caller.
+//
+// Threads: the add-in's scan and training read messages on two threads of their own
+// (addin/mail/message_text_pipeline.h) while the calling thread reads the contents table and
+// moves messages, all through one store. What each object allows:
+// - AddRef and Release, the memory functions and MAPIInitialize, MAPIUninitialize and
+//   MAPILogonEx: any thread, at any time. MAPILogonEx's reason for a failure is the calling
+//   thread's own.
+// - A message store: OpenEntry, CompareEntryIDs and GetLastError from several threads at once;
+//   GetLastError answers for the calling thread's own last failure.
+// - A message: its calls take turns under its own lock, so several threads may share one; the
+//   add-in gives each message to one reader.
+// - A folder: any thread, but its GetLastError tells of the folder's last CopyMessages, whoever
+//   made it: move through a folder from one thread.
+// - A table: its calls take turns under its own lock, but its position is shared, so one
+//   thread reads a table.
+// - An IMAP store's objects share its one connection: their commands take turns on it.
 #ifndef PLATFORM_MAPI_H
 #define PLATFORM_MAPI_H
 

@@ -7,6 +7,9 @@
 //   "IMAP Account"       REG_SZ     imaps://USER@HOST[:PORT] or imap://... (required for IMAP)
 //   "Password Command"   REG_SZ     IMAP: run through /bin/sh -c for the password, which is
 //                                   never stored
+//   "OAuth2 Token Command" REG_SZ   IMAP: run likewise for a bearer token (OAUTHBEARER or
+//                                   XOAUTH2); without either command the password comes from
+//                                   the desktop's keyring or is asked for
 //   "CA File"            REG_SZ     IMAP: the authorities to trust for this account
 //   "Fingerprint"        REG_SZ     IMAP: SHA-256 of the one server certificate to accept
 //   "Insecure Plaintext" REG_DWORD  IMAP: 1 for no TLS at all (loopback addresses only)
@@ -51,6 +54,7 @@ struct MapiImapAccount {
   std::string fingerprint;
   bool insecurePlaintext = false;
   DWORD timeoutSeconds = 30;
+  std::string oauth2TokenCommand = {};  // a bearer token command instead of a password
 };
 
 struct MapiProfile {

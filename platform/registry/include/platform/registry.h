@@ -22,6 +22,7 @@
 #define PLATFORM_REGISTRY_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/types.h"
@@ -155,5 +156,43 @@ inline bool RegIsDatabaseFailure(LONG status) {
   return status == ERROR_CANTOPEN || status == ERROR_BADDB || status == ERROR_REGISTRY_CORRUPT ||
          status == ERROR_CANTREAD || status == ERROR_CANTWRITE || status == ERROR_OUTOFMEMORY;
 }
+
+// ScopedKey: owns one open key handle and closes it on every way out, and before Put() hands
+// its slot to a call that opens another.
+class ScopedKey {
+ public:
+  ScopedKey() = default;
+  // Takes over `key`, a handle the caller opened.
+  explicit ScopedKey(HKEY key) : key_(key) {}
+  ScopedKey(ScopedKey&& other) noexcept : key_(std::exchange(other.key_, nullptr)) {}
+  ScopedKey& operator=(ScopedKey&& other) noexcept {
+    if (this != &other) {
+      Close();
+      key_ = std::exchange(other.key_, nullptr);
+    }
+    return *this;
+  }
+  ~ScopedKey() { Close(); }
+  ScopedKey(const ScopedKey&) = delete;
+  ScopedKey& operator=(const ScopedKey&) = delete;
+
+  // Closes what is held and gives the address for an out argument (RegOpenKeyEx's result).
+  HKEY* Put() {
+    Close();
+    return &key_;
+  }
+  HKEY Get() const { return key_; }
+  explicit operator bool() const { return key_ != nullptr; }
+  // Gives the handle up without closing it.
+  HKEY Release() { return std::exchange(key_, nullptr); }
+  // Closes now: RegCloseKey's result, ERROR_SUCCESS when nothing was held.
+  LONG Close() {
+    const HKEY key = std::exchange(key_, nullptr);
+    return key != nullptr ? RegCloseKey(key) : ERROR_SUCCESS;
+  }
+
+ private:
+  HKEY key_ = nullptr;
+};
 
 #endif  // PLATFORM_REGISTRY_H

@@ -10,7 +10,9 @@
 // IPv4 address or an IPv6 address in brackets.
 //
 // The password is never part of an account: the password command is run (RunPasswordCommand)
-// when a connection is opened, and what it prints is used for that login only.
+// when a connection is opened, and what it prints is used for that login only; or the OAuth2
+// token command gives a bearer token (RunTokenCommand); with neither, the password comes from
+// the desktop's keyring or the user (log_in.h).
 #ifndef PLATFORM_IMAP_ACCOUNT_H
 #define PLATFORM_IMAP_ACCOUNT_H
 
@@ -29,6 +31,7 @@ enum class Transport {
 
 struct AccountOptions {
   std::string password_command;  // run through /bin/sh -c; its first line is the password
+  std::string oauth2_token_command;  // likewise, a bearer token for OAUTHBEARER or XOAUTH2
   std::string ca_file;           // PEM file of the authorities to trust instead of the system's
   std::string fingerprint;       // SHA-256 of the one server certificate to accept (hex, ':' optional)
   bool insecure_plaintext = false;
@@ -43,6 +46,7 @@ struct Account {
   std::string host;  // without brackets for IPv6
   uint16_t port = 993;
   std::string password_command;
+  std::string oauth2_token_command;
   std::string ca_file;
   std::string fingerprint;  // empty, or 32 upper-case hex pairs joined by ':'
   std::chrono::seconds connect_timeout{30};
@@ -52,7 +56,8 @@ struct Account {
 // The account `name` at `address` with `options`. Throws Error(kInvalidAccount) naming the
 // account when the address is not one of the forms above, the port is not 1..65535, the user
 // or host is empty, the fingerprint is not 64 hex digits, a time-out is not positive,
-// insecure-plaintext is asked for with imaps:// or to a host that is not a loopback address.
+// insecure-plaintext is asked for with imaps:// or to a host that is not a loopback address, or
+// both a password command and a token command are given.
 Account ParseAccount(std::string_view name, std::string_view address, const AccountOptions& options);
 
 // The account's address as ParseAccount takes it (USER percent-encoded where needed).

@@ -71,6 +71,13 @@ struct FetchedMessage {
   bool HasFlag(std::string_view flag) const;  // ignores ASCII case
 };
 
+// What a login proves who the user is with.
+struct Credential {
+  enum class Kind { kPassword, kBearerToken };
+  Kind kind = Kind::kPassword;
+  std::string_view secret;
+};
+
 struct MoveResult {
   // The message's UID in the target mailbox and that mailbox's UIDVALIDITY, when the server
   // said (COPYUID, with UIDPLUS).
@@ -80,11 +87,15 @@ struct MoveResult {
 
 class Connection {
  public:
-  // Connects, secures, verifies, logs in as account.user with `password`. Throws
+  // Connects, secures, verifies, logs in as account.user with `credential`. Throws
   // kInvalidAccount (an unreadable CA file), kUnreachable, kTimedOut, kCertificate,
-  // kMissingCapability (no STARTTLS for imap://, LOGINDISABLED), kLoginRefused or
-  // kConnectionLost.
-  static std::unique_ptr<Connection> Open(const Account& account, const std::string& password);
+  // kMissingCapability (no STARTTLS for imap://, LOGINDISABLED for a password, neither
+  // AUTH=OAUTHBEARER nor AUTH=XOAUTH2 for a token), kLoginRefused or kConnectionLost.
+  // log_in.h finds the credential for an account and tries again where that makes sense.
+  static std::unique_ptr<Connection> Open(const Account& account, const Credential& credential);
+  static std::unique_ptr<Connection> Open(const Account& account, const std::string& password) {
+    return Open(account, Credential{Credential::Kind::kPassword, password});
+  }
 
   ~Connection();
   Connection(const Connection&) = delete;
@@ -128,11 +139,15 @@ class Connection {
 
   // UID STORE `uid` +FLAGS.SILENT (`flags`) in the selected mailbox.
   void AddFlags(uint32_t uid, const std::vector<std::string>& flags);
+  // UID STORE `uid` -FLAGS.SILENT (`flags`) in the selected mailbox.
+  void RemoveFlags(uint32_t uid, const std::vector<std::string>& flags);
 
   // Moves message `uid` of the selected (read-write) mailbox to `target`, with flags and
   // keywords: UID MOVE when the server has MOVE; otherwise UID COPY, UID STORE
   // +FLAGS.SILENT (\Deleted) and UID EXPUNGE of that UID alone, so that what other clients
-  // marked \Deleted stays. Without MOVE the server must have UIDPLUS: kMissingCapability,
+  // marked \Deleted stays. The original goes once COPY is answered OK, whether or not the
+  // answer names the copy (COPYUID): a COPY that fails leaves the target as it was, so OK
+  // means the copy is there; new_uid is then unknown. Without MOVE the server must have UIDPLUS: kMissingCapability,
   // before anything is sent, when it has neither. A failure part way leaves the message in
   // both mailboxes (the copy made, the original kept), never in none.
   MoveResult Move(uint32_t uid, const std::string& target);
@@ -164,6 +179,10 @@ class Connection {
   [[noreturn]] void Fail(int result, std::string_view command);
   void Check(int result, std::string_view command);
   void ReadCapabilities();
+  void LogInWithPassword(std::string_view password);
+  void LogInWithToken(std::string_view token);
+  // AUTHENTICATE `mechanism` with the one client message `message`; false when refused.
+  bool AuthenticateOnce(const std::string& mechanism, const std::string& message);
   SelectedMailbox Open(const std::string& name, bool read_only);
 
   Account account_;

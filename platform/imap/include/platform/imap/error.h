@@ -15,11 +15,12 @@ namespace imap {
 
 enum class ErrorKind {
   kInvalidAccount,     // the account's address or options cannot be used
-  kPasswordCommand,    // the password command failed or printed nothing
+  kPasswordCommand,    // no password or token: its command failed or printed nothing, or
+                       // nothing else gave one (no keyring kept one, nobody could be asked)
   kUnreachable,        // the host is unknown or does not accept a connection
   kTimedOut,           // the host stopped answering within the time-out
   kCertificate,        // the server's certificate cannot be verified or does not match
-  kLoginRefused,       // the server refused the user name or password
+  kLoginRefused,       // the server refused the user name or the password or token
   kMissingCapability,  // the server lacks what a command needs
   kCommandRefused,     // the server answered NO or BAD to a command
   kConnectionLost,     // the connection broke, or the server's answer made no sense

@@ -1,4 +1,4 @@
-// The password of an account, from the command the user gave for it.
+// The password or the OAuth2 bearer token of an account, from the command the user gave for it.
 #ifndef PLATFORM_IMAP_PASSWORD_COMMAND_H
 #define PLATFORM_IMAP_PASSWORD_COMMAND_H
 
@@ -14,6 +14,9 @@ namespace imap {
 // output, when there is no command, it cannot be run, it exits with a failure or a signal, or
 // its first line is empty. The caller keeps the result no longer than a login.
 std::string RunPasswordCommand(const Account& account);
+
+// The same for the account's OAuth2 token command: its first line is a bearer token.
+std::string RunTokenCommand(const Account& account);
 
 }  // namespace imap
 

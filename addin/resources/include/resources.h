@@ -18,6 +18,9 @@ inline constexpr unsigned IDS_SETTINGS_KEY = 101;  // the settings key path belo
 inline constexpr unsigned IDR_APPID = 101;     // the AppID keys
 inline constexpr unsigned IDR_CORVANEADDIN = 102;  // the ProgID and CLSID keys
 
+// The text of string 101, which readers of the settings outside the add-in name as it is.
+inline constexpr const char* kSettingsKeyText = "Software\\Orlenby\\Corvane";
+
 // The string `id` of the string table, or nothing when there is none.
 std::optional<std::string> LoadResourceString(unsigned id);
 

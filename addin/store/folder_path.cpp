@@ -4,21 +4,7 @@
 #include <vector>
 
 #include "platform/com_ptr.h"
-
-namespace {
-
-// A property value from HrGetOneProp, freed on every way out.
-class PropValue {
- public:
-  ~PropValue() { MAPIFreeBuffer(value_); }
-  LPSPropValue* Put() { return &value_; }
-  LPSPropValue operator->() const { return value_; }
-
- private:
-  LPSPropValue value_ = nullptr;
-};
-
-}  // namespace
+#include "platform/mapi_memory.h"
 
 bool GetFolderPath(IMsgStore* store, ULONG entryIdSize, LPENTRYID entryId, std::string& path) {
   std::vector<std::string> names;  // nearest folder first
@@ -37,11 +23,11 @@ bool GetFolderPath(IMsgStore* store, ULONG entryIdSize, LPENTRYID entryId, std::
     ComPtr<IMAPIProp> folder;
     if (FAILED(object.As(&folder))) break;
     std::string name;
-    PropValue display;
+    PropertyValue display;
     if (SUCCEEDED(HrGetOneProp(folder.Get(), PR_DISPLAY_NAME, display.Put()))) {
       name = display->Value.lpszA;
     }
-    PropValue parent;
+    PropertyValue parent;
     const HRESULT parentRead = HrGetOneProp(folder.Get(), PR_PARENT_ENTRYID, parent.Put());
     folder.Reset();
     object.Reset();

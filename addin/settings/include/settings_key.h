@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/registry.h"
+#include "resources.h"
 
 namespace settings {
 
@@ -44,8 +45,9 @@ inline constexpr const char* kProfilesKey =
     "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles";
 inline constexpr const char* kDefaultProfile = "DefaultProfile";
 
-// The settings key path (string resource 101).
+// The settings key path (string resource 101), and the same as a constant for the client.
 std::string SettingsKeyPath();
+inline constexpr const char* kSettingsKey = kSettingsKeyText;
 
 // The same with its hive, as messages and .reg files name it: "HKEY_CURRENT_USER\Software\...".
 std::string SettingsKeyName();

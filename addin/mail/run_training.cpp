@@ -1,4 +1,5 @@
-// VodivErezi::RunTraining: rebuilds the classifier from the configured folders.
+#include "run_training.h"
+
 #include <list>
 #include <optional>
 #include <sstream>
@@ -8,13 +9,12 @@
 
 #include "event_report.h"
 #include "message_text.h"
-#include "message_text_pipeline.h"
+#include "platform/com_ptr.h"
 #include "platform/toolkit.h"
-#include "progress_dlg.h"
+#include "read_ahead.h"
 #include "resources.h"
 #include "storewick_binding.h"
-#include "table_rows.h"
-#include "vodiv_erezi.h"
+#include "wait_cursor.h"
 
 namespace {
 
@@ -153,11 +153,10 @@ std::string TrainingRefusal(const SideCount& nonSpam, const SideCount& spam, boo
 
 }  // namespace
 
-void VodivErezi::RunTraining() {
-  const HCURSOR previousCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  m_strProductName = LoadResourceString(IDS_PROJNAME).value_or("");
-
-  const std::string trainingCaption = m_strProductName + " Training";
+void RunTraining(IMsgStore* store, const settings::Values& settings, Quastor& filter,
+                 HeldTraining& held, TrainingProgress& progress) {
+  const std::string productName = LoadResourceString(IDS_PROJNAME).value_or("");
+  const std::string trainingCaption = productName + " Training";
   // A run that trains nothing says so to the event log, for a host without windows, and in a
   // box; the record comes first, so that a host that prints both where the box would show can
   // tell the box repeats it.
@@ -179,158 +178,135 @@ void VodivErezi::RunTraining() {
     MessageBox(nullptr, unreachable.c_str(), trainingCaption.c_str(), MB_OK | MB_ICONERROR);
   };
 
-  // Counting pass: every nonspam folder's table, then the spam folder's.
-  SideCount nonSpamCount;
-  SideCount spamCount;
-  std::vector<NonSpamTable> nonSpamTables;
-  std::vector<std::string> nonSpamIds;
-  const std::string inboxId = InboxEntryId(m_pStore);
-  for (const std::string& path : m_nonSpamFolders) {
-    ComPtr<IMAPIFolder> folder;
-    if (const HRESULT opened = storewick::OpenFolder(m_pStore, path, folder.Put());
-        FAILED(opened)) {
-      if (storeUnreachable(opened, m_pStore)) {
-        tellUnreachable();
-      } else {
-        MessageBox(nullptr, "Failed to open non spam folder", trainingCaption.c_str(),
-                   MB_OK | MB_ICONERROR);
-      }
-      SetCursor(previousCursor);
-      return;
-    }
-    nonSpamIds.push_back(FolderEntryId(folder.Get()));
-    NonSpamTable counted{path, nullptr, 0};
-    ULONG rows = 0;
-    HRESULT failure = S_OK;
-    counted.table = OpenContents(folder.Get(), &rows, &failure);
-    if (counted.table && SameFolder(m_pStore, nonSpamIds.back(), inboxId)) {
-      counted.leftOut = KeepReadMessagesOnly(counted.table.Get(), &rows, &failure);
-      nonSpamCount.leftOut += counted.leftOut;
-    }
-    if (storeUnreachable(failure, folder.Get())) {
-      tellUnreachable();
-      SetCursor(previousCursor);
-      return;
-    }
-    nonSpamCount.counted += rows;
-    nonSpamTables.push_back(std::move(counted));
-  }
-  ComPtr<IMAPIFolder> spamFolder;
-  if (const HRESULT opened = storewick::OpenFolder(m_pStore, m_strSpamFolder, spamFolder.Put());
-      FAILED(opened)) {
-    if (storeUnreachable(opened, m_pStore)) {
-      tellUnreachable();
-      SetCursor(previousCursor);
-      return;
-    }
-    // No box here, as ever; the event log still hears of it.
-    ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventTrainingRefused,
-                     "Nothing was trained: the spam folder \"" + m_strSpamFolder +
-                         "\" cannot be opened. The previous training is kept.");
-    SetCursor(previousCursor);
-    return;
-  }
-  HRESULT spamFailure = S_OK;
-  ComPtr<IMAPITable> spamTable = OpenContents(spamFolder.Get(), &spamCount.counted, &spamFailure);
-  if (storeUnreachable(spamFailure, spamFolder.Get())) {
-    tellUnreachable();
-    SetCursor(previousCursor);
-    return;
-  }
-  // Every spam would be trained as both: the filter would learn nothing from it.
-  const std::string spamId = FolderEntryId(spamFolder.Get());
-  for (const std::string& id : nonSpamIds) {
-    if (SameFolder(m_pStore, id, spamId)) {
-      refuse("Nothing was trained: the spam folder \"" + m_strSpamFolder +
-             "\" is also one of the nonspam folders. To train, remove it from the nonspam "
-             "folders in the options, then train again. The previous training is kept.");
-      SetCursor(previousCursor);
-      return;
-    }
-  }
-  // Training with a side of no messages makes every token look like the other side's: the
-  // next scan would move all mail, or none.
-  if (const std::string why =
-          TrainingRefusal(nonSpamCount, spamCount, false, m_nonSpamFolders, m_strSpamFolder);
-      !why.empty()) {
-    refuse(why);
-    SetCursor(previousCursor);
-    return;
-  }
-  const ULONG total = nonSpamCount.counted + spamCount.counted;
   std::string refusal;
-  std::string leftOutStatus;  // for the progress dialog
-  for (const NonSpamTable& folder : nonSpamTables) {
-    if (folder.leftOut == 0) continue;
-    ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventUnreadLeftOut,
-                     LeftOutText(folder.leftOut, folder.path));
-    leftOutStatus = " (" + std::to_string(nonSpamCount.leftOut) + " unread in the Inbox left out: "
-                    "not judged yet)";
-  }
-
   {
-    CProgressDlg progress("Training Filter", m_hExplorerWnd);
-    progress.m_nTotal = total;
-    const bool shown = progress.Show(true);
-    if (shown) progress.PumpMessages(true);
+    const WaitCursor wait;  // up to the refusal after reading, but over the early ones
 
-    // Reads one table in batches, training on every message; false once cancelled. The texts
-    // are read ahead on threads of their own and trained on in the table's order.
-    IMsgStore* store = m_pStore;
+    // Counting pass: every nonspam folder's table, then the spam folder's.
+    SideCount nonSpamCount;
+    SideCount spamCount;
+    std::vector<NonSpamTable> nonSpamTables;
+    std::vector<std::string> nonSpamIds;
+    const std::string inboxId = InboxEntryId(store);
+    for (const std::string& path : settings.nonSpamFolders) {
+      ComPtr<IMAPIFolder> folder;
+      if (const HRESULT opened = storewick::OpenFolder(store, path, folder.Put());
+          FAILED(opened)) {
+        if (storeUnreachable(opened, store)) {
+          tellUnreachable();
+        } else {
+          MessageBox(nullptr, "Failed to open non spam folder", trainingCaption.c_str(),
+                     MB_OK | MB_ICONERROR);
+        }
+        return;
+      }
+      nonSpamIds.push_back(FolderEntryId(folder.Get()));
+      NonSpamTable counted{path, nullptr, 0};
+      ULONG rows = 0;
+      HRESULT failure = S_OK;
+      counted.table = OpenContents(folder.Get(), &rows, &failure);
+      if (counted.table && SameFolder(store, nonSpamIds.back(), inboxId)) {
+        counted.leftOut = KeepReadMessagesOnly(counted.table.Get(), &rows, &failure);
+        nonSpamCount.leftOut += counted.leftOut;
+      }
+      if (storeUnreachable(failure, folder.Get())) {
+        tellUnreachable();
+        return;
+      }
+      nonSpamCount.counted += rows;
+      nonSpamTables.push_back(std::move(counted));
+    }
+    ComPtr<IMAPIFolder> spamFolder;
+    if (const HRESULT opened =
+            storewick::OpenFolder(store, settings.spamFolder, spamFolder.Put());
+        FAILED(opened)) {
+      if (storeUnreachable(opened, store)) {
+        tellUnreachable();
+        return;
+      }
+      // No box here, as ever; the event log still hears of it.
+      ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventTrainingRefused,
+                       "Nothing was trained: the spam folder \"" + settings.spamFolder +
+                           "\" cannot be opened. The previous training is kept.");
+      return;
+    }
+    HRESULT spamFailure = S_OK;
+    ComPtr<IMAPITable> spamTable =
+        OpenContents(spamFolder.Get(), &spamCount.counted, &spamFailure);
+    if (storeUnreachable(spamFailure, spamFolder.Get())) {
+      tellUnreachable();
+      return;
+    }
+    // Every spam would be trained as both: the filter would learn nothing from it.
+    const std::string spamId = FolderEntryId(spamFolder.Get());
+    for (const std::string& id : nonSpamIds) {
+      if (SameFolder(store, id, spamId)) {
+        refuse("Nothing was trained: the spam folder \"" + settings.spamFolder +
+               "\" is also one of the nonspam folders. To train, remove it from the nonspam "
+               "folders in the options, then train again. The previous training is kept.");
+        return;
+      }
+    }
+    // Training with a side of no messages makes every token look like the other side's: the
+    // next scan would move all mail, or none.
+    if (const std::string why = TrainingRefusal(nonSpamCount, spamCount, false,
+                                                settings.nonSpamFolders, settings.spamFolder);
+        !why.empty()) {
+      refuse(why);
+      return;
+    }
+    const ULONG total = nonSpamCount.counted + spamCount.counted;
+    std::string leftOutStatus;  // for the progress dialog
+    for (const NonSpamTable& folder : nonSpamTables) {
+      if (folder.leftOut == 0) continue;
+      ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventUnreadLeftOut,
+                       LeftOutText(folder.leftOut, folder.path));
+      leftOutStatus = " (" + std::to_string(nonSpamCount.leftOut) +
+                      " unread in the Inbox left out: not judged yet)";
+    }
+
+    progress.Begin(total);
+    // Reads one table, training on every message; false once cancelled.
     const auto readTable = [&](IMAPITable* table, const std::string& path, bool nonSpam,
                                bool testBeforeRead) {
       if (table == nullptr) return true;
-      MessageTextPipeline texts(
-          [store](const std::string& entryId) { return ReadMessageText(store, entryId); });
-      for (;;) {
-        if (testBeforeRead && progress.m_bCancelled) return false;
-        RowBatch rows;
-        const HRESULT queried = table->QueryRows(static_cast<LONG>(m_nTableReadSize), 0, rows.Put());
-        if (FAILED(queried)) return !storeUnreachable(queried, store);
-        if (rows->cRows == 0) return true;
-        for (ULONG i = 0; i < rows->cRows; ++i) {
-          if (std::optional<std::string> entryId = EntryIdOf(rows->aRow[i])) {
-            texts.Add(std::move(*entryId));
-          }
+      const auto beforeBatch = [&] { return !(testBeforeRead && progress.Cancelled()); };
+      const auto train = [&](const SRow&, MessageText read) {
+        if (read.reading == MessageReading::kUnreachable) {
+          if (unreachable.empty()) unreachable = read.failure;
+          return false;
         }
-        for (ULONG i = 0; i < rows->cRows; ++i) {
-          MessageText read{MessageReading::kGone, "", ""};
-          if (HasEntryId(rows->aRow[i])) read = texts.Take();
-          if (read.reading == MessageReading::kUnreachable) {
-            if (unreachable.empty()) unreachable = read.failure;
-            return false;
-          }
-          if (read.reading == MessageReading::kRead) {
-            std::stringstream text(std::move(read.text));
-            ++(nonSpam ? nonSpamCount : spamCount).read;
-            if (nonSpam) {
-              m_filter.AddNonSpam(text);
-            } else {
-              m_filter.AddSpam(text);
-            }
+        if (read.reading == MessageReading::kRead) {
+          std::stringstream text(std::move(read.text));
+          ++(nonSpam ? nonSpamCount : spamCount).read;
+          if (nonSpam) {
+            filter.AddNonSpam(text);
           } else {
-            if (read.reading == MessageReading::kUnreadable) {
-              ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventMessageUnreadable,
-                               "A message in " + path +
-                                   " could not be read, so it was not trained: " + read.failure);
-            }
-            if (nonSpam) {
-              const std::string caption = m_strProductName + " Training - non spam";
-              MessageBox(nullptr, "Failed to open message entry", caption.c_str(),
-                         MB_OK | MB_ICONERROR);
-            }
+            filter.AddSpam(text);
           }
-          if (shown) {
-            progress.StepIt();
-            progress.PumpMessages(true);
+        } else {
+          if (read.reading == MessageReading::kUnreadable) {
+            ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventMessageUnreadable,
+                             "A message in " + path +
+                                 " could not be read, so it was not trained: " + read.failure);
           }
-          if (progress.m_bCancelled) return false;
+          if (nonSpam) {
+            const std::string caption = productName + " Training - non spam";
+            MessageBox(nullptr, "Failed to open message entry", caption.c_str(),
+                       MB_OK | MB_ICONERROR);
+          }
         }
-      }
+        progress.Step();
+        return !progress.Cancelled();
+      };
+      const HRESULT read = ReadAhead(table, settings.tableReadSize, store, beforeBatch, train);
+      // A table that could be read no further otherwise trains on the rows it gave.
+      if (FAILED(read)) return !storeUnreachable(read, store);
+      return read == S_OK;
     };
 
     progress.SetStatus("Initializing...");
-    m_filter.StartTraining();
+    filter.StartTraining();
     progress.SetStatus("Processing Non Spam..." + leftOutStatus);
     bool cancelled = false;
     for (NonSpamTable& folder : nonSpamTables) {
@@ -338,40 +314,42 @@ void VodivErezi::RunTraining() {
       folder.table.Reset();  // released whether it was read or not
     }
     progress.SetStatus("Processing spam...");
-    if (!cancelled && !readTable(spamTable.Get(), m_strSpamFolder, false, true)) cancelled = true;
+    if (!cancelled && !readTable(spamTable.Get(), settings.spamFolder, false, true)) {
+      cancelled = true;
+    }
     spamFolder.Reset();
     spamTable.Reset();
 
     if (!cancelled) {
-      refusal = TrainingRefusal(nonSpamCount, spamCount, true, m_nonSpamFolders, m_strSpamFolder);
+      refusal = TrainingRefusal(nonSpamCount, spamCount, true, settings.nonSpamFolders,
+                                settings.spamFolder);
     }
     if (!unreachable.empty()) {
       // Back to the training in the file, as after a refusal.
-      m_filter.StartTraining();
-      LoadTraining();
+      filter.StartTraining();
+      held = LoadTraining(filter, settings.trainingFile);
     } else if (cancelled) {
       // The classifier keeps what was added, as ever, but it has no table to filter with.
-      m_bTrainingCancelled = true;
+      held.cancelled = true;
     } else if (!refusal.empty()) {
       // Back to the training in the file; emptied first, so that without a file nothing of
       // this run stays.
-      m_filter.StartTraining();
-      LoadTraining();
+      filter.StartTraining();
+      held = LoadTraining(filter, settings.trainingFile);
     } else {
-      m_filter.EndTraining();
+      filter.EndTraining();
       progress.SetStatus("Saving training data");
-      m_filter.SaveTrainingData(m_strTrainingFile);
-      m_training = TrainingDataCheck{};
-      m_training.state = TrainingDataCheck::State::kWhole;
-      m_training.nonSpamMessages = nonSpamCount.read;
-      m_training.spamMessages = spamCount.read;
-      m_bTrainingCancelled = false;
+      filter.SaveTrainingData(settings.trainingFile);
+      held = HeldTraining{};
+      held.check.state = TrainingDataCheck::State::kWhole;
+      held.check.nonSpamMessages = nonSpamCount.read;
+      held.check.spamMessages = spamCount.read;
       ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventTrainingSaved,
                        std::to_string(nonSpamCount.read) + " nonspam and " +
                            std::to_string(spamCount.read) + " spam messages trained");
     }
-    SetCursor(previousCursor);
-  }  // the dialog goes, re-enabling the main window
+  }
+  progress.End();  // the dialog goes, re-enabling the main window
   if (!unreachable.empty()) {
     tellUnreachable();
   } else if (!refusal.empty()) {

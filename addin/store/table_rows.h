@@ -1,4 +1,5 @@
-// RowBatch, HasEntryId, EntryIdOf: rows of a contents table whose only column is PR_ENTRYID.
+// HasEntryId, EntryIdOf: rows of a contents table whose only column is PR_ENTRYID (read into a
+// RowSet, platform/mapi_memory.h).
 #ifndef ADDIN_TABLE_ROWS_H
 #define ADDIN_TABLE_ROWS_H
 
@@ -6,21 +7,7 @@
 #include <string>
 
 #include "platform/mapi.h"
-
-// A row set from QueryRows, freed on every way out.
-class RowBatch {
- public:
-  RowBatch() = default;
-  ~RowBatch() { FreeProws(rows_); }
-  RowBatch(const RowBatch&) = delete;
-  RowBatch& operator=(const RowBatch&) = delete;
-
-  LPSRowSet* Put() { return &rows_; }
-  LPSRowSet operator->() const { return rows_; }
-
- private:
-  LPSRowSet rows_ = nullptr;
-};
+#include "platform/mapi_memory.h"
 
 // Whether the first column of `row` holds an entry identifier.
 inline bool HasEntryId(const SRow& row) {
