@@ -38,8 +38,12 @@ using ::testing::Not;
 
 constexpr auto kGenerousTimeout = 120s;
 
-// Few enough open files for corvane that some messages of a scan cannot be opened.
-constexpr rlim_t kDescriptorLimit = 12;
+// Open-file limits to try, from one with which corvane cannot even open its folders upwards:
+// the lowest with which a run gets to its messages leaves at most one descriptor to spare,
+// through which a message is read and closed at once, so that reads at the same time (the
+// texts are read ahead on two threads) find none.
+constexpr rlim_t kLowestDescriptorLimit = 8;
+constexpr rlim_t kHighestDescriptorLimit = 14;
 
 // Waits until `done` holds, checking now and then; false when the timeout passed first.
 bool WaitUntil(const std::function<bool()>& done) {
@@ -777,18 +781,39 @@ TEST_F(CorvaneEndToEndTest, ScanAndTrainUnderADescriptorLimitTellWhatTheyCouldNo
   GTEST_SKIP() << "not under the sanitizers: they need file descriptors of their own";
 #endif
   SetUpTrained();
-  for (int i = 0; i < 40; ++i) {
+  // Enough messages for reads at the same time to be all but certain.
+  constexpr int kMessages = 400;
+  for (int i = 0; i < kMessages; ++i) {
     const std::string n = std::to_string(i);
     Put("", "new", "500" + n + ".inbox-spam" + n + ".host", CorpusMessage("Claim", kSpamWords, i));
   }
-  Outcome scan = RunWithDescriptorLimit(kDescriptorLimit, {"scan"});
+  // The run with the lowest limit that gets as far as `marker`.
+  const auto runReadingMessages = [this](const std::string& command, const std::string& marker) {
+    Outcome outcome;
+    for (rlim_t limit = kLowestDescriptorLimit; limit <= kHighestDescriptorLimit; ++limit) {
+      outcome = RunWithDescriptorLimit(limit, {command});
+      if (outcome.err.find(marker) != std::string::npos) break;
+    }
+    return outcome;
+  };
+  // Reads at the same time are likely, not certain: a scan that read every message is undone
+  // (its moves put back) and made again, a few times at most.
+  Outcome scan;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    scan = runReadingMessages("scan", "moved to Mailbox/Spam");
+    if (scan.err.find("could not be read") != std::string::npos) break;
+    for (const auto& entry : fs::directory_iterator(maildir_ / ".Spam/new")) {
+      if (entry.path().filename().string().find(".inbox-spam") == std::string::npos) continue;
+      fs::rename(entry.path(), maildir_ / "new" / entry.path().filename());
+    }
+  }
   EXPECT_EQ(scan.status, 1) << scan.err;
   EXPECT_THAT(scan.err, HasSubstr("could not be read (Too many open files)"));
   const long moved = CountBefore(scan.err, "moved to Mailbox/Spam");
   const long unreadable = CountBefore(scan.err, "could not be read");
   ASSERT_GT(unreadable, 0) << scan.err;
   long stillInInbox = 0;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < kMessages; ++i) {
     const std::string n = std::to_string(i);
     const std::vector<std::string> places = Places("500" + n + ".inbox-spam" + n + ".host");
     ASSERT_EQ(places.size(), 1u);
@@ -796,7 +821,7 @@ TEST_F(CorvaneEndToEndTest, ScanAndTrainUnderADescriptorLimitTellWhatTheyCouldNo
   }
   // Every spam that stayed is told of: unread, or not moved (the move needs descriptors too).
   const long notMoved = std::max(0L, CountBefore(scan.err, "could not be moved"));
-  EXPECT_EQ(moved, 40 - stillInInbox) << scan.err;
+  EXPECT_EQ(moved, kMessages - stillInInbox) << scan.err;
   EXPECT_EQ(unreadable + notMoved, stillInInbox) << scan.err;
   // A line for each of the first ten, then a count.
   long lines = 0;
@@ -815,8 +840,13 @@ TEST_F(CorvaneEndToEndTest, ScanAndTrainUnderADescriptorLimitTellWhatTheyCouldNo
   // file's ("T M" heads each corpus, M its messages); or, when nothing at all could be read,
   // nothing is trained and the file stays.
   const fs::path training = dir_.path() / "training.dat";
-  const std::string before = ReadTextFile(training);
-  const Outcome train = RunWithDescriptorLimit(kDescriptorLimit, {"train"});
+  std::string before;
+  Outcome train;
+  for (int attempt = 0; attempt < 5; ++attempt) {  // as for the scan: a training that read all
+    before = ReadTextFile(training);                // is simply made again
+    train = runReadingMessages("train", "Processing Non Spam...");
+    if (train.err.find("could not be read") != std::string::npos) break;
+  }
   EXPECT_EQ(train.status, 1) << train.err;
   EXPECT_THAT(train.err, HasSubstr("could not be read (Too many open files)"));
   const long notRead = CountBefore(train.err, "could not be read \\(");
