@@ -4,10 +4,13 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "filter_entry.h"
 #include "out_of_memory.h"
 #include "platform/window_backend.h"
 
 int main(int argc, char** argv) {
+  // A delivery agent's filter, first of all: the entry that loads only what it needs.
+  ExecFilterEntryFor(argc, argv);
   EndOutOfMemoryCleanly();
   try {
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
