@@ -1,5 +1,8 @@
-// corvane-filter: the filter entry (see commands/filter_entry.h), `corvane filter [--score-only]`
-// in a program that links only what the filter uses.
+// corvane-filter: `corvane filter [--score-only]` as a program of its own, which corvane
+// (launcher_main.cpp) starts for that command line and a recipe may start directly. It links
+// only what scoring one message needs (the registry, the message-file half of MAPI, the
+// classifier, GMime), since a delivery agent starts a filter once a message and its start-up is
+// its speed.
 #include <cstring>
 #include <iostream>
 

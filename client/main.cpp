@@ -1,16 +1,14 @@
-// corvane: the mail client that hosts the Corvane spam filter add-in on a Maildir.
+// corvane-client: the mail client that hosts the Corvane spam filter add-in on a Maildir, which
+// corvane (launcher_main.cpp) starts for every command line but a delivery agent's filter.
 #include <iostream>
 #include <new>
 
 #include "command_line.h"
 #include "commands.h"
-#include "filter_entry.h"
 #include "out_of_memory.h"
 #include "platform/window_backend.h"
 
 int main(int argc, char** argv) {
-  // A delivery agent's filter, first of all: the entry that loads only what it needs.
-  ExecFilterEntryFor(argc, argv);
   EndOutOfMemoryCleanly();
   try {
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);

@@ -1,5 +1,5 @@
-// corvane filter, apart from the other commands, for the filter entry (filter_entry.h), which
-// links nothing else of the client.
+// corvane filter, apart from the other commands, for the filter entry (corvane-filter,
+// filter_main.cpp), which links nothing else of the client.
 #ifndef CLIENT_COMMANDS_FILTER_COMMAND_H
 #define CLIENT_COMMANDS_FILTER_COMMAND_H
 

@@ -966,7 +966,7 @@ TEST_F(CorvaneEndToEndTest, FilterGivesEachMessageTheVerdictOfAScan) {
 
 // corvane filter hands over to the filter entry, which loads the registry, the message-file half
 // of MAPI, the classifier and GMime: none of the stores with their IMAP client and TLS, the
-// add-in or the toolkit's windows.
+// add-in or the toolkit's windows; nor does corvane itself before it hands over.
 TEST_F(CorvaneEndToEndTest, FilterLoadsOnlyWhatScoringAMessageNeeds) {
   SetUpTrained();
   const std::string message = CorpusMessage("WIN", kSpamWords, 1);
@@ -982,15 +982,44 @@ TEST_F(CorvaneEndToEndTest, FilterLoadsOnlyWhatScoringAMessageNeeds) {
     environment_.resize(environment_.size() - 2);
     return LoadedLibraries(log);
   };
-  EXPECT_THAT(loadedBy({"filter"}, "corvane-loads"), HasSubstr("corvane-filter"));
+  const std::string throughCorvane = loadedBy({"filter"}, "corvane-loads");
   program_ = CORVANE_FILTER_ENTRY;
-  const std::string loaded = loadedBy({}, "entry-loads");
-  EXPECT_THAT(loaded, HasSubstr("libgmime"));
-  EXPECT_THAT(loaded, HasSubstr("libquastor"));
-  for (const char* library : {"libcorvane-mapi.so", "libetpan", "libgnutls", "libpindrel",
-                              "libstorewick", "libQt6"}) {
-    EXPECT_THAT(loaded, Not(HasSubstr(library)));
+  for (const std::string& loaded : {throughCorvane, loadedBy({}, "entry-loads")}) {
+    EXPECT_THAT(loaded, HasSubstr("libgmime"));
+    EXPECT_THAT(loaded, HasSubstr("libquastor"));
+    for (const char* library : {"libcorvane-mapi.so", "libetpan", "libgnutls", "libpindrel",
+                                "libstorewick", "libQt6"}) {
+      EXPECT_THAT(loaded, Not(HasSubstr(library)));
+    }
   }
+}
+
+// corvane without the filter entry beside it filters in the client, with the same bytes; without
+// the client either, it passes the message on unchanged with the filter's exit status 75.
+TEST_F(CorvaneEndToEndTest, CorvaneFiltersInTheClientWhenTheEntryIsMissing) {
+  SetUpTrained();
+  const std::string message = CorpusMessage("WIN", kSpamWords, 1);
+  std::string expected;
+  ASSERT_EQ(Run({"filter"}, message, &expected).status, 0);
+  const fs::path copy = dir_.path() / "installed";
+  fs::create_directories(copy / "bin");
+  fs::create_directories(copy / "lib");
+  fs::copy_file(CORVANE_EXECUTABLE, copy / "bin" / "corvane");
+  program_ = (copy / "bin" / "corvane").string();
+
+  std::string filtered;
+  Outcome outcome = Run({"filter"}, message, &filtered);
+  EXPECT_EQ(outcome.status, 75);
+  EXPECT_EQ(filtered, message);
+  EXPECT_THAT(outcome.err, HasSubstr("cannot start corvane-client"));
+  EXPECT_EQ(Run({"scan"}).status, 1);
+
+  // The client finds its libraries and the add-in where its link points.
+  fs::create_symlink(fs::path(CORVANE_FILTER_ENTRY).parent_path() / "corvane-client",
+                     copy / "lib" / "corvane-client");
+  outcome = Run({"filter"}, message, &filtered);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(filtered, expected);
 }
 
 }  // namespace
