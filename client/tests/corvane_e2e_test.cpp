@@ -964,9 +964,10 @@ TEST_F(CorvaneEndToEndTest, FilterGivesEachMessageTheVerdictOfAScan) {
   }
 }
 
-// corvane filter hands over to the filter entry, which loads the registry, the message-file half
-// of MAPI, the classifier and GMime: none of the stores with their IMAP client and TLS, the
-// add-in or the toolkit's windows; nor does corvane itself before it hands over.
+// corvane filter hands over to the filter entry, which holds or loads the registry, the
+// message-file half of MAPI, the classifier and the MIME and HTML readers: none of the stores
+// with their IMAP client and TLS, the add-in or the toolkit's windows; nor does corvane itself
+// before it hands over.
 TEST_F(CorvaneEndToEndTest, FilterLoadsOnlyWhatScoringAMessageNeeds) {
   SetUpTrained();
   const std::string message = CorpusMessage("WIN", kSpamWords, 1);
@@ -985,7 +986,7 @@ TEST_F(CorvaneEndToEndTest, FilterLoadsOnlyWhatScoringAMessageNeeds) {
   const std::string throughCorvane = loadedBy({"filter"}, "corvane-loads");
   program_ = CORVANE_FILTER_ENTRY;
   for (const std::string& loaded : {throughCorvane, loadedBy({}, "entry-loads")}) {
-    EXPECT_THAT(loaded, HasSubstr("libgmime"));
+    EXPECT_THAT(loaded, HasSubstr("libxml2"));
     EXPECT_THAT(loaded, HasSubstr("libquastor"));
     for (const char* library : {"libcorvane-mapi.so", "libetpan", "libgnutls", "libpindrel",
                                 "libstorewick", "libQt6"}) {
