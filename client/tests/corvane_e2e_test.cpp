@@ -987,7 +987,7 @@ TEST_F(CorvaneEndToEndTest, FilterLoadsOnlyWhatScoringAMessageNeeds) {
   program_ = CORVANE_FILTER_ENTRY;
   for (const std::string& loaded : {throughCorvane, loadedBy({}, "entry-loads")}) {
     EXPECT_THAT(loaded, HasSubstr("libxml2"));
-    EXPECT_THAT(loaded, HasSubstr("libquastor"));
+    EXPECT_THAT(loaded, HasSubstr("libsqlite3"));
     for (const char* library : {"libcorvane-mapi.so", "libetpan", "libgnutls", "libpindrel",
                                 "libstorewick", "libQt6"}) {
       EXPECT_THAT(loaded, Not(HasSubstr(library)));
