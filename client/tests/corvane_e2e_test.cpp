@@ -96,7 +96,7 @@ class CorvaneEndToEndTest : public ::testing::Test {
   pid_t Start(const std::vector<std::string>& arguments, const fs::path& errors,
               const fs::path& input = "/dev/null", int output = -1) {
     std::vector<std::string> argv = launcher_;
-    argv.push_back(CORVANE_EXECUTABLE);
+    argv.push_back(program_);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> args;
     for (std::string& argument : argv) args.push_back(argument.data());
@@ -268,6 +268,7 @@ class CorvaneEndToEndTest : public ::testing::Test {
   TempDir dir_;
   const fs::path maildir_ = dir_.path() / "Maildir";
   std::vector<std::string> launcher_;  // what runs corvane, when not corvane itself
+  std::string program_ = CORVANE_EXECUTABLE;  // or the filter entry, which corvane filter execs
   std::vector<std::string> environment_;
   std::vector<std::string> expected_;  // the unique names of every message put in
 };
@@ -944,7 +945,8 @@ TEST_F(CorvaneEndToEndTest, CtrlCStopsAScanAfterTheMessageInHand) {
 }
 
 // A delivery agent's filter scores each message as a scan would, and moves nothing: the
-// messages it calls spam are exactly those that a scan then moves into the spam folder.
+// messages it calls spam are exactly those that a scan then moves into the spam folder. The
+// filter entry, which corvane filter execs and a recipe may start itself, gives the same bytes.
 TEST_F(CorvaneEndToEndTest, FilterGivesEachMessageTheVerdictOfAScan) {
   SetUpTrained();
   std::vector<std::string> messages;
@@ -966,6 +968,14 @@ TEST_F(CorvaneEndToEndTest, FilterGivesEachMessageTheVerdictOfAScan) {
     const std::size_t headerEnd = messages[i].find("\n\n") + 1;
     EXPECT_EQ(filtered, messages[i].substr(0, headerEnd) + flag + verdict +
                             messages[i].substr(headerEnd));
+    program_ = CORVANE_FILTER_ENTRY;
+    std::string entryVerdict;
+    EXPECT_EQ(Run({"--score-only"}, messages[i], &entryVerdict).status, scored.status);
+    EXPECT_EQ(entryVerdict, verdict);
+    std::string entryFiltered;
+    EXPECT_EQ(Run({}, messages[i], &entryFiltered).status, 0);
+    EXPECT_EQ(entryFiltered, filtered);
+    program_ = CORVANE_EXECUTABLE;
     const std::string name = "300" + std::to_string(i) + ".filtered.host";
     filteredSpam[name] = scored.status == 0;
     Deliver(name, messages[i]);
@@ -982,6 +992,65 @@ TEST_F(CorvaneEndToEndTest, FilterGivesEachMessageTheVerdictOfAScan) {
     ASSERT_EQ(places.size(), 1u) << name;
     EXPECT_EQ(places.front().starts_with(".Spam/"), spam) << name << " is in " << places.front();
   }
+}
+
+// corvane filter hands over to the filter entry, which holds or loads the registry, the
+// message-file half of MAPI, the classifier and the MIME and HTML readers: none of the stores
+// with their IMAP client and TLS, the add-in or the toolkit's windows; nor does corvane itself
+// before it hands over.
+TEST_F(CorvaneEndToEndTest, FilterLoadsOnlyWhatScoringAMessageNeeds) {
+  SetUpTrained();
+  const std::string message = CorpusMessage("WIN", kSpamWords, 1);
+  const auto loadedBy = [&](const std::vector<std::string>& arguments, const std::string& name) {
+    const fs::path log = dir_.path() / name;
+    fs::create_directories(log);
+    environment_.push_back("LD_DEBUG=files");
+    environment_.push_back("LD_DEBUG_OUTPUT=" + (log / "ld").string());
+    std::string filtered;
+    const Outcome outcome = Run(arguments, message, &filtered);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_THAT(filtered, HasSubstr("X-Spam-Flag: YES\n"));
+    environment_.resize(environment_.size() - 2);
+    return LoadedLibraries(log);
+  };
+  const std::string throughCorvane = loadedBy({"filter"}, "corvane-loads");
+  program_ = CORVANE_FILTER_ENTRY;
+  for (const std::string& loaded : {throughCorvane, loadedBy({}, "entry-loads")}) {
+    EXPECT_THAT(loaded, HasSubstr("libxml2"));
+    EXPECT_THAT(loaded, HasSubstr("libsqlite3"));
+    for (const char* library : {"libcorvane-mapi.so", "libetpan", "libgnutls", "libpindrel",
+                                "libstorewick", "libQt6"}) {
+      EXPECT_THAT(loaded, Not(HasSubstr(library)));
+    }
+  }
+}
+
+// corvane without the filter entry beside it filters in the client, with the same bytes; without
+// the client either, it passes the message on unchanged with the filter's exit status 75.
+TEST_F(CorvaneEndToEndTest, CorvaneFiltersInTheClientWhenTheEntryIsMissing) {
+  SetUpTrained();
+  const std::string message = CorpusMessage("WIN", kSpamWords, 1);
+  std::string expected;
+  ASSERT_EQ(Run({"filter"}, message, &expected).status, 0);
+  const fs::path copy = dir_.path() / "installed";
+  fs::create_directories(copy / "bin");
+  fs::create_directories(copy / "lib");
+  fs::copy_file(CORVANE_EXECUTABLE, copy / "bin" / "corvane");
+  program_ = (copy / "bin" / "corvane").string();
+
+  std::string filtered;
+  Outcome outcome = Run({"filter"}, message, &filtered);
+  EXPECT_EQ(outcome.status, 75);
+  EXPECT_EQ(filtered, message);
+  EXPECT_THAT(outcome.err, HasSubstr("cannot start corvane-client"));
+  EXPECT_EQ(Run({"scan"}).status, 1);
+
+  // The client finds its libraries and the add-in where its link points.
+  fs::create_symlink(fs::path(CORVANE_FILTER_ENTRY).parent_path() / "corvane-client",
+                     copy / "lib" / "corvane-client");
+  outcome = Run({"filter"}, message, &filtered);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(filtered, expected);
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
-// MAPI profiles kept in the registry (see platform/mapi_profiles.h).
+// MAPI profiles kept in the registry (see platform/mapi_profiles.h), all but their removal,
+// which removes what an IMAP profile keeps on this machine too (profile_removal.cpp): this unit
+// needs nothing of the IMAP client, so that a program that only reads profiles links none.
 #include <strings.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <vector>
 
-#include "imap_message_cache.h"
-#include "platform/imap/error.h"
 #include "platform/mapi.h"
 #include "platform/mapi_profiles.h"
 #include "platform/registry.h"
+#include "profile_key.h"
 
 namespace {
 
@@ -137,7 +137,7 @@ HRESULT CreateImapProfile(const std::string& name, const MapiImapAccount& accoun
   return FromRegistry(error);
 }
 
-HRESULT DeleteProfile(const std::string& name) {
+HRESULT mapi::DeleteProfileKey(const std::string& name) {
   if (!IsValidProfileName(name)) return MAPI_E_INVALID_PARAMETER;
   ScopedKey profiles;
   LONG error = RegOpenKeyEx(HKEY_CURRENT_USER, kMapiProfilesKey, 0, KEY_ALL_ACCESS, profiles.Put());
@@ -146,20 +146,6 @@ HRESULT DeleteProfile(const std::string& name) {
     ScopedKey profile;
     error = RegOpenKeyEx(profiles.Get(), name.c_str(), 0, KEY_READ, profile.Put());
     if (error != ERROR_SUCCESS) return FromRegistry(error);
-  }
-  // An IMAP profile's cache of message texts goes with it.
-  if (const std::optional<MapiProfile> profile = ReadProfile(name);
-      profile && profile->provider == MapiProvider::kImap) {
-    imap::AccountOptions options;
-    options.insecure_plaintext = profile->imap.insecurePlaintext;
-    try {
-      const std::string cache =
-          mapi::ImapCacheDirectory(imap::ParseAccount(name, profile->imap.address, options));
-      std::error_code ignored;
-      if (!cache.empty()) std::filesystem::remove_all(cache, ignored);
-    } catch (const imap::Error&) {
-      // An address no account can have: there was never a cache.
-    }
   }
   error = RegDeleteTree(profiles.Get(), name.c_str());
   if (error != ERROR_SUCCESS) return FromRegistry(error);
