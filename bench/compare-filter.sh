@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times `corvane filter` as a delivery agent runs it, one process per message, against the peer
-# filter bogofilter (`bogofilter -p -e`) with the same training, in one run; and the start-up
-# of an empty `corvane scan`. The training of both is easy-ham-1 (nonspam) and spam-1 (spam);
+# filter bogofilter (`bogofilter -p -e`) with the same training, in one run, both as
+# `corvane filter` and as the filter entry it execs (corvane-filter, which the recipes for
+# delivery agents may start directly); and the start-up of an empty `corvane scan`. The training of both is easy-ham-1 (nonspam) and spam-1 (spam);
 # the messages filtered are 300 of easy-ham-2, hard-ham-1 and spam-2, picked and shuffled with
 # a fixed seed, each filtered by a process of its own, one after another.
 #
@@ -45,6 +46,7 @@ fi
 if [ "$build" = build ]; then cmake --preset default >/dev/null; fi
 cmake --build "$build" --target corvane pindrel storewick >/dev/null
 corvane="$PWD/$build/bin/corvane"
+entry="$PWD/$build/lib/corvane-filter"
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -140,19 +142,23 @@ for round in $(seq "$reps"); do
   echo "bogofilter $figures" >>"$tmp/runs"
   figures=$(time_each "$corvane" filter) || exit 1
   echo "corvane $figures" >>"$tmp/runs"
+  figures=$(time_each "$entry") || exit 1
+  echo "entry $figures" >>"$tmp/runs"
   echo "scan $(time_scans)" >>"$tmp/runs"
 done
 bogo_peak=$(peak_each bogofilter -d "$bogo" -p -e)
 corvane_peak=$(peak_each "$corvane" filter)
+entry_peak=$(peak_each "$entry")
 # The verdicts, for the record: how many of the messages each calls spam.
-bogo_spam=0 corvane_spam=0
+bogo_spam=0 corvane_spam=0 entry_spam=0
 while IFS= read -r file; do
   if bogofilter -d "$bogo" <"$file"; then bogo_spam=$((bogo_spam + 1)); fi
   if "$corvane" filter --score-only <"$file" >/dev/null 2>&1; then corvane_spam=$((corvane_spam + 1)); fi
+  if "$entry" --score-only <"$file" >/dev/null 2>&1; then entry_spam=$((entry_spam + 1)); fi
 done <"$list"
 
 awk -v count="$(wc -l <"$list")" -v reps="$reps" -v bogo_peak="$bogo_peak" \
-    -v corvane_peak="$corvane_peak" -v bogo_spam="$bogo_spam" -v corvane_spam="$corvane_spam" \
+    -v corvane_peak="$corvane_peak" -v entry_peak="$entry_peak" -v bogo_spam="$bogo_spam" -v corvane_spam="$corvane_spam" -v entry_spam="$entry_spam" \
     -v spam="$(grep -c '/spam-2/' "$list")" '
   function sorted(list, a,    n, i, j, t) {
     n = split(list, a, " ")
@@ -182,9 +188,14 @@ awk -v count="$(wc -l <"$list")" -v reps="$reps" -v bogo_peak="$bogo_peak" \
            per(wall["bogofilter"], count), per(cpu["bogofilter"], count), bogo_peak / 1024, bogo_spam
     printf "%-18s %8.2f %18s %18s %9.1f %6d\n", "corvane filter", median(wall["corvane"]),
            per(wall["corvane"], count), per(cpu["corvane"], count), corvane_peak / 1024, corvane_spam
+    printf "%-18s %8.2f %18s %18s %9.1f %6d\n", "corvane-filter", median(wall["entry"]),
+           per(wall["entry"], count), per(cpu["entry"], count), entry_peak / 1024, entry_spam
     printf "\ncorvane / bogofilter: wall time %.2f, CPU time %.2f, peak memory %+.1f MiB\n",
            median(wall["corvane"]) / median(wall["bogofilter"]),
            median(cpu["corvane"]) / median(cpu["bogofilter"]), (corvane_peak - bogo_peak) / 1024
+    printf "corvane-filter / bogofilter: wall time %.2f, CPU time %.2f, peak memory %+.1f MiB\n",
+           median(wall["entry"]) / median(wall["bogofilter"]),
+           median(cpu["entry"]) / median(cpu["bogofilter"]), (entry_peak - bogo_peak) / 1024
     printf "empty corvane scan: wall %s ms, CPU %s ms\n", per(wall["scan"], 20), per(cpu["scan"], 20)
   }
 ' "$tmp/runs"

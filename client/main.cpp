@@ -1,4 +1,5 @@
-// corvane: the mail client that hosts the Corvane spam filter add-in on a Maildir.
+// corvane-client: the mail client that hosts the Corvane spam filter add-in on a Maildir, which
+// corvane (launcher_main.cpp) starts for every command line but a delivery agent's filter.
 #include <iostream>
 #include <new>
 

@@ -3,10 +3,11 @@
 #
 # The shared libraries are corvane's own (no other program links them, and they have no
 # versioned names to share by), so they go to a folder of their own, lib/<multiarch
-# triplet>/corvane, as Debian keeps a program's private libraries. corvane finds them there by
-# its RUNPATH, $ORIGIN/../lib/<triplet>/corvane, and looks there for the add-in it registers;
-# each library finds the ones it needs or opens beside itself ($ORIGIN). The build has the same
-# shape in <build>/bin and <build>/lib.
+# triplet>/corvane, as Debian keeps a program's private libraries. The programs that load them
+# live there too (the client corvane-client and the filter entry corvane-filter, which the
+# launcher bin/corvane starts); each program and library finds the libraries it needs or opens
+# beside itself ($ORIGIN), and the client looks there for the add-in it registers. The build has
+# the same shape in <build>/bin and <build>/lib.
 include(GNUInstallDirs)
 set(CORVANE_INSTALL_BINDIR bin)
 if(CMAKE_LIBRARY_ARCHITECTURE)

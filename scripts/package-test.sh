@@ -26,10 +26,10 @@ deb="${debs[0]}"
 version="$(dpkg-deb -f "$deb" Version)"
 echo "package-test: $(basename "$deb")" >&2
 
-# The files: the program, every library of the build in the private library folder (the fake
-# add-ins of the tests are not product libraries: their names do not begin libcorvane-), the
-# unit, the desktop entry, the icon, the manual page, the shell completion and the copyright
-# and changelog; nothing else.
+# The files: the launcher corvane; the client, the filter entry and every library of the build
+# in the private library folder (the fake add-ins of the tests are not product libraries: their
+# names do not begin libcorvane-); the unit, the desktop entry, the icon, the manual page, the
+# shell completion and the copyright and changelog; nothing else.
 triplet="$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)"
 private="usr/lib/$triplet/corvane"
 expected="$work/expected.txt"
@@ -40,7 +40,7 @@ expected="$work/expected.txt"
     ./usr/share/icons/hicolor/scalable/apps/corvane.svg ./usr/share/man/man1/corvane.1.gz \
     ./usr/share/bash-completion/completions/corvane ./usr/share/zsh/vendor-completions/_corvane \
     ./usr/share/fish/vendor_completions.d/corvane.fish ./usr/share/doc/corvane/copyright \
-    ./usr/share/doc/corvane/changelog.gz
+    ./usr/share/doc/corvane/changelog.gz "./$private/corvane-client" "./$private/corvane-filter"
   for library in build/lib/libcorvane-*.so; do
     echo "./$private/$(basename "$library")"
   done

@@ -291,13 +291,15 @@ TEST_F(SettingsLoadTest, ALockedRegistryIsReadAndNothingIsWritten) {
   }
 }
 
-// A registry in a directory that cannot be written: the registry's own sentence, not a question
-// for a profile, and nothing written.
+// A registry in a directory that cannot be written, without the write-ahead log that opening it
+// must then make: the registry's own sentence, not a question for a profile, and nothing
+// written.
 TEST_F(SettingsLoadTest, ARegistryThatCannotBeOpenedIsReportedAsItIs) {
   ASSERT_TRUE(Load());
   Delete("Table Read Size");
   RegResetForTesting();  // the next call opens the database afresh
   const fs::path directory = mail_.dir().path();
+  for (const char* file : {"registry.db-wal", "registry.db-shm"}) fs::remove(directory / file);
   const fs::perms before = fs::status(directory).permissions();
   fs::permissions(directory, fs::perms::owner_read | fs::perms::owner_exec);
   ScopedEventLogCapture events;

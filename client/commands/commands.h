@@ -8,11 +8,10 @@
 
 #include "command_events.h"
 #include "command_line.h"
+#include "filter_command.h"
 
 // The exit status of a scan stopped by Ctrl-C, as a shell gives a command that SIGINT ended.
 inline constexpr int kExitInterrupted = 130;
-// A failure that a delivery agent takes as "try again later" (EX_TEMPFAIL).
-inline constexpr int kExitTemporaryFailure = 75;
 
 // Sends standard output where the command line says, turns termination and interruption
 // signals into quit requests for the commands that connect the add-ins, and runs the command
@@ -56,12 +55,5 @@ int RunRegCommand(const CommandLine& line);
 int RunEvaluate(const CommandLine& line);
 int RunExplain(const CommandLine& line);
 int RunStats(const CommandLine& line);
-
-// filter: one message from standard input to standard output with the fields X-Spam-Flag and
-// X-Spam-Status added (those it came with removed), scored as a scan scores it; moves nothing.
-// Exits 0, or with --score-only writes only the X-Spam-Status line and exits 0 for spam and
-// 1 for nonspam. On any failure the message goes out unchanged (nothing with --score-only),
-// one line tells why on standard error, and the exit status is kExitTemporaryFailure.
-int RunFilter(const CommandLine& line);
 
 #endif  // CLIENT_COMMANDS_COMMANDS_H

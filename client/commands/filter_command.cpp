@@ -7,6 +7,8 @@
 // input. Every failure passes on the message exactly as it came and exits 75, so that the
 // delivery agent retries or delivers it unfiltered; the settings and the training are found
 // before the message is read, so that most failures need hold nothing back.
+#include "filter_command.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,7 +22,6 @@
 #include <string>
 #include <string_view>
 
-#include "commands.h"
 #include "console.h"
 #include "message_file_text.h"
 #include "quastor.h"
@@ -199,15 +200,15 @@ int Filter(bool scoreOnly, MessageStart& start) {
 
 }  // namespace
 
-int RunFilter(const CommandLine& line) {
+int RunFilter(bool scoreOnly) {
   MessageStart start;
   try {
-    return Filter(line.scoreOnly, start);
+    return Filter(scoreOnly, start);
   } catch (const std::bad_alloc&) {
     if (start.passingOn) {
       Report("filter: out of memory while the message was passed on");
       return kExitTemporaryFailure;
     }
-    return PassOnUnchanged(start.original, "out of memory", line.scoreOnly);
+    return PassOnUnchanged(start.original, "out of memory", scoreOnly);
   }
 }

@@ -12,7 +12,7 @@
 
 int RunCommand(const CommandLine& line) {
   // Standard output carries the message, and standard error goes to a delivery agent's log.
-  if (line.command == Command::kFilter) return RunFilter(line);
+  if (line.command == Command::kFilter) return RunFilter(line.scoreOnly);
   using Destination = OutputChoice::Destination;
   const bool connects = line.command == Command::kScan || line.command == Command::kTrain ||
                         line.command == Command::kWatch || line.command == Command::kOptions ||
@@ -74,7 +74,7 @@ int RunCommand(const CommandLine& line) {
     case Command::kExplorer:
       return RunExplorer();
     case Command::kFilter:
-      return RunFilter(line);
+      return RunFilter(line.scoreOnly);
   }
   return 1;
 }

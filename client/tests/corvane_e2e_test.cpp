@@ -38,8 +38,12 @@ using ::testing::Not;
 
 constexpr auto kGenerousTimeout = 120s;
 
-// Few enough open files for corvane that some messages of a scan cannot be opened.
-constexpr rlim_t kDescriptorLimit = 12;
+// Open-file limits to try, from one with which corvane cannot even open its folders upwards:
+// the lowest with which a run gets to its messages leaves at most one descriptor to spare,
+// through which a message is read and closed at once, so that reads at the same time (the
+// texts are read ahead on two threads) find none.
+constexpr rlim_t kLowestDescriptorLimit = 8;
+constexpr rlim_t kHighestDescriptorLimit = 14;
 
 // Waits until `done` holds, checking now and then; false when the timeout passed first.
 bool WaitUntil(const std::function<bool()>& done) {
@@ -92,7 +96,7 @@ class CorvaneEndToEndTest : public ::testing::Test {
   pid_t Start(const std::vector<std::string>& arguments, const fs::path& errors,
               const fs::path& input = "/dev/null", int output = -1) {
     std::vector<std::string> argv = launcher_;
-    argv.push_back(CORVANE_EXECUTABLE);
+    argv.push_back(program_);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> args;
     for (std::string& argument : argv) args.push_back(argument.data());
@@ -264,6 +268,7 @@ class CorvaneEndToEndTest : public ::testing::Test {
   TempDir dir_;
   const fs::path maildir_ = dir_.path() / "Maildir";
   std::vector<std::string> launcher_;  // what runs corvane, when not corvane itself
+  std::string program_ = CORVANE_EXECUTABLE;  // or the filter entry, which corvane filter execs
   std::vector<std::string> environment_;
   std::vector<std::string> expected_;  // the unique names of every message put in
 };
@@ -777,18 +782,39 @@ TEST_F(CorvaneEndToEndTest, ScanAndTrainUnderADescriptorLimitTellWhatTheyCouldNo
   GTEST_SKIP() << "not under the sanitizers: they need file descriptors of their own";
 #endif
   SetUpTrained();
-  for (int i = 0; i < 40; ++i) {
+  // Enough messages for reads at the same time to be all but certain.
+  constexpr int kMessages = 400;
+  for (int i = 0; i < kMessages; ++i) {
     const std::string n = std::to_string(i);
     Put("", "new", "500" + n + ".inbox-spam" + n + ".host", CorpusMessage("Claim", kSpamWords, i));
   }
-  Outcome scan = RunWithDescriptorLimit(kDescriptorLimit, {"scan"});
+  // The run with the lowest limit that gets as far as `marker`.
+  const auto runReadingMessages = [this](const std::string& command, const std::string& marker) {
+    Outcome outcome;
+    for (rlim_t limit = kLowestDescriptorLimit; limit <= kHighestDescriptorLimit; ++limit) {
+      outcome = RunWithDescriptorLimit(limit, {command});
+      if (outcome.err.find(marker) != std::string::npos) break;
+    }
+    return outcome;
+  };
+  // Reads at the same time are likely, not certain: a scan that read every message is undone
+  // (its moves put back) and made again, a few times at most.
+  Outcome scan;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    scan = runReadingMessages("scan", "moved to Mailbox/Spam");
+    if (scan.err.find("could not be read") != std::string::npos) break;
+    for (const auto& entry : fs::directory_iterator(maildir_ / ".Spam/new")) {
+      if (entry.path().filename().string().find(".inbox-spam") == std::string::npos) continue;
+      fs::rename(entry.path(), maildir_ / "new" / entry.path().filename());
+    }
+  }
   EXPECT_EQ(scan.status, 1) << scan.err;
   EXPECT_THAT(scan.err, HasSubstr("could not be read (Too many open files)"));
   const long moved = CountBefore(scan.err, "moved to Mailbox/Spam");
   const long unreadable = CountBefore(scan.err, "could not be read");
   ASSERT_GT(unreadable, 0) << scan.err;
   long stillInInbox = 0;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < kMessages; ++i) {
     const std::string n = std::to_string(i);
     const std::vector<std::string> places = Places("500" + n + ".inbox-spam" + n + ".host");
     ASSERT_EQ(places.size(), 1u);
@@ -796,7 +822,7 @@ TEST_F(CorvaneEndToEndTest, ScanAndTrainUnderADescriptorLimitTellWhatTheyCouldNo
   }
   // Every spam that stayed is told of: unread, or not moved (the move needs descriptors too).
   const long notMoved = std::max(0L, CountBefore(scan.err, "could not be moved"));
-  EXPECT_EQ(moved, 40 - stillInInbox) << scan.err;
+  EXPECT_EQ(moved, kMessages - stillInInbox) << scan.err;
   EXPECT_EQ(unreadable + notMoved, stillInInbox) << scan.err;
   // A line for each of the first ten, then a count.
   long lines = 0;
@@ -815,8 +841,13 @@ TEST_F(CorvaneEndToEndTest, ScanAndTrainUnderADescriptorLimitTellWhatTheyCouldNo
   // file's ("T M" heads each corpus, M its messages); or, when nothing at all could be read,
   // nothing is trained and the file stays.
   const fs::path training = dir_.path() / "training.dat";
-  const std::string before = ReadTextFile(training);
-  const Outcome train = RunWithDescriptorLimit(kDescriptorLimit, {"train"});
+  std::string before;
+  Outcome train;
+  for (int attempt = 0; attempt < 5; ++attempt) {  // as for the scan: a training that read all
+    before = ReadTextFile(training);                // is simply made again
+    train = runReadingMessages("train", "Processing Non Spam...");
+    if (train.err.find("could not be read") != std::string::npos) break;
+  }
   EXPECT_EQ(train.status, 1) << train.err;
   EXPECT_THAT(train.err, HasSubstr("could not be read (Too many open files)"));
   const long notRead = CountBefore(train.err, "could not be read \\(");
@@ -914,7 +945,8 @@ TEST_F(CorvaneEndToEndTest, CtrlCStopsAScanAfterTheMessageInHand) {
 }
 
 // A delivery agent's filter scores each message as a scan would, and moves nothing: the
-// messages it calls spam are exactly those that a scan then moves into the spam folder.
+// messages it calls spam are exactly those that a scan then moves into the spam folder. The
+// filter entry, which corvane filter execs and a recipe may start itself, gives the same bytes.
 TEST_F(CorvaneEndToEndTest, FilterGivesEachMessageTheVerdictOfAScan) {
   SetUpTrained();
   std::vector<std::string> messages;
@@ -936,6 +968,14 @@ TEST_F(CorvaneEndToEndTest, FilterGivesEachMessageTheVerdictOfAScan) {
     const std::size_t headerEnd = messages[i].find("\n\n") + 1;
     EXPECT_EQ(filtered, messages[i].substr(0, headerEnd) + flag + verdict +
                             messages[i].substr(headerEnd));
+    program_ = CORVANE_FILTER_ENTRY;
+    std::string entryVerdict;
+    EXPECT_EQ(Run({"--score-only"}, messages[i], &entryVerdict).status, scored.status);
+    EXPECT_EQ(entryVerdict, verdict);
+    std::string entryFiltered;
+    EXPECT_EQ(Run({}, messages[i], &entryFiltered).status, 0);
+    EXPECT_EQ(entryFiltered, filtered);
+    program_ = CORVANE_EXECUTABLE;
     const std::string name = "300" + std::to_string(i) + ".filtered.host";
     filteredSpam[name] = scored.status == 0;
     Deliver(name, messages[i]);
@@ -952,6 +992,65 @@ TEST_F(CorvaneEndToEndTest, FilterGivesEachMessageTheVerdictOfAScan) {
     ASSERT_EQ(places.size(), 1u) << name;
     EXPECT_EQ(places.front().starts_with(".Spam/"), spam) << name << " is in " << places.front();
   }
+}
+
+// corvane filter hands over to the filter entry, which holds or loads the registry, the
+// message-file half of MAPI, the classifier and the MIME and HTML readers: none of the stores
+// with their IMAP client and TLS, the add-in or the toolkit's windows; nor does corvane itself
+// before it hands over.
+TEST_F(CorvaneEndToEndTest, FilterLoadsOnlyWhatScoringAMessageNeeds) {
+  SetUpTrained();
+  const std::string message = CorpusMessage("WIN", kSpamWords, 1);
+  const auto loadedBy = [&](const std::vector<std::string>& arguments, const std::string& name) {
+    const fs::path log = dir_.path() / name;
+    fs::create_directories(log);
+    environment_.push_back("LD_DEBUG=files");
+    environment_.push_back("LD_DEBUG_OUTPUT=" + (log / "ld").string());
+    std::string filtered;
+    const Outcome outcome = Run(arguments, message, &filtered);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_THAT(filtered, HasSubstr("X-Spam-Flag: YES\n"));
+    environment_.resize(environment_.size() - 2);
+    return LoadedLibraries(log);
+  };
+  const std::string throughCorvane = loadedBy({"filter"}, "corvane-loads");
+  program_ = CORVANE_FILTER_ENTRY;
+  for (const std::string& loaded : {throughCorvane, loadedBy({}, "entry-loads")}) {
+    EXPECT_THAT(loaded, HasSubstr("libxml2"));
+    EXPECT_THAT(loaded, HasSubstr("libsqlite3"));
+    for (const char* library : {"libcorvane-mapi.so", "libetpan", "libgnutls", "libpindrel",
+                                "libstorewick", "libQt6"}) {
+      EXPECT_THAT(loaded, Not(HasSubstr(library)));
+    }
+  }
+}
+
+// corvane without the filter entry beside it filters in the client, with the same bytes; without
+// the client either, it passes the message on unchanged with the filter's exit status 75.
+TEST_F(CorvaneEndToEndTest, CorvaneFiltersInTheClientWhenTheEntryIsMissing) {
+  SetUpTrained();
+  const std::string message = CorpusMessage("WIN", kSpamWords, 1);
+  std::string expected;
+  ASSERT_EQ(Run({"filter"}, message, &expected).status, 0);
+  const fs::path copy = dir_.path() / "installed";
+  fs::create_directories(copy / "bin");
+  fs::create_directories(copy / "lib");
+  fs::copy_file(CORVANE_EXECUTABLE, copy / "bin" / "corvane");
+  program_ = (copy / "bin" / "corvane").string();
+
+  std::string filtered;
+  Outcome outcome = Run({"filter"}, message, &filtered);
+  EXPECT_EQ(outcome.status, 75);
+  EXPECT_EQ(filtered, message);
+  EXPECT_THAT(outcome.err, HasSubstr("cannot start corvane-client"));
+  EXPECT_EQ(Run({"scan"}).status, 1);
+
+  // The client finds its libraries and the add-in where its link points.
+  fs::create_symlink(fs::path(CORVANE_FILTER_ENTRY).parent_path() / "corvane-client",
+                     copy / "lib" / "corvane-client");
+  outcome = Run({"filter"}, message, &filtered);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(filtered, expected);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // corvane filter, in process, against the hand-checked training: the output is the input with
 // exactly the two fields added (byte for byte), and every failure passes the input on
-// unchanged with exit status 75.
+// unchanged with exit status 75. With CORVANE_FILTER_TEST_ENTRY naming the filter entry (as
+// one CTest test does), every case runs the entry instead, a process of its own.
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -58,17 +62,34 @@ class FilterCommandTest : public testing::Test {
     ::dup2(outFile, STDOUT_FILENO);
     ::close(inFile);
     ::close(outFile);
-    CommandLine line;
-    line.command = Command::kFilter;
-    line.scoreOnly = scoreOnly;
     FilterRun run;
-    run.status = RunCommand(line);
+    if (const char* entry = std::getenv("CORVANE_FILTER_TEST_ENTRY")) {
+      run.status = RunEntry(entry, scoreOnly);
+    } else {
+      CommandLine line;
+      line.command = Command::kFilter;
+      line.scoreOnly = scoreOnly;
+      run.status = RunCommand(line);
+    }
     ::dup2(savedIn, STDIN_FILENO);
     ::dup2(savedOut, STDOUT_FILENO);
     ::close(savedIn);
     ::close(savedOut);
     run.out = ReadTextFile(out);
     return run;
+  }
+
+  // The exit status of the filter entry at `path`, run with this process's standard input and
+  // output (and its environment, which names the test's registry); -1 when it cannot be run.
+  static int RunEntry(const char* path, bool scoreOnly) {
+    std::string program = path;
+    std::string option = "--score-only";
+    char* arguments[] = {program.data(), scoreOnly ? option.data() : nullptr, nullptr};
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, path, nullptr, nullptr, arguments, environ) != 0) return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
   }
 
   // The two lines the filter adds for `input`, as --score-only gives its verdict.

@@ -261,17 +261,25 @@ HRESULT Folder::CopyMessages(LPENTRYLIST messages, LPCIID /*iface*/, LPVOID dest
   }
   HRESULT result = S_OK;
   int resultErrno = 0;
-  const std::string& targetMaildir = target->store_->settings()->maildir;
-  bool created = false;
-  if (int error = MakeFolderDirectories(targetMaildir, target->id_.folder, &created)) {
+  if (int error = target->MakeDirectoriesForMessages(false)) {
     result = ResultFromErrno(error);
     resultErrno = error;
   } else {
-    if (created) SubscribeFolder(targetMaildir, target->id_.folder);
-    if ((flags & MESSAGE_MOVE) != 0 && HoldsMessages()) RecoverInterruptedMoves(Directory());
+    // Once for the folder object (each scan opens the Inbox anew): a listing of tmp/ for every
+    // move found nothing nearly always.
+    if ((flags & MESSAGE_MOVE) != 0 && HoldsMessages() && !movesRecovered_.exchange(true)) {
+      RecoverInterruptedMoves(Directory());
+    }
     for (ULONG i = 0; i < messages->cValues; ++i) {
       int transferError = 0;
-      const HRESULT hr = TransferOne(messages->lpbin[i], *target.Get(), flags, &transferError);
+      HRESULT hr = TransferOne(messages->lpbin[i], *target.Get(), flags, &transferError);
+      // The target's directories were checked before an earlier call: should they have gone
+      // since, they are made again and the message tried once more, as a check before every
+      // call would have done.
+      if (transferError == ENOENT && target->MakeDirectoriesForMessages(true) == 0) {
+        transferError = 0;
+        hr = TransferOne(messages->lpbin[i], *target.Get(), flags, &transferError);
+      }
       if (FAILED(hr) && SUCCEEDED(result)) {
         result = hr;
         resultErrno = transferError;
@@ -332,6 +340,16 @@ HRESULT Folder::TransferOne(const SBinary& entry, Folder& destination, ULONG fla
     hint.reset();  // renamed by another program meanwhile: look again
   }
   return MAPI_E_NOT_FOUND;
+}
+
+int Folder::MakeDirectoriesForMessages(bool again) {
+  if (!again && directoriesMade_.load()) return 0;
+  const std::string& maildir = store_->settings()->maildir;
+  bool created = false;
+  if (int error = MakeFolderDirectories(maildir, id_.folder, &created)) return error;
+  if (created) SubscribeFolder(maildir, id_.folder);
+  directoriesMade_ = true;
+  return 0;
 }
 
 std::string Folder::Directory() const {

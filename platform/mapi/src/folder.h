@@ -6,6 +6,7 @@
 #define PLATFORM_MAPI_FOLDER_H
 
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -71,8 +72,14 @@ class Folder final : public RefCounted<IMAPIFolder> {
   // Returns the result, and the errno value behind a failure in `*error`.
   HRESULT TransferOne(const SBinary& entry, Folder& destination, ULONG flags, int* error);
 
+  // Makes sure this folder's directories are there for a message to be put in, once for the
+  // folder object unless `again`; 0 or the errno of the step that failed.
+  int MakeDirectoriesForMessages(bool again);
+
   const ComPtr<Store> store_;
   const EntryId id_;
+  std::atomic<bool> directoriesMade_{false};  // by MakeDirectoriesForMessages
+  std::atomic<bool> movesRecovered_{false};   // RecoverInterruptedMoves has run on the folder
   std::mutex lastErrorMutex_;  // guards lastResult_ and lastErrno_
   HRESULT lastResult_ = S_OK;
   int lastErrno_ = 0;

@@ -1,7 +1,9 @@
 #include "maildir_links.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,8 +88,9 @@ std::optional<std::string_view> PlainlyBelow(std::string_view maildir, std::stri
 
 // Whether `path` is the Maildir's own path followed by plain names, all there and none of
 // them a link: such a path resolves inside the Maildir, and a look at each name (two for a
-// message file) says so more cheaply than resolving both paths, link by link.
-bool PlainAndFreeOfLinks(std::string_view maildir, std::string_view path) {
+// message file) says so more cheaply than resolving both paths, link by link. The last look's
+// mode goes to `*mode`.
+bool PlainAndFreeOfLinks(std::string_view maildir, std::string_view path, mode_t* mode) {
   const std::optional<std::string_view> relative = PlainlyBelow(maildir, path);
   if (!relative || relative->find_first_not_of('/') == std::string_view::npos) return false;
   for (std::size_t end = path.size() - relative->size(); end < path.size();) {
@@ -98,22 +101,41 @@ bool PlainAndFreeOfLinks(std::string_view maildir, std::string_view path) {
     if (::lstat(std::string(path.substr(0, end)).c_str(), &info) != 0 || S_ISLNK(info.st_mode)) {
       return false;
     }
+    *mode = info.st_mode;
   }
   return true;
+}
+
+// Opens `path` in one call when no name on it is a symbolic link (the kernel refuses the path
+// otherwise, or does not know the call): -1 then, and the caller takes the longer way.
+int OpenFreeOfLinks(std::string_view path, int flags) {
+  open_how how{};
+  how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC | O_NOFOLLOW);
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, std::string(path).c_str(), &how,
+                                    sizeof how));
 }
 
 }  // namespace
 
 PathPlace PlaceOf(std::string_view maildir, std::string_view path) {
-  if (PlainAndFreeOfLinks(maildir, path)) return PathPlace::kInside;
+  mode_t mode = 0;
+  if (PlainAndFreeOfLinks(maildir, path, &mode)) return PathPlace::kInside;
   return PlaceOfResolved(maildir, Resolved(std::string(path)));
 }
 
+bool IsPlainFileInside(std::string_view maildir, std::string_view path) {
+  mode_t mode = 0;
+  return PlainAndFreeOfLinks(maildir, path, &mode) && S_ISREG(mode);
+}
+
 int OpenInsideMaildir(std::string_view maildir, std::string_view path, int flags) {
-  // Most paths are the Maildir's own followed by plain names with no link among them: walked
-  // down from the Maildir without following anything, they open without resolving either
-  // path. Anything else (a link on the way, a missing file) takes the full way below.
+  // Most paths are the Maildir's own followed by plain names with no link among them. With no
+  // link anywhere on the path they open in one call; else, walked down from the Maildir
+  // without following anything below it, they open without resolving either path. Anything
+  // else (a link below the Maildir, a missing file) takes the full way below.
   if (const std::optional<std::string_view> relative = PlainlyBelow(maildir, path)) {
+    if (const int fd = OpenFreeOfLinks(path, flags); fd >= 0) return fd;
     const int top = ::open(std::string(maildir).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (top >= 0) {
       const int fd = OpenBelow(top, *relative, flags);

@@ -23,6 +23,11 @@ enum class PathPlace {
 // `maildir` (whose own path may hold links).
 PathPlace PlaceOf(std::string_view maildir, std::string_view path);
 
+// Whether `path` is a regular file named by the Maildir's own path and plain names below it,
+// none of them a symbolic link: a file that is there and inside the Maildir, found with one
+// look at each name. False says nothing: the file may still be there, or inside.
+bool IsPlainFileInside(std::string_view maildir, std::string_view path);
+
 // Opens `path` with `flags` (O_CLOEXEC and O_NOFOLLOW added) when it leads inside the Maildir,
 // walking from the Maildir down so that no link met on the way, even one put there meanwhile,
 // is followed. Returns the descriptor, or -1 with errno set: EXDEV when the path leads

@@ -8,14 +8,10 @@
 #include <cerrno>
 
 #include "maildir_links.h"
+#include "message_bytes.h"
 
 namespace mapi {
 namespace {
-
-bool IsRegular(int fd) {
-  struct stat info;
-  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-}
 
 // What keeps the message from being read after Open failed with `error`: nothing for a file
 // that is not to be read at all (a link out of the Maildir, something other than a regular
@@ -31,7 +27,9 @@ MessageContent::MessageContent(std::string maildir, std::string folderDirectory,
       file_(std::move(file)),
       sizeLimit_(sizeLimit) {}
 
-int MessageContent::OpenFile(const std::string& path) const {
+MessageContent::~MessageContent() = default;
+
+int MessageContent::OpenFile(const std::string& path, std::size_t* size) const {
   // Without blocking on anything else that may sit in the directory.
   const int fd = OpenInsideMaildir(maildir_, path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
@@ -41,47 +39,52 @@ int MessageContent::OpenFile(const std::string& path) const {
     }
     return -1;
   }
-  if (!IsRegular(fd)) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     errno = EINVAL;
     return -1;
   }
+  *size = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
   return fd;
 }
 
-int MessageContent::Open() {
-  int fd = OpenFile(MessagePath(folderDirectory_, file_));
+int MessageContent::Open(std::size_t* size) {
+  int fd = OpenFile(MessagePath(folderDirectory_, file_), size);
   if (fd >= 0 || errno != ENOENT) return fd;
   int listingError = 0;
   std::optional<MessageFile> moved =
       LocateMessage(folderDirectory_, UniqueNameOf(file_.name), std::nullopt, &listingError);
-  if (moved) return OpenFile(MessagePath(folderDirectory_, *moved));
+  if (moved) return OpenFile(MessagePath(folderDirectory_, *moved), size);
   errno = listingError != 0 ? listingError : ENOENT;
   return -1;
 }
 
-MessageContent::~MessageContent() { CloseLocked(); }
-
-int MessageContent::KeptOpenLocked() {
-  if (fd_ < 0) fd_ = Open();
-  return fd_;
-}
-
-void MessageContent::CloseLocked() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+const ContentText& MessageContent::BytesLocked() {
+  if (!bytes_) {
+    ContentText read;  // no text and no error: a file not to be read, whose texts are absent
+    std::size_t size = 0;
+    const int fd = Open(&size);
+    if (fd < 0) {
+      read.error = OpenFailure(errno);
+    } else {
+      read.text.emplace();
+      read.error = ReadMessageBytes(fd, size, MessageBytesNeeded(sizeLimit_), &*read.text);
+      ::close(fd);
+      if (read.error != 0) read.text.reset();
+    }
+    bytes_ = std::move(read);
+  }
+  return *bytes_;
 }
 
 ContentText MessageContent::Headers() {
   std::lock_guard lock(mutex_);
   if (!headers_) {
+    const ContentText& bytes = BytesLocked();
     ContentText read;
-    const int fd = KeptOpenLocked();  // pread: the parse reads the same file from its start
-    if (fd < 0) {
-      read.error = OpenFailure(errno);
-    } else {
-      read.text = ReadHeaderBlock(fd, sizeLimit_, &read.error);
-    }
+    read.error = bytes.error;
+    if (bytes.error == 0 && bytes.text) read.text = HeaderBlockOf(*bytes.text, sizeLimit_);
     headers_ = std::move(read);
   }
   return *headers_;
@@ -103,49 +106,35 @@ ContentText MessageContent::Body() {
 
 std::optional<std::string> MessageContent::Raw() {
   std::lock_guard lock(mutex_);
-  const int fd = KeptOpenLocked();
-  if (fd < 0) return std::nullopt;
-  // Sized by the file, so that a small message costs a small buffer; grown while the file
-  // grows under us, up to one byte past the limit.
+  std::string bytes;
+  // One byte past the limit, so that a caller can tell a file over it.
   const std::size_t most = sizeLimit_ + 1;
-  struct stat info;
-  const std::size_t fileSize =
-      ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-  std::string bytes(std::min(fileSize + 1, most), '\0');
-  std::size_t length = 0;
-  for (;;) {
-    if (length == bytes.size()) {
-      if (bytes.size() == most) break;
-      bytes.resize(std::min(bytes.size() * 2, most));
-    }
-    const ssize_t count = ::pread(fd, bytes.data() + length, bytes.size() - length,
-                                  static_cast<off_t>(length));
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return std::nullopt;
-    if (count == 0) break;
-    length += static_cast<std::size_t>(count);
-  }
-  bytes.resize(length);
+  std::size_t size = 0;
+  const int fd = Open(&size);
+  if (fd < 0) return std::nullopt;
+  const int error = ReadMessageBytes(fd, size, most, &bytes);
+  ::close(fd);
+  if (error != 0) return std::nullopt;
   return bytes;
 }
 
 void MessageContent::Forget() {
   std::lock_guard lock(mutex_);
+  bytes_.reset();
   headers_.reset();
   mime_.reset();
-  CloseLocked();
 }
 
 MimeText& MessageContent::ParsedLocked() {
   if (!mime_) {
-    const int fd = KeptOpenLocked();
-    if (fd < 0) {
+    const ContentText& bytes = BytesLocked();
+    if (bytes.error != 0 || !bytes.text) {
       mime_ = MimeText{};
-      mime_->error = OpenFailure(errno);
+      mime_->error = bytes.error;
     } else {
-      mime_ = ReadMimeText(fd, sizeLimit_);
+      mime_ = MimeTextOf(*bytes.text, sizeLimit_);
     }
-    CloseLocked();
+    bytes_.reset();  // read again should the texts be asked for once more
   }
   return *mime_;
 }

@@ -1,16 +1,15 @@
 // The text of one message, read from its file when first asked for and then kept.
 //
-// The header block is read on its own; the subject and the body come from one GMime parse of
-// the file's first `sizeLimit` bytes (see ReadMimeText). When the file has been renamed since
-// the message was located (another mail program changed its flags), it is looked up again by
-// its unique name. The file opened for the header block is kept open for the parse that
-// usually follows, so that a message is opened once; the parse, Forget and the destructor
-// close it. The file is opened only where it leads inside the Maildir
-// (OpenInsideMaildir); one that leads out is warned about and read as absent. A text that the
-// message does not have gives nothing; a file that has vanished, or that cannot be opened or
-// read (no permission, too many open files, an I/O error), gives nothing with the errno that
-// says why (ENOENT for a vanished one), so that a caller never takes a file it could not read
-// for a message without text.
+// The file is read once, into one buffer sized from its length (see ReadMessageBytes): the
+// header block is cut from it, and the subject and the body come from one GMime parse of its
+// first `sizeLimit` bytes (see MimeTextOf), after which the buffer is let go. When the file
+// has been renamed since the message was located (another mail program changed its flags), it
+// is looked up again by its unique name. The file is opened only where it leads inside the
+// Maildir (OpenInsideMaildir); one that leads out is warned about and read as absent. A text
+// that the message does not have gives nothing; a file that has vanished, or that cannot be
+// opened or read (no permission, too many open files, an I/O error), gives nothing with the
+// errno that says why (ENOENT for a vanished one), so that a caller never takes a file it
+// could not read for a message without text.
 #ifndef PLATFORM_MAPI_MESSAGE_CONTENT_H
 #define PLATFORM_MAPI_MESSAGE_CONTENT_H
 
@@ -55,27 +54,25 @@ class MessageContent {
   void Forget();
 
  private:
-  // The message file opened for reading, or -1 with errno set (ENOENT: it has vanished).
-  int Open();
-  // The file kept open since the header block was read, else newly opened and kept; -1 when
-  // it cannot be opened. mutex_ is held.
-  int KeptOpenLocked();
-  // Closes the file kept open, if any. mutex_ is held.
-  void CloseLocked();
+  // The message file opened for reading, or -1 with errno set (ENOENT: it has vanished);
+  // its size goes to `*size`.
+  int Open(std::size_t* size);
+  // The bytes the texts are made of, read on first use; mutex_ is held.
+  const ContentText& BytesLocked();
   // The GMime parse, made on first use; mutex_ is held.
   MimeText& ParsedLocked();
 
-  // The file at `path` opened for reading, or -1.
-  int OpenFile(const std::string& path) const;
+  // The file at `path` opened for reading, or -1; its size goes to `*size`.
+  int OpenFile(const std::string& path, std::size_t* size) const;
 
   const std::string maildir_;
   const std::string folderDirectory_;
   const MessageFile file_;
   const std::size_t sizeLimit_;
-  std::mutex mutex_;  // guards headers_, mime_ and fd_
+  std::mutex mutex_;  // guards bytes_, headers_ and mime_
+  std::optional<ContentText> bytes_;  // the file's first bytes, until the parse is made
   std::optional<ContentText> headers_;
   std::optional<MimeText> mime_;
-  int fd_ = -1;
 };
 
 }  // namespace mapi

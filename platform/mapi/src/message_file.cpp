@@ -10,6 +10,7 @@
 #include <string>
 
 #include "com_object.h"
+#include "message_bytes.h"
 #include "mime_text.h"
 #include "property_value.h"
 
@@ -36,7 +37,11 @@ class FileMessageProperties final : public PropertySource {
       case PR_SUBJECT:
         return Text(tag, Parsed().subject, Parsed().error);
       case PR_TRANSPORT_MESSAGE_HEADERS:
-        if (!headers_) headers_.emplace(ReadHeaderBlock(fd_, sizeLimit_, &headersError_));
+        if (!headers_) {
+          const std::optional<std::string>& bytes = Bytes();
+          headersError_ = bytesError_;
+          headers_.emplace(bytes ? HeaderBlockOf(*bytes, sizeLimit_) : std::nullopt);
+        }
         return Text(tag, *headers_, headersError_);
       case PR_BODY: {
         const int error = Parsed().error;
@@ -50,6 +55,7 @@ class FileMessageProperties final : public PropertySource {
   }
 
   void ReleaseCachedValues() override {
+    bytes_.reset();
     headers_.reset();
     headersError_ = 0;
     mime_.reset();
@@ -67,13 +73,31 @@ class FileMessageProperties final : public PropertySource {
     return {tag, std::move(*text)};
   }
 
+  // The file's first bytes, read once for all the texts; nothing when the read failed.
+  const std::optional<std::string>& Bytes() {
+    if (!bytes_) {
+      std::string bytes;
+      bytesError_ = ReadMessageBytes(fd_, MessageBytesNeeded(sizeLimit_), &bytes);
+      bytes_.emplace();
+      if (bytesError_ == 0) *bytes_ = std::move(bytes);
+    }
+    return *bytes_;
+  }
+
   MimeText& Parsed() {
-    if (!mime_) mime_ = ReadMimeText(fd_, sizeLimit_);
+    if (!mime_) {
+      const std::optional<std::string>& bytes = Bytes();
+      mime_ = bytes ? MimeTextOf(*bytes, sizeLimit_) : MimeText{};
+      mime_->error = bytesError_;
+      bytes_.reset();  // read again should the texts be asked for once more
+    }
     return *mime_;
   }
 
   const int fd_;
   const ULONG sizeLimit_;
+  std::optional<std::optional<std::string>> bytes_;
+  int bytesError_ = 0;
   std::optional<std::optional<std::string>> headers_;
   int headersError_ = 0;
   std::optional<MimeText> mime_;

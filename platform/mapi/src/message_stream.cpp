@@ -1,123 +1,54 @@
 #include "message_stream.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <mutex>
 #include <vector>
 
 namespace mapi {
 namespace {
 
-// The file is indexed in blocks: for each, how many zero bytes come before it. Few entries
-// for any file, and one block read to find where a position of the stream is in the file.
-constexpr gint64 kBlockSize = 64 * 1024;
+// The bytes seen through the stream: all of them, or all but the zero bytes. Offsets are of
+// the message's bytes, positions of what the stream reads.
+struct View {
+  const char* data;
+  gint64 size;
+  std::vector<gint64> zeros;  // offsets of the zero bytes left out, in order; none: all kept
 
-// The first `end` bytes of a file, as they read with their zero bytes left out: positions of
-// this view map to offsets of the file.
-class ZeroFreeView {
- public:
-  ZeroFreeView(int fd, gint64 end) : fd_(fd), end_(end) {}
-  ~ZeroFreeView() { ::close(fd_); }
-  ZeroFreeView(const ZeroFreeView&) = delete;
-  ZeroFreeView& operator=(const ZeroFreeView&) = delete;
-
-  int fd() const { return fd_; }
-
-  // The file offset of the byte at `position` of the view: the end of the file's bytes read
-  // when the view is shorter. -1 when the file cannot be read.
-  gint64 OffsetOf(gint64 position) {
-    // The last block that starts at or before `position` in the view.
-    while (!indexedToEnd_ && ViewStart(marks_.size() - 1) <= position) {
-      if (!IndexNextBlock()) return -1;
+  // The offset of the byte read at `position`; `size` when the view is shorter.
+  gint64 OffsetOf(gint64 position) const {
+    gint64 offset = position;
+    for (gint64 zero : zeros) {
+      if (zero > offset) break;
+      ++offset;  // each zero byte at or before it moves it one further
     }
-    std::size_t block = marks_.size() - 1;
-    while (block > 0 && ViewStart(block) > position) --block;
-    const gint64 offset = marks_[block].offset;
-    if (indexedToEnd_ && block == marks_.size() - 1) return offset;  // at or past the end
-    char buffer[kBlockSize];
-    const ssize_t got = ReadFull(buffer, kBlockSize, offset);
-    if (got < 0) return -1;
-    gint64 remaining = position - ViewStart(block);
-    for (ssize_t i = 0; i < got; ++i) {
-      if (buffer[i] == '\0') continue;
-      if (remaining-- == 0) return offset + i;
-    }
-    return offset + got;
+    return std::min(offset, size);
   }
 
-  // Reads the view's bytes from the file offset `*offset` on into `buffer`, advancing
-  // `*offset` past the file bytes they came from: the count of view bytes, 0 at the end, -1
-  // on failure.
-  ssize_t Read(gint64* offset, char* buffer, std::size_t length) {
-    while (*offset < end_) {
-      const std::size_t wanted =
-          static_cast<std::size_t>(std::min<gint64>(static_cast<gint64>(length), end_ - *offset));
-      const ssize_t got = ReadFull(buffer, static_cast<gint64>(wanted), *offset);
-      if (got <= 0) return got;
-      *offset += got;
-      char* const kept = std::remove(buffer, buffer + got, '\0');
-      if (kept != buffer) return kept - buffer;
+  // Copies up to `length` bytes of the view from the offset `*offset` on into `buffer`,
+  // advancing `*offset` past the bytes they came from; the count copied, 0 at the end.
+  gint64 Read(gint64* offset, char* buffer, gint64 length) const {
+    if (zeros.empty()) {
+      const gint64 count = std::max<gint64>(0, std::min(length, size - *offset));
+      if (count > 0) std::memcpy(buffer, data + *offset, static_cast<std::size_t>(count));
+      *offset += count;
+      return count;
     }
-    return 0;
-  }
-
-  // The number of bytes in the view.
-  gint64 Length() {
-    while (!indexedToEnd_) {
-      if (!IndexNextBlock()) return -1;
+    gint64 copied = 0;
+    for (; *offset < size && copied < length; ++*offset) {
+      if (data[*offset] != '\0') buffer[copied++] = data[*offset];
     }
-    return ViewStart(marks_.size() - 1);
+    return copied;
   }
 
- private:
-  struct Mark {
-    gint64 offset;  // of the file, where a block starts (or the file's bytes end)
-    gint64 zeros;   // zero bytes before it
-  };
-
-  gint64 ViewStart(std::size_t mark) const { return marks_[mark].offset - marks_[mark].zeros; }
-
-  ssize_t ReadFull(char* buffer, gint64 length, gint64 offset) const {
-    length = std::min(length, end_ - offset);
-    gint64 done = 0;
-    while (done < length) {
-      const ssize_t got = ::pread(fd_, buffer + done, static_cast<std::size_t>(length - done),
-                                  static_cast<off_t>(offset + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return -1;
-      if (got == 0) break;
-      done += got;
-    }
-    return static_cast<ssize_t>(done);
-  }
-
-  bool IndexNextBlock() {
-    const Mark last = marks_.back();
-    char buffer[kBlockSize];
-    const ssize_t got = ReadFull(buffer, kBlockSize, last.offset);
-    if (got < 0) return false;
-    marks_.push_back({last.offset + got, last.zeros + std::count(buffer, buffer + got, '\0')});
-    indexedToEnd_ = got < kBlockSize || last.offset + got >= end_;
-    return true;
-  }
-
-  const int fd_;
-  const gint64 end_;
-  std::vector<Mark> marks_{{0, 0}};
-  bool indexedToEnd_ = false;
+  gint64 Length() const { return size - static_cast<gint64>(zeros.size()); }
 };
 
 struct MessageStream {
   GMimeStream parent;
-  ZeroFreeView* view;
-  gint64 offset;  // of the file, where the byte at the stream's position is; -1: not known
-  gboolean eos;
-  int readError;  // the errno of the first read of the file that failed; GMime's parser takes
-                  // a failed read for the end of the file
+  View* view;
+  gint64 offset;  // where the byte at the stream's position is; -1: not known
 };
 
 struct MessageStreamClass {
@@ -128,28 +59,23 @@ GObjectClass* parentClass = nullptr;
 
 MessageStream* Of(GMimeStream* stream) { return reinterpret_cast<MessageStream*>(stream); }
 
+GMimeStream* NewStream(View view, gint64 start, gint64 end);
+
 ssize_t StreamRead(GMimeStream* stream, char* buffer, size_t length) {
   MessageStream* self = Of(stream);
   if (self->view == nullptr) {
     errno = EBADF;
     return -1;
   }
+  gint64 wanted = static_cast<gint64>(std::min<size_t>(length, G_MAXSSIZE));
   if (stream->bound_end != -1) {
     if (stream->position >= stream->bound_end) return 0;
-    length = static_cast<size_t>(
-        std::min<gint64>(static_cast<gint64>(length), stream->bound_end - stream->position));
+    wanted = std::min(wanted, stream->bound_end - stream->position);
   }
-  const auto failed = [self] {
-    if (self->readError == 0) self->readError = errno != 0 ? errno : EIO;
-    return -1;
-  };
   if (self->offset < 0) self->offset = self->view->OffsetOf(stream->position);
-  if (self->offset < 0) return failed();
-  const ssize_t got = self->view->Read(&self->offset, buffer, length);
-  if (got < 0) return failed();
-  if (got > 0) stream->position += got;
-  if (got == 0) self->eos = TRUE;
-  return got;
+  const gint64 got = self->view->Read(&self->offset, buffer, wanted);
+  stream->position += got;
+  return static_cast<ssize_t>(got);
 }
 
 ssize_t StreamWrite(GMimeStream*, const char*, size_t) {
@@ -166,23 +92,23 @@ int StreamClose(GMimeStream* stream) {
   return 0;
 }
 
+gint64 StreamLength(GMimeStream* stream) {
+  if (stream->bound_end != -1) return stream->bound_end - stream->bound_start;
+  if (Of(stream)->view == nullptr) return -1;
+  return Of(stream)->view->Length() - stream->bound_start;
+}
+
 gboolean StreamEos(GMimeStream* stream) {
-  return Of(stream)->eos ||
-         (stream->bound_end != -1 && stream->position >= stream->bound_end);
+  if (Of(stream)->view == nullptr) return TRUE;
+  const gint64 end =
+      stream->bound_end != -1 ? stream->bound_end : Of(stream)->view->Length();
+  return stream->position >= end;
 }
 
 int StreamReset(GMimeStream* stream) {
   stream->position = stream->bound_start;
   Of(stream)->offset = -1;
-  Of(stream)->eos = FALSE;
   return 0;
-}
-
-gint64 StreamLength(GMimeStream* stream) {
-  if (stream->bound_end != -1) return stream->bound_end - stream->bound_start;
-  if (Of(stream)->view == nullptr) return -1;
-  const gint64 length = Of(stream)->view->Length();
-  return length < 0 ? -1 : length - stream->bound_start;
 }
 
 gint64 StreamSeek(GMimeStream* stream, gint64 offset, GMimeSeekWhence whence) {
@@ -200,25 +126,21 @@ gint64 StreamSeek(GMimeStream* stream, gint64 offset, GMimeSeekWhence whence) {
   }
   stream->position = position;
   Of(stream)->offset = -1;
-  Of(stream)->eos = FALSE;
   return position;
 }
 
 gint64 StreamTell(GMimeStream* stream) { return stream->position; }
 
-// A part's content: the file's own bytes from just after the view's byte before `start` to
-// the view's byte at `end`, zero bytes and all (those at the start of its first line and at
-// the end of its last one included).
+// A part's content: the message's own bytes from just after the view's byte before `start`
+// to the view's byte at `end`, zero bytes and all (those at the start of its first line and
+// at the end of its last one included).
 GMimeStream* StreamSubstream(GMimeStream* stream, gint64 start, gint64 end) {
-  ZeroFreeView* view = Of(stream)->view;
+  const View* view = Of(stream)->view;
   if (view == nullptr) return nullptr;
-  const gint64 to = view->OffsetOf(end == -1 ? std::numeric_limits<gint64>::max() : end);
-  const gint64 before = start > 0 ? view->OffsetOf(start - 1) : -1;
-  if (to < 0 || (start > 0 && before < 0)) return nullptr;
-  const gint64 from = std::min(before + 1, to);
-  GMimeStream* content = g_mime_stream_fs_new_with_bounds(view->fd(), from, to);
-  g_mime_stream_fs_set_owner(reinterpret_cast<GMimeStreamFs*>(content), FALSE);
-  return content;  // GMime keeps this stream, and so the file, alive as long as it
+  const gint64 to = end == -1 ? view->size : view->OffsetOf(end);
+  const gint64 from = std::min(start > 0 ? view->OffsetOf(start - 1) + 1 : 0, to);
+  // GMime keeps the parent alive as long as the substream, and the caller the bytes.
+  return NewStream(View{view->data, view->size, {}}, from, to);
 }
 
 void Finalize(GObject* object) {
@@ -254,6 +176,15 @@ GType MessageStreamType() {
   return type;
 }
 
+GMimeStream* NewStream(View view, gint64 start, gint64 end) {
+  auto* self = static_cast<MessageStream*>(g_object_new(MessageStreamType(), nullptr));
+  self->view = new View(std::move(view));
+  self->offset = -1;
+  auto* stream = reinterpret_cast<GMimeStream*>(self);
+  g_mime_stream_construct(stream, start, end);
+  return stream;
+}
+
 }  // namespace
 
 void BlankZeroBytes(char* data, std::size_t size) {
@@ -266,19 +197,15 @@ void BlankZeroBytes(char* data, std::size_t size) {
   }
 }
 
-GMimeStream* NewMessageStream(int fd, std::size_t limit) {
-  auto* self = static_cast<MessageStream*>(g_object_new(MessageStreamType(), nullptr));
-  const gint64 end = static_cast<gint64>(
-      std::min<std::size_t>(limit, static_cast<std::size_t>(std::numeric_limits<gint64>::max())));
-  self->view = new ZeroFreeView(fd, end);
-  self->offset = 0;
-  self->eos = FALSE;
-  self->readError = 0;
-  auto* stream = reinterpret_cast<GMimeStream*>(self);
-  g_mime_stream_construct(stream, 0, -1);
-  return stream;
+GMimeStream* NewMessageStream(std::string_view bytes) {
+  View view{bytes.data(), static_cast<gint64>(bytes.size()), {}};
+  for (const char* zero = bytes.data(), *const end = bytes.data() + bytes.size();
+       (zero = static_cast<const char*>(
+            std::memchr(zero, 0, static_cast<std::size_t>(end - zero)))) != nullptr;
+       ++zero) {
+    view.zeros.push_back(zero - bytes.data());
+  }
+  return NewStream(std::move(view), 0, -1);
 }
-
-int MessageStreamReadError(GMimeStream* stream) { return Of(stream)->readError; }
 
 }  // namespace mapi

@@ -1,7 +1,6 @@
 #include "mime_text.h"
 
 #include <gmime/gmime.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <string_view>
 
 #include "html_text.h"
+#include "message_bytes.h"
 #include "message_stream.h"
 #include "utf8.h"
 
@@ -133,64 +133,53 @@ std::optional<std::string> CutToLimit(std::string block, std::size_t limit) {
 
 }  // namespace
 
-std::optional<std::string> ReadHeaderBlock(int fd, std::size_t limit, int* error) {
-  std::string block;
-  std::size_t lineStart = 0;
-  char buffer[16384];
-  while (true) {
-    const ssize_t got = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(block.size()));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      if (error != nullptr) *error = errno;
-      return std::nullopt;
+std::optional<std::string> HeaderBlockOf(std::string_view bytes, std::size_t limit) {
+  for (std::size_t lineStart = 0, end; (end = bytes.find('\n', lineStart)) != bytes.npos;
+       lineStart = end + 1) {
+    if (IsEmptyLine(bytes.substr(lineStart, end - lineStart))) {
+      return CutToLimit(std::string(bytes.substr(0, lineStart)), limit);
     }
-    if (got == 0) break;
-    block.append(buffer, static_cast<std::size_t>(got));
-    for (std::size_t end; (end = block.find('\n', lineStart)) != std::string::npos;
-         lineStart = end + 1) {
-      if (IsEmptyLine(std::string_view(block).substr(lineStart, end - lineStart))) {
-        block.resize(lineStart);
-        return CutToLimit(std::move(block), limit);
-      }
-    }
-    if (block.size() > limit) return CutToLimit(std::move(block), limit);
+    if (lineStart > limit) break;  // cut past the limit whatever follows
   }
   // No empty line: the file is all headers (perhaps ending in a partial line).
-  return CutToLimit(std::move(block), limit);
+  return CutToLimit(std::string(bytes.substr(0, std::min(bytes.size(), limit + 1))), limit);
 }
 
-MimeText ReadMimeText(int fd, std::size_t limit) {
+std::optional<std::string> ReadHeaderBlock(int fd, std::size_t limit, int* error) {
+  std::string bytes;
+  if (const int failed = ReadMessageBytes(fd, MessageBytesNeeded(limit), &bytes)) {
+    if (error != nullptr) *error = failed;
+    return std::nullopt;
+  }
+  return HeaderBlockOf(bytes, limit);
+}
+
+MimeText MimeTextOf(std::string_view bytes, std::size_t limit) {
   InitializeGMime();
   MimeText text;
-  const int own = ::dup(fd);
-  if (own < 0) {
-    text.error = errno;
-    return text;
-  }
-  if (::lseek(own, 0, SEEK_SET) != 0) {
-    text.error = errno;
-    ::close(own);
-    return text;
-  }
-  GMimeStream* stream = NewMessageStream(own, limit);  // closes `own` when done
+  GMimeStream* stream = NewMessageStream(bytes.substr(0, std::min(bytes.size(), limit)));
   GMimeParser* parser = g_mime_parser_new_with_stream(stream);
   g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
   GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
   g_object_unref(parser);
-  // A read that failed looks like the end of the file to the parser: what it made of the
-  // bytes before is no message's text.
-  text.error = MessageStreamReadError(stream);
   g_object_unref(stream);
-  if (message == nullptr || text.error != 0) {
-    if (message != nullptr) g_object_unref(message);
-    return text;
-  }
+  if (message == nullptr) return text;
 
   if (const char* subject = g_mime_message_get_subject(message)) text.subject = ValidUtf8(subject);
   if (GMimeObject* root = g_mime_message_get_mime_part(message)) text.body = BodyText(root);
   g_object_unref(message);
   if (text.body && limit > 0) CutToFit(*text.body, limit - 1);
   return text;
+}
+
+MimeText ReadMimeText(int fd, std::size_t limit) {
+  std::string bytes;
+  if (const int failed = ReadMessageBytes(fd, limit, &bytes)) {
+    MimeText text;
+    text.error = failed;
+    return text;
+  }
+  return MimeTextOf(bytes, limit);
 }
 
 std::string ConvertToUtf8(std::string bytes, const char* charset) {

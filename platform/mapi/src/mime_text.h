@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace mapi {
 
@@ -19,6 +20,17 @@ namespace mapi {
 // A file that cannot be read gives nothing, and its errno in `*error` when that is given.
 std::optional<std::string> ReadHeaderBlock(int fd, std::size_t limit, int* error = nullptr);
 
+// How many of a message file's first bytes HeaderBlockOf and MimeTextOf need to answer for
+// the whole file with the limit `limit`: the header block's cut at `limit` + 1 bytes is told
+// from an empty line (at most two bytes) that begins at `limit`.
+constexpr std::size_t MessageBytesNeeded(std::size_t limit) {
+  return limit > static_cast<std::size_t>(-1) - 2 ? limit : limit + 2;
+}
+
+// ReadHeaderBlock on a file whose first bytes are `bytes` (MessageBytesNeeded(limit) of them,
+// or the whole file when it is shorter).
+std::optional<std::string> HeaderBlockOf(std::string_view bytes, std::size_t limit);
+
 struct MimeText {
   std::optional<std::string> subject;  // the Subject header, encoded words decoded
   std::optional<std::string> body;     // see ReadMimeText
@@ -26,8 +38,8 @@ struct MimeText {
 };
 
 // Parses the first `limit` bytes of the message file open as `fd` (from its start) with GMime,
-// reading them from the file as it goes: a larger message gives what its first `limit` bytes
-// alone would give. The body is the text of the first text/plain part that is not an
+// read at once into memory: a larger message gives what its first `limit` bytes alone would
+// give, and costs no more. The body is the text of the first text/plain part that is not an
 // attachment, transfer encoding and charset decoded; without one, the text of the first such
 // text/html part (HtmlToText); else absent. Parts of attached messages are not looked at. The
 // headers and the structure are read with their zero bytes left out (a zero byte in a
@@ -35,6 +47,10 @@ struct MimeText {
 // The body is cut to `limit` - 1 bytes (between two characters) when charset conversion made
 // it longer.
 MimeText ReadMimeText(int fd, std::size_t limit);
+
+// ReadMimeText on a file whose first bytes are `bytes` (at least `limit` of them, or the whole
+// file when it is shorter); error is always 0.
+MimeText MimeTextOf(std::string_view bytes, std::size_t limit);
 
 // `bytes` in the character set `charset` (null or empty: US-ASCII) as UTF-8. Bytes that do not
 // fit the character set are read as UTF-8 when they are valid UTF-8, else as Windows-1252, and

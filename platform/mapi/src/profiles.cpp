@@ -1,16 +1,15 @@
-// MAPI profiles kept in the registry (see platform/mapi_profiles.h).
+// MAPI profiles kept in the registry (see platform/mapi_profiles.h), all but their removal,
+// which removes what an IMAP profile keeps on this machine too (profile_removal.cpp): this unit
+// needs nothing of the IMAP client, so that a program that only reads profiles links none.
 #include <strings.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <vector>
 
-#include "imap_message_cache.h"
-#include "imap_move_journal.h"
-#include "platform/imap/error.h"
 #include "platform/mapi.h"
 #include "platform/mapi_profiles.h"
 #include "platform/registry.h"
+#include "profile_key.h"
 
 namespace {
 
@@ -87,29 +86,6 @@ std::optional<std::string> StoredProfileName(const std::string& name) {
   return std::nullopt;
 }
 
-// The account of an IMAP profile; nothing for a Maildir profile, or for an address no account
-// can have (which never had a cache or a journal).
-std::optional<imap::Account> ImapAccountOf(const std::optional<MapiProfile>& profile) {
-  if (!profile || profile->provider != MapiProvider::kImap) return std::nullopt;
-  imap::AccountOptions options;
-  options.insecure_plaintext = profile->imap.insecurePlaintext;
-  try {
-    return imap::ParseAccount(profile->name, profile->imap.address, options);
-  } catch (const imap::Error&) {
-    return std::nullopt;
-  }
-}
-
-// Whether a profile other than `name` names the account whose cache is `cache`.
-bool AnotherProfileHasTheAccount(const std::string& name, const std::string& cache) {
-  for (const std::string& other : ListProfiles()) {
-    if (::strcasecmp(other.c_str(), name.c_str()) == 0) continue;
-    const std::optional<imap::Account> account = ImapAccountOf(ReadProfile(other));
-    if (account && mapi::ImapCacheDirectory(*account) == cache) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 HRESULT CreateProfile(const std::string& name, const std::string& maildir,
@@ -161,7 +137,7 @@ HRESULT CreateImapProfile(const std::string& name, const MapiImapAccount& accoun
   return FromRegistry(error);
 }
 
-HRESULT DeleteProfile(const std::string& name, bool discardPendingMoves) {
+HRESULT mapi::DeleteProfileKey(const std::string& name) {
   if (!IsValidProfileName(name)) return MAPI_E_INVALID_PARAMETER;
   ScopedKey profiles;
   LONG error = RegOpenKeyEx(HKEY_CURRENT_USER, kMapiProfilesKey, 0, KEY_ALL_ACCESS, profiles.Put());
@@ -171,18 +147,6 @@ HRESULT DeleteProfile(const std::string& name, bool discardPendingMoves) {
     error = RegOpenKeyEx(profiles.Get(), name.c_str(), 0, KEY_READ, profile.Put());
     if (error != ERROR_SUCCESS) return FromRegistry(error);
   }
-  // An IMAP profile's cache and journal go with it, unless another profile has them too.
-  if (const std::optional<imap::Account> account = ImapAccountOf(ReadProfile(name))) {
-    const std::string cache = mapi::ImapCacheDirectory(*account);
-    const std::string journal = mapi::ImapJournalDirectory(*account);
-    if (!cache.empty() && !AnotherProfileHasTheAccount(name, cache)) {
-      std::error_code ignored;
-      std::filesystem::remove_all(cache, ignored);
-      if (!journal.empty() && (discardPendingMoves || mapi::PendingMoveCount(journal) == 0)) {
-        std::filesystem::remove_all(journal, ignored);
-      }
-    }
-  }
   error = RegDeleteTree(profiles.Get(), name.c_str());
   if (error != ERROR_SUCCESS) return FromRegistry(error);
   const std::optional<std::string> defaultProfile = ReadString(profiles.Get(), kDefaultProfileValue);
@@ -191,12 +155,6 @@ HRESULT DeleteProfile(const std::string& name, bool discardPendingMoves) {
     if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return FromRegistry(error);
   }
   return S_OK;
-}
-
-std::size_t PendingImapMoves(const std::string& name) {
-  const std::optional<imap::Account> account = ImapAccountOf(ReadProfile(name));
-  if (!account || AnotherProfileHasTheAccount(name, mapi::ImapCacheDirectory(*account))) return 0;
-  return mapi::PendingMoveCount(mapi::ImapJournalDirectory(*account));
 }
 
 HRESULT SetDefaultProfile(const std::string& name) {

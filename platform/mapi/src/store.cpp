@@ -48,6 +48,15 @@ HRESULT Store::Open(const EntryId& id, LPCIID iface, ULONG* objectType, IUnknown
       break;
     case EntryKind::kMessage: {
       const std::string directory = FolderDirectory(settings()->maildir, id.folder);
+      // Usually the file is where the identifier saw it, and a look at each name on its way
+      // down from the Maildir says that it is there and inside.
+      if (id.file && IsValidUniqueName(id.unique) && UniqueNameOf(id.file->name) == id.unique &&
+          IsValidMessageFileName(id.file->name) &&
+          IsPlainFileInside(settings()->maildir, MessagePath(directory, *id.file))) {
+        opened = ComPtr<IUnknown>::Attach(new Message(ComPtr<Store>(this), id.folder, *id.file));
+        type = MAPI_MESSAGE;
+        break;
+      }
       int listingError = 0;
       std::optional<MessageFile> file =
           LocateMessage(directory, id.unique, id.file, &listingError);

@@ -61,5 +61,24 @@ TEST_F(RawContentTest, VanishedFileReadsAsAbsent) {
   EXPECT_FALSE(message.Raw());
 }
 
+// The texts of a message come from one reading of its file: one replaced by another (a mail
+// program rewrote it) between the header block and the body gives the body that belongs to
+// the headers, and after Forget the new file's texts.
+TEST(MessageContentTest, HeadersAndBodyComeFromOneReadingOfTheFile) {
+  TempDir dir;
+  for (const char* part : {"cur", "new", "tmp"}) fs::create_directories(dir.path() / part);
+  const std::string name = "new/1.M1P1.host";
+  WriteFile(dir.File(name), "Subject: first\n\nthe first body\n");
+  MessageContent message(dir.path().string(), dir.path().string(),
+                         MessageFile{MessageDirectory::kNew, "1.M1P1.host"}, kSixteenMiB);
+  EXPECT_EQ(message.Headers().text, "Subject: first\n");
+  WriteFile(dir.File("tmp/replacement"), "Subject: second, and longer\n\nthe second body\n");
+  fs::rename(dir.File("tmp/replacement"), dir.File(name));
+  EXPECT_EQ(message.Body().text, "the first body\n");
+  message.Forget();
+  EXPECT_EQ(message.Headers().text, "Subject: second, and longer\n");
+  EXPECT_EQ(message.Body().text, "the second body\n");
+}
+
 }  // namespace
 }  // namespace mapi

@@ -57,30 +57,43 @@ const char* const kLeftAlone =
 
 }  // namespace
 
-Database::Database(std::string path, int busyTimeoutMs)
-    : path_(std::move(path)), busyTimeoutMs_(busyTimeoutMs) {
+Database::Database(std::string path, int busyTimeoutMs, Access access)
+    : path_(std::move(path)), busyTimeoutMs_(busyTimeoutMs), access_(access) {
   try {
     struct stat file;
-    if (::stat(path_.c_str(), &file) != 0 && errno == ENOENT) CreateFile();
-    const int rc = sqlite3_open_v2(path_.c_str(), &connection_, SQLITE_OPEN_READWRITE, nullptr);
+    if (!readOnly() && ::stat(path_.c_str(), &file) != 0 && errno == ENOENT) CreateFile();
+    const int rc = sqlite3_open_v2(path_.c_str(), &connection_,
+                                   readOnly() ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
+                                   nullptr);
     if (rc != SQLITE_OK) Fail(rc);
     SetUp();
   } catch (...) {
-    sqlite3_close(connection_);
-    connection_ = nullptr;
+    Close();
     throw;
   }
   activity_ = Activity::kReading;
 }
 
-Database::~Database() { sqlite3_close(connection_); }
+Database::~Database() { Close(); }
+
+void Database::Close() {
+  for (const auto& [sql, statement] : prepared_) sqlite3_finalize(statement);
+  prepared_.clear();
+  sqlite3_close(connection_);
+  connection_ = nullptr;
+}
 
 void Database::SetUp() {
   sqlite3_busy_timeout(connection_, busyTimeoutMs_);
   // Look before changing anything: the journal mode is written into the file.
   Inspect();
+  if (readOnly()) return;
   UseWriteAheadLog();
   Statement(*this, "PRAGMA synchronous=FULL").Run();
+  // The log stays when the connection closes, emptied: the file alone holds everything.
+  int keep = 1;
+  sqlite3_file_control(connection_, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+  Statement(*this, "PRAGMA journal_size_limit=0").Run();
 }
 
 // A new registry is made whole under a name of its own beside the path, and only then given
@@ -100,13 +113,11 @@ void Database::CreateFile() {
     CreateSchema();
     transaction.Commit();
   } catch (...) {
-    sqlite3_close(connection_);
-    connection_ = nullptr;
+    Close();
     ::unlink(temporary.c_str());
     throw;
   }
-  sqlite3_close(connection_);  // the file alone holds it now: no journal is left
-  connection_ = nullptr;
+  Close();  // the file alone holds it now: no journal is left
   const int placed = PlaceNewFile(temporary, path_);
   ::unlink(temporary.c_str());
   if (placed != 0 && placed != EEXIST) {
@@ -202,12 +213,28 @@ void Database::FailWith(LONG code, const std::string& cause) const {
   throw DatabaseFailure{code, std::move(message)};
 }
 
-Statement::Statement(const Database& db, const char* sql) : db_(db) {
-  const int rc = sqlite3_prepare_v2(db.connection(), sql, -1, &statement_, nullptr);
+// A statement prepared before is taken from the connection while in use (one that is in use
+// already is prepared once more), and given back reset.
+Statement::Statement(const Database& db, const char* sql) : db_(db), sql_(sql) {
+  if (const auto prepared = db.prepared_.find(sql_); prepared != db.prepared_.end()) {
+    statement_ = prepared->second;
+    db.prepared_.erase(prepared);
+    return;
+  }
+  const int rc = sqlite3_prepare_v3(db.connection(), sql, -1, SQLITE_PREPARE_PERSISTENT,
+                                    &statement_, nullptr);
   if (rc != SQLITE_OK) db.Fail(rc);
 }
 
-Statement::~Statement() { sqlite3_finalize(statement_); }
+Statement::~Statement() {
+  sqlite3_reset(statement_);
+  sqlite3_clear_bindings(statement_);
+  try {
+    if (db_.prepared_.emplace(std::move(sql_), statement_).second) return;
+  } catch (...) {
+  }
+  sqlite3_finalize(statement_);
+}
 
 // Parameters are bound without a copy (a null destructor): they outlive the statement's steps.
 Statement& Statement::Bind(int index, std::int64_t value) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -30,29 +31,39 @@ struct DatabaseFailure {
 // that is not a database, or another program's database fails to open with DatabaseFailure
 // and is left exactly as it was. Only when no file is at the path is a new registry made.
 // The connection waits up to `busyTimeoutMs` for another process's lock and uses write-ahead
-// logging, so that readers and one writer at a time can work side by side.
+// logging, so that readers and one writer at a time can work side by side. A connection that
+// may write keeps the log and its index (-wal, -shm) beside the file when it closes, after
+// folding the log back into the file, so that a read-only connection, which needs both and
+// would otherwise make them, finds them there and touches no file but to read and lock it.
 class Database {
  public:
   static constexpr int kDefaultBusyTimeoutMs = 5000;
+  enum class Access { kReadWrite, kReadOnly };
 
-  // Throws DatabaseFailure.
-  explicit Database(std::string path, int busyTimeoutMs = kDefaultBusyTimeoutMs);
+  // Throws DatabaseFailure. A read-only connection needs an existing registry database; it
+  // still sees what other connections commit, their write-ahead log included.
+  explicit Database(std::string path, int busyTimeoutMs = kDefaultBusyTimeoutMs,
+                    Access access = Access::kReadWrite);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
   const std::string& path() const { return path_; }
+  bool readOnly() const { return access_ == Access::kReadOnly; }
   sqlite3* connection() const { return connection_; }
 
   // Throws the failure that SQLite result `rc` means for what the connection is doing.
   [[noreturn]] void Fail(int rc) const;
 
  private:
+  friend class Statement;
   friend class Transaction;
   enum class Activity { kOpening, kReading, kWriting };
 
   void SetUp();
   void CreateFile();
+  // Finalizes the prepared statements and closes the connection, if open.
+  void Close();
   void UseWriteAheadLog();
   // Throws unless the open file is a registry database this version can use.
   void Inspect();
@@ -61,8 +72,12 @@ class Database {
 
   std::string path_;
   int busyTimeoutMs_;
+  Access access_;
   sqlite3* connection_ = nullptr;
   Activity activity_ = Activity::kOpening;
+  // The statements prepared so far and not in use, by their SQL: a registry call runs a few
+  // small statements, and preparing them anew each time cost more than running them.
+  mutable std::unordered_map<std::string, sqlite3_stmt*> prepared_;
 };
 
 // A prepared statement. Parameters are bound by index (from 1) and must outlive the steps.
@@ -88,6 +103,7 @@ class Statement {
 
  private:
   const Database& db_;
+  std::string sql_;
   sqlite3_stmt* statement_ = nullptr;
 };
 

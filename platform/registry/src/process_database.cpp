@@ -48,16 +48,31 @@ void CloseAtExit() {
   Close(process);
 }
 
-// The open database; throws DatabaseFailure. Call with the mutex held.
-Database& Open(ProcessDatabase& process) {
+// Whether the write-ahead log and its index are beside the database file, as every connection
+// that may write leaves them (see Database).
+bool HasWriteAheadLog(const std::string& path) {
+  return ::access((path + "-wal").c_str(), F_OK) == 0 && ::access((path + "-shm").c_str(), F_OK) == 0;
+}
+
+// The open database, for a transaction of `mode`; throws DatabaseFailure. Until a process
+// writes, it reads through a read-only connection where it can do so without making a file
+// (the filter, say, reads a few settings and stops); the first write reopens the database for
+// writing. Call with the mutex held.
+Database& Open(ProcessDatabase& process, Transaction::Mode mode = Transaction::Mode::kWrite) {
   if (process.database && process.opener != ::getpid()) Close(process);
+  if (process.database && process.database->readOnly() && mode == Transaction::Mode::kWrite) {
+    Close(process);
+  }
   if (!process.database) {
     if (process.path.empty()) {
       std::string error;
       process.path = LocateDatabase(&error);
       if (process.path.empty()) throw DatabaseFailure{ERROR_CANTOPEN, error};
     }
-    process.database = std::make_unique<Database>(process.path, process.busyTimeoutMs);
+    const bool readOnly = mode == Transaction::Mode::kRead && HasWriteAheadLog(process.path);
+    process.database = std::make_unique<Database>(
+        process.path, process.busyTimeoutMs,
+        readOnly ? Database::Access::kReadOnly : Database::Access::kReadWrite);
     process.opener = ::getpid();
     static const bool closesAtExit = std::atexit(CloseAtExit) == 0;
     static_cast<void>(closesAtExit);
@@ -69,7 +84,7 @@ LONG Run(Transaction::Mode mode, const std::function<LONG(const KeyStore&)>& wor
   ProcessDatabase& process = Process();
   const std::lock_guard lock(process.mutex);
   try {
-    Database& database = Open(process);
+    Database& database = Open(process, mode);
     Transaction transaction(database, mode);
     const LONG result = work(KeyStore(database));
     if (mode == Transaction::Mode::kRead || result == ERROR_SUCCESS) transaction.Commit();

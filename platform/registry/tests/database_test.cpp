@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "registry_fixture.h"
 
@@ -94,6 +95,58 @@ TEST_F(DatabaseTest, UsesWriteAheadLoggingSoReadersPassAWriter) {
   EXPECT_THAT(SubkeyNames(HKEY_CURRENT_USER), ElementsAre("Software"));
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
+}
+
+// The names in the registry's directory with the size of each, to see that nothing was made,
+// removed or written.
+std::map<std::string, std::uintmax_t> FilesBeside(const fs::path& directory) {
+  std::map<std::string, std::uintmax_t> files;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    files[entry.path().filename().string()] = entry.file_size();
+  }
+  return files;
+}
+
+// A process that only reads finds the log and its index that every writer leaves, makes and
+// removes no file, and still sees what another connection has committed and not yet folded
+// into the file; its first write works as ever.
+TEST_F(DatabaseTest, AReaderMakesNoFileAndSeesWhatAnotherConnectionCommitted) {
+  ScopedKey key(Create(HKEY_CURRENT_USER, "Software"));
+  SetText(key.Get(), "Value", "first");
+  key.Close();
+  RegResetForTesting();
+
+  // Another process's connection commits a change and stays open, so the change is only in
+  // the log.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "UPDATE reg_values SET data = CAST('second' || char(0) AS BLOB)"
+                                " WHERE name = 'Value'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const auto before = FilesBeside(directory_.path());
+  ASSERT_GT(before.at("registry.db-wal"), 0u);
+
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, key.Put()), ERROR_SUCCESS);
+  EXPECT_EQ(Get(key.Get(), "Value"), Bytes(std::string_view("second\0", 7)));
+  ASSERT_EQ(sqlite3_exec(other, "UPDATE reg_values SET data = CAST('third' || char(0) AS BLOB)"
+                                " WHERE name = 'Value'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(Get(key.Get(), "Value"), Bytes(std::string_view("third\0", 6)));
+  sqlite3_close(other);
+  key.Close();
+  RegResetForTesting();
+  EXPECT_EQ(FilesBeside(directory_.path()).size(), before.size());
+
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ | KEY_WRITE, key.Put()),
+            ERROR_SUCCESS);
+  EXPECT_EQ(Get(key.Get(), "Value"), Bytes(std::string_view("third\0", 6)));
+  SetText(key.Get(), "Written", "after reading");
+  key.Close();
+  RegResetForTesting();
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, key.Put()), ERROR_SUCCESS);
+  EXPECT_THAT(ValueNames(key.Get()), ElementsAre("Value", "Written"));
 }
 
 // Opening a key that exists is a read even through RegCreateKeyEx; only making one waits for
@@ -206,19 +259,23 @@ TEST_F(DatabaseTest, AFileThatIsNotARegistryIsReportedAndLeftAlone) {
 }
 
 // Only a missing file is a first run: the registry is made beside it and then put in its
-// place, private to the user, with nothing else left in the directory.
+// place, private to the user, with nothing else left in the directory but its empty log and
+// the log's index, as private, which a reader needs and then does not have to make.
 TEST_F(DatabaseTest, AMissingFileIsMadeWholeAndPrivate) {
   ASSERT_FALSE(fs::exists(DatabasePath()));
   ScopedKey key(Create(HKEY_CURRENT_USER, "Software\\Corvane"));
   SetText(key.Get(), "Kept", "yes");
   key.Close();
   RegResetForTesting();
-  EXPECT_EQ(Permissions(DatabasePath()), fs::perms::owner_read | fs::perms::owner_write);
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(directory_.path())) {
     names.push_back(entry.path().filename().string());
+    EXPECT_EQ(Permissions(entry.path()), fs::perms::owner_read | fs::perms::owner_write)
+        << entry.path();
   }
-  EXPECT_THAT(names, ElementsAre("registry.db"));
+  EXPECT_THAT(names, ::testing::UnorderedElementsAre("registry.db", "registry.db-wal",
+                                                     "registry.db-shm"));
+  EXPECT_EQ(fs::file_size(DatabasePath() + "-wal"), 0u);
   ScopedKey reopened;
   ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Corvane", 0, KEY_READ, reopened.Put()),
             ERROR_SUCCESS);

@@ -65,6 +65,7 @@ bool MessageQueue::Find(const Filter& accepts, bool remove, MSG* message) {
 }
 
 void MessageQueue::Wake() {
+  woken_.store(true);
   const char byte = 'W';
   // A full pipe wakes the reader just as well.
   [[maybe_unused]] const ssize_t ignored = ::write(wakeWrite_, &byte, 1);
@@ -93,6 +94,9 @@ void MessageQueue::CollectInput(bool wait) {
 }
 
 bool MessageQueue::PollAndRun(bool wait) {
+  // Cleared before the poll, so that a Wake from now on is seen by this poll or the next.
+  const bool woken = woken_.exchange(false);
+  if (!wait && !woken && sources_.empty() && !SignalRequestsPending()) return false;
   // The sources may change while their callbacks run: poll a copy, and run a callback only
   // while its source is still registered.
   const std::vector<Source> sources = sources_;

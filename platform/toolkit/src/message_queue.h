@@ -3,6 +3,7 @@
 #ifndef PLATFORM_TOOLKIT_MESSAGE_QUEUE_H
 #define PLATFORM_TOOLKIT_MESSAGE_QUEUE_H
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -62,7 +63,9 @@ class MessageQueue {
   DWORD AddSource(int fd, std::function<void()> onReadable);
   bool RemoveSource(DWORD id);
 
-  // The write end of the self-pipe: any byte written to it wakes the queue's thread.
+  // The write end of the self-pipe: a byte written to it wakes the queue's thread when it
+  // waits. A look without waiting polls the pipe only after Wake or a signal request
+  // (SignalRequestsPending), so that looking for a quit between two messages costs nothing.
   int WakeDescriptor() const { return wakeWrite_; }
 
  private:
@@ -88,6 +91,7 @@ class MessageQueue {
 
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
+  std::atomic<bool> woken_{false};  // set by Wake before its byte is written
 };
 
 }  // namespace toolkit

@@ -104,6 +104,8 @@ void RouteSignalsTo(std::shared_ptr<MessageQueue> queue) {
   InstallTerminalGuard();
 }
 
+bool SignalRequestsPending() { return pending_requests.load() != 0; }
+
 void HandleSignalRequests(int wakeDescriptor) {
   if (wakeDescriptor != request_descriptor.load()) return;
   const unsigned requests = pending_requests.exchange(0);

@@ -26,6 +26,9 @@ void RouteSignalsTo(std::shared_ptr<MessageQueue> queue);
 // interrupt target when there is one, else a quit request.
 void HandleSignalRequests(int wakeDescriptor);
 
+// Whether a signal request waits to be taken (its byte is then in the self-pipe, or about to be).
+bool SignalRequestsPending();
+
 }  // namespace toolkit
 
 #endif  // PLATFORM_TOOLKIT_SIGNALS_H
