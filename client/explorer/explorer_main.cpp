@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
@@ -73,6 +74,7 @@ extern "C" __attribute__((visibility("default"))) int CorvaneRunExplorer() {
     QTimer::singleShot(500, &window, [&window, path, shows] {
       if (shows.contains(QStringLiteral("password"))) {
         auto* dialog = new PasswordDialog(QStringLiteral("Password for ann@imap.example.org:"), &window);
+        dialog->PasswordEdit()->setText(QStringLiteral("typed, not shown"));
         dialog->show();
         QTimer::singleShot(200, &window, [&window, dialog, path] {
           if (!dialog->grab().save(path, "PNG")) std::cerr << "corvane: cannot write the picture\n";
