@@ -56,10 +56,7 @@ const imap::SelectedMailbox& ImapLink::Select(imap::Connection& connection,
 
 ImapFolderTree ImapLink::Folders() {
   return Run([this](imap::Connection& connection) {
-    if (!folders_) {
-      shownBy_.clear();
-      folders_ = ImapFolderTree(connection.ListSubscribed());
-    }
+    if (!folders_) folders_ = ImapFolderTree(connection.ListSubscribed());
     return *folders_;
   });
 }
@@ -67,18 +64,6 @@ ImapFolderTree ImapLink::Folders() {
 void ImapLink::ForgetFolders() {
   std::lock_guard lock(mutex_);
   folders_.reset();
-  shownBy_.clear();
-}
-
-ImapFolderTree ImapLink::FoldersForHierarchyOf(const std::string& folder) {
-  return Run([&](imap::Connection& connection) {
-    if (!folders_ || shownBy_.contains(folder)) {
-      shownBy_.clear();
-      folders_ = ImapFolderTree(connection.ListSubscribed());
-    }
-    shownBy_.insert(folder);
-    return *folders_;
-  });
 }
 
 void ImapLink::Keep(const std::string& mailbox, uint32_t uidValidity,
@@ -103,6 +88,7 @@ std::optional<imap::FetchedMessage> ImapLink::Kept(const std::string& mailbox,
 }
 
 void ImapLink::Forget(const std::string& mailbox, uint32_t uid) {
+  ++changes_;
   std::lock_guard lock(keptMutex_);
   if (mailbox == keptMailbox_) kept_.erase(uid);
 }
@@ -113,9 +99,9 @@ std::optional<uint32_t> ImapLink::UidNextAtLeast(const std::string& mailbox) con
   return found->second;
 }
 
-void ImapLink::MovedInto(const std::string& mailbox, uint32_t newUid) {
+void ImapLink::UidNextWas(const std::string& mailbox, uint32_t uidNext) {
   uint32_t& next = uidNextAtLeast_[mailbox];
-  next = std::max(next, newUid + 1);
+  next = std::max(next, uidNext);
 }
 
 HRESULT ResultOf(const imap::Error& error) {
