@@ -66,11 +66,11 @@ class ImapLink {
   // Within Run: whether `mailbox` is the one selected already.
   bool IsSelected(const std::string& mailbox) const { return selected_ && selected_->name == mailbox; }
 
-  // The subscribed mailboxes as folders: listed (LSUB, then LIST) once while the store is
-  // open, for every walk down a folder path and every hierarchy table, and listed anew only
-  // after ForgetFolders, which the store calls when it creates a folder itself. Each listing is
-  // two round trips, and a run walks several paths, so a mailbox that another client creates
-  // or subscribes while the store is open is missed until the next logon.
+  // The subscribed mailboxes as folders: listed (LSUB, then LIST) once a logon, for every walk
+  // down a folder path and every hierarchy table, and listed anew only after ForgetFolders,
+  // which the store calls when it creates a folder itself. A listing costs two round trips and
+  // a run walks several paths; the price is that a mailbox another client creates or
+  // subscribes meanwhile is missed until the next logon (a watch or a window started again).
   ImapFolderTree Folders();
   void ForgetFolders();
 
