@@ -325,7 +325,7 @@ TEST_F(ExplorerImapTest, AsksForThePasswordInADialogWithoutACommandOrAKeyring) {
     EXPECT_THAT(answerer.Shown(), ElementsAre(question));
   }
   ASSERT_EQ(reports_.size(), 1u) << ::testing::PrintToString(reports_);
-  EXPECT_THAT(reports_[0], HasSubstr("IMAP account \"Home\": no password"));
+  EXPECT_THAT(reports_[0], HasSubstr("IMAP account \"Home\": no password was given, so corvane did not log in."));
   reports_.clear();
 
   {
