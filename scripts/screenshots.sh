@@ -8,7 +8,8 @@
 # ending in -large). Then the explorer window (`corvane explorer`) on the demo mailbox, trained,
 # before and after a scan (explorer-before-scan.png and explorer-after-scan.png, the README's
 # pictures in docs/), sorted by date with the newest message open (explorer-message.png) and
-# that message as stored (explorer-raw.png), each at both fonts too.
+# that message as stored (explorer-raw.png), each at both fonts too; and the dialog that asks
+# for an IMAP account's password (explorer-password.png), alone.
 #
 #   scripts/screenshots.sh DIR
 set -euo pipefail
@@ -73,4 +74,5 @@ explorer explorer-before-scan
 explorer explorer-after-scan
 explorer explorer-message date,message
 explorer explorer-raw date,raw,message
+explorer explorer-password password
 ls "$out"/*.png

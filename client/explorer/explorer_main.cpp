@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
@@ -11,8 +12,11 @@
 
 #include "command_events.h"
 #include "connected_run.h"
+#include "dialog_password_prompt.h"
 #include "explorer_entry.h"
 #include "explorer_window.h"
+#include "password_dialog.h"
+#include "platform/mapi.h"
 #include "platform/mapi_profiles.h"
 #include "platform/message_queue.h"
 #include "platform/window_backend.h"
@@ -36,29 +40,49 @@ extern "C" __attribute__((visibility("default"))) int CorvaneRunExplorer() {
   const HWND explorerWindow = CreateMessageWindow(
       [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
   const CommandEvents events(std::cerr);
+  // An IMAP account's password, when no command gives it and no keyring keeps it, is asked in
+  // a dialog from the first log-in on, which is the mail client's start.
+  DialogPasswordPrompt passwordPrompt;
   // A setting the add-in cannot use leaves it connected for its options button to mend.
   const std::unique_ptr<MailClient> client =
       ConnectMailClient(events, explorerWindow, UnusableSetting::kLeftToTheOptions);
   if (!client) {
-    QMessageBox::critical(nullptr, QStringLiteral("Corvane"),
-                          QObject::tr("The mail client could not start. Run `corvane scan` in a "
-                                      "terminal to see why."));
+    // An IMAP account says why in a line of its own (a password not given, a certificate).
+    const std::string why = MAPILogonFailureText();
+    QMessageBox::critical(
+        nullptr, QStringLiteral("Corvane"),
+        why.empty() ? QObject::tr("The mail client could not start. Run `corvane scan` in a "
+                                  "terminal to see why.")
+                    : QString::fromStdString(why));
     return 1;
   }
   const std::optional<std::string> profileName = GetDefaultProfile();
   const std::optional<MapiProfile> profile = profileName ? ReadProfile(*profileName) : std::nullopt;
   ExplorerWindow window(*client, profile);
+  window.AskPasswordsThrough(&passwordPrompt);
   window.FollowToolkitWindow(explorerWindow);
   window.show();
   // For the README's pictures (scripts/screenshots.sh): the window as first shown, saved as a
   // PNG file, and closed. CORVANE_EXPLORER_PICTURE_SHOWS asks for more before the picture:
   // "date" sorts by Date (newest first), "message" opens the first message, "raw" shows it as
-  // stored, in any combination ("date,message").
+  // stored, in any combination ("date,message"); "password" draws the password dialog alone,
+  // as an IMAP account's log-in shows it, in place of the window.
   if (const char* picture = std::getenv("CORVANE_EXPLORER_PICTURE"); picture != nullptr) {
     const QString path = QString::fromLocal8Bit(picture);
     const QStringList shows = QString::fromLocal8Bit(std::getenv("CORVANE_EXPLORER_PICTURE_SHOWS"))
                                   .split(QLatin1Char(','), Qt::SkipEmptyParts);
     QTimer::singleShot(500, &window, [&window, path, shows] {
+      if (shows.contains(QStringLiteral("password"))) {
+        auto* dialog = new PasswordDialog(QStringLiteral("Password for ann@imap.example.org:"), &window);
+        dialog->PasswordEdit()->setText(QStringLiteral("typed, not shown"));
+        dialog->show();
+        QTimer::singleShot(200, &window, [&window, dialog, path] {
+          if (!dialog->grab().save(path, "PNG")) std::cerr << "corvane: cannot write the picture\n";
+          dialog->close();
+          window.close();
+        });
+        return;
+      }
       if (shows.contains(QStringLiteral("date"))) {
         window.Messages()->sortByColumn(MessageListModel::kDate, Qt::DescendingOrder);
       }

@@ -32,6 +32,7 @@
 #include "command_bar_button_object.h"
 #include "command_bars_object.h"
 #include "connected_run.h"
+#include "dialog_password_prompt.h"
 #include "explorer_object.h"
 #include "face_icons.h"
 #include "folder_counts.h"
@@ -672,6 +673,8 @@ void ExplorerWindow::Shutdown() {
   if (refreshTimer_ != nullptr) refreshTimer_->stop();
   if (inboxRefreshTimer_ != nullptr) inboxRefreshTimer_->stop();
   if (retrainTimer_ != nullptr) retrainTimer_->stop();
+  // A question of the watcher's thread is answered now, or its end would never come.
+  if (passwordPrompt_ != nullptr) passwordPrompt_->StopAsking();
   if (inboxWatcher_) inboxWatcher_->Stop();
   inboxWatcher_.reset();
   client_.Stop();

@@ -42,6 +42,7 @@
 #include "message_list_model.h"
 #include "platform/mapi_profiles.h"
 
+class DialogPasswordPrompt;
 class MailWatcher;
 class QAction;
 class QFileSystemWatcher;
@@ -106,6 +107,11 @@ class ExplorerWindow final : public QMainWindow {
   // the owner of their dialogs): while the toolkit has it disabled (a modal dialog of an add-in
   // runs), this window is disabled too.
   void FollowToolkitWindow(HWND window);
+
+  // The log-ins' password prompt while the window is open, made before the mail client logged
+  // in (a log-in of the Inbox watcher's thread asks through it too): closing the window stops
+  // it asking, before the watcher's thread is waited for, and puts back the prompt from before.
+  void AskPasswordsThrough(DialogPasswordPrompt* prompt) { passwordPrompt_ = prompt; }
 
   // Shuts the add-ins down and takes the temporary bars away; closing does it. Idempotent.
   void Shutdown();
@@ -173,6 +179,7 @@ class ExplorerWindow final : public QMainWindow {
   bool shutDown_ = false;
   bool quitOnClose_ = false;
   HWND toolkitWindow_ = nullptr;
+  DialogPasswordPrompt* passwordPrompt_ = nullptr;
   qint64 ownChangeUntilMs_ = 0;  // QDateTime::currentMSecsSinceEpoch() scale
 };
 

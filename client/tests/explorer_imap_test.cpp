@@ -23,7 +23,10 @@
 
 #include "addin_registration.h"
 #include "addin_settings.h"
+#include "dialog_answerer.h"
+#include "dialog_password_prompt.h"
 #include "explorer_window.h"
+#include "platform/credentials/password_source.h"
 #include "platform/imap/connection.h"
 #include "platform/imap/error.h"
 #include "platform/mapi_profiles.h"
@@ -129,14 +132,17 @@ class ExplorerImapTest : public ::testing::Test {
     return contents;
   }
 
-  // Starts the client and opens the window on the default profile; the explorer has a
+  // Starts the client and opens the window on the default profile `name`; the explorer has a
   // toolkit window, which owns the training's progress dialog.
-  void Open() {
-    explorerWindow_ = CreateMessageWindow([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  void Open(const std::string& name = "Work") {
+    if (explorerWindow_ == nullptr) {
+      explorerWindow_ = CreateMessageWindow([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    }
     ASSERT_TRUE(client_.Start(explorerWindow_)) << ::testing::PrintToString(reports_);
-    const std::optional<MapiProfile> profile = ReadProfile("Work");
+    const std::optional<MapiProfile> profile = ReadProfile(name);
     ASSERT_TRUE(profile);
     window_ = std::make_unique<ExplorerWindow>(client_, profile);
+    if (prompt_) window_->AskPasswordsThrough(prompt_.get());
     window_->FollowToolkitWindow(explorerWindow_);
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -188,6 +194,7 @@ class ExplorerImapTest : public ::testing::Test {
   std::vector<std::string> reports_;
   MailClient client_{[this](const std::string& message) { reports_.push_back(message); }};
   HWND explorerWindow_ = nullptr;
+  std::unique_ptr<DialogPasswordPrompt> prompt_;  // as the program makes it, before the client starts
   std::unique_ptr<ExplorerWindow> window_;
 };
 DovecotServer* ExplorerImapTest::server_ = nullptr;
@@ -289,6 +296,50 @@ TEST_F(ExplorerImapTest, FollowsChangesAnotherClientMakesToTheInbox) {
   ASSERT_TRUE(WaitUntil([&] { return Subjects() == std::vector<std::string>{"first"}; }))
       << ::testing::PrintToString(Subjects());
   EXPECT_EQ(window_->NewMailEvents(), 0);
+}
+
+// Without a password command and with no keyring on the session bus, the log-in asks in the
+// window's dialog: Cancel is no password, the account's one line and nothing more (no keyring
+// question); typed and OK, the Inbox lists, and the watcher's log-in takes the same password
+// without asking again. The password shows nowhere, and closing the window puts the terminal's
+// prompt back.
+TEST_F(ExplorerImapTest, AsksForThePasswordInADialogWithoutACommandOrAKeyring) {
+  const ScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS",
+                                "unix:path=" + registry_.dir().File("no-bus"));
+  MapiImapAccount account;
+  account.address =
+      "imaps://" + server_->user() + "@127.0.0.1:" + std::to_string(server_->imaps_port());
+  account.caFile = server_->ca_file();
+  ASSERT_EQ(CreateImapProfile("Home", account), S_OK);
+  ASSERT_EQ(SetDefaultProfile("Home"), S_OK);
+  // Nothing this process took before counts: the user is the one to ask.
+  credentials::ProcessPasswordSource().Refused({server_->user(), "127.0.0.1", server_->imaps_port()});
+  look_->Append("INBOX", "From: Ann <ann@x>\r\nSubject: waiting\r\n\r\ntext\r\n");
+  const std::string question = "Password for " + server_->user() + "@127.0.0.1:";
+  prompt_ = std::make_unique<DialogPasswordPrompt>();
+
+  {
+    const DialogAnswerer answerer({DialogAnswerer::Click(QDialogButtonBox::Cancel)});
+    explorerWindow_ = CreateMessageWindow([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    EXPECT_FALSE(client_.Start(explorerWindow_));
+    EXPECT_THAT(answerer.Shown(), ElementsAre(question));
+  }
+  ASSERT_EQ(reports_.size(), 1u) << ::testing::PrintToString(reports_);
+  EXPECT_THAT(reports_[0], HasSubstr("IMAP account \"Home\": no password was given, so corvane did not log in."));
+  reports_.clear();
+
+  {
+    const DialogAnswerer answerer({DialogAnswerer::TypePassword(QString::fromStdString(server_->password()))});
+    Open("Home");
+    EXPECT_THAT(answerer.Shown(), ElementsAre(question));
+  }
+  EXPECT_THAT(Subjects(), ElementsAre("waiting"));
+  EXPECT_EQ(Item("Mailbox/Inbox")->text(0), "Inbox (1)");
+  EXPECT_THAT(reports_, ::testing::Each(Not(HasSubstr(server_->password()))));
+  EXPECT_THAT(window_->statusBar()->currentMessage().toStdString(), Not(HasSubstr(server_->password())));
+  EXPECT_EQ(&credentials::CurrentPasswordPrompt(), prompt_.get());
+  window_->close();
+  EXPECT_EQ(&credentials::CurrentPasswordPrompt(), &credentials::TerminalPrompt());
 }
 
 }  // namespace

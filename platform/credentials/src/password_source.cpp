@@ -28,6 +28,11 @@ std::optional<PasswordSource::Candidate> PasswordSource::Next(const AccountId& a
   return Candidate{std::move(*typed), Origin::kAsked};
 }
 
+bool PasswordSource::CanAsk() {
+  std::lock_guard lock(mutex_);
+  return Prompt().CanAsk();
+}
+
 void PasswordSource::Accepted(const AccountId& account, const Candidate& candidate) {
   std::lock_guard lock(mutex_);
   if (auto known = remembered_.find(account); known != remembered_.end()) Wipe(known->second);

@@ -35,6 +35,10 @@ std::unique_ptr<Connection> LogInWithOwnPassword(const Account& account, credent
     std::optional<credentials::PasswordSource::Candidate> candidate = passwords.Next(id, after_refusal);
     if (!candidate) {
       if (after_refusal) throw Error(ErrorKind::kLoginRefused, AccountPrefix(account.name) + "the server refused the user name or password.");
+      if (passwords.CanAsk()) {
+        throw Error(ErrorKind::kPasswordCommand,
+                    AccountPrefix(account.name) + "no password was given, so corvane did not log in.");
+      }
       throw Error(ErrorKind::kPasswordCommand,
                   AccountPrefix(account.name) + "no password: there is no terminal to ask for it on and no desktop keyring "
                                                 "(Secret Service) that keeps it; give a command that prints it with "

@@ -1,12 +1,12 @@
 #include "imap_folder.h"
 
+#include <memory>
 #include <optional>
 #include <strings.h>
 #include <vector>
 
 #include "imap_entry_id.h"
 #include "imap_message.h"
-#include "imap_message_cache.h"
 #include "imap_move_journal.h"
 #include "property_value.h"
 #include "table.h"
@@ -29,9 +29,16 @@ std::string FolderEntryId(EntryKind kind, const std::string& mailbox) {
 
 class ImapFolderProperties final : public PropertySource {
  public:
+  // `status` is the STATUS kept for the folder; a hierarchy table's row has one of its own.
   ImapFolderProperties(ComPtr<ImapStore> store, EntryKind kind, std::string mailbox,
-                       ImapFolderTree tree)
-      : store_(std::move(store)), kind_(kind), mailbox_(std::move(mailbox)), tree_(std::move(tree)) {}
+                       ImapFolderTree tree,
+                       std::shared_ptr<ImapFolder::KeptStatus> status =
+                           std::make_shared<ImapFolder::KeptStatus>())
+      : store_(std::move(store)),
+        kind_(kind),
+        mailbox_(std::move(mailbox)),
+        tree_(std::move(tree)),
+        status_(std::move(status)) {}
 
   std::vector<ULONG> Tags() const override {
     return {PR_ENTRYID,       PR_PARENT_ENTRYID, PR_DISPLAY_NAME,      PR_OBJECT_TYPE,
@@ -64,20 +71,25 @@ class ImapFolderProperties final : public PropertySource {
         if (kind_ != EntryKind::kFolder || (listed != nullptr && !listed->selectable)) {
           return {tag, LONG{0}};
         }
-        if (!status_) {
+        ImapLink& link = store_->link();
+        if (!status_->status || status_->changes != link.Changes()) {
           try {
-            ImapLink& link = store_->link();
-            status_ = link.Run([&](imap::Connection& connection) {
-              return link.Status(connection, mailbox_);
+            status_->changes = link.Changes();
+            status_->status = link.Run([&](imap::Connection& connection) {
+              imap::MailboxStatus status = link.Status(connection, mailbox_);
+              link.UidNextWas(mailbox_, status.uid_next);  // a move into it needs no STATUS
+              return status;
             });
           } catch (const imap::Error& error) {
+            status_->status.reset();
             return Property::Error(tag, Failure(error));
           }
         }
         // One STATUS gives all three, so that a folder's counts and next UID agree.
-        const uint32_t value = tag == PR_CONTENT_COUNT    ? status_->messages
-                               : tag == PR_CONTENT_UNREAD ? status_->unseen
-                                                          : status_->uid_next;
+        const imap::MailboxStatus& status = *status_->status;
+        const uint32_t value = tag == PR_CONTENT_COUNT    ? status.messages
+                               : tag == PR_CONTENT_UNREAD ? status.unseen
+                                                          : status.uid_next;
         return {tag, static_cast<LONG>(value)};
       }
       case PR_FOLDER_SPECIAL_USE:
@@ -90,20 +102,23 @@ class ImapFolderProperties final : public PropertySource {
     }
   }
 
-  void ReleaseCachedValues() override { status_.reset(); }
+  void ReleaseCachedValues() override { status_->status.reset(); }
 
  private:
   const ComPtr<ImapStore> store_;
   const EntryKind kind_;
   const std::string mailbox_;
   const ImapFolderTree tree_;
-  std::optional<imap::MailboxStatus> status_;
+  const std::shared_ptr<ImapFolder::KeptStatus> status_;
 };
 
 }  // namespace
 
 ImapFolder::ImapFolder(ComPtr<ImapStore> store, EntryKind kind, std::string mailbox)
-    : store_(std::move(store)), kind_(kind), mailbox_(std::move(mailbox)) {}
+    : store_(std::move(store)),
+      kind_(kind),
+      mailbox_(std::move(mailbox)),
+      status_(std::make_shared<KeptStatus>()) {}
 
 HRESULT ImapFolder::QueryInterface(REFIID riid, void** object) {
   if (object != nullptr && riid == kImplementationIid) {
@@ -122,7 +137,8 @@ HRESULT ImapFolder::GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
   } catch (const imap::Error& error) {
     return Failure(error);
   }
-  ImapFolderProperties properties(store_, kind_, mailbox_, std::move(tree));
+  std::lock_guard lock(statusMutex_);
+  ImapFolderProperties properties(store_, kind_, mailbox_, std::move(tree), status_);
   return GetPropsOf(properties, tags, flags, store_->settings()->maxPropertySize, count, values);
 }
 
@@ -132,15 +148,7 @@ HRESULT ImapFolder::GetHierarchyTable(ULONG flags, IMAPITable** table) {
   if ((flags & MAPI_UNICODE) != 0) return MAPI_E_BAD_CHARWIDTH;
   ImapFolderTree tree;
   try {
-    // Mailbox names never start with a NUL, so the root and the top folder have names of
-    // their own.
-    const std::string folder = kind_ == EntryKind::kRoot  ? std::string(1, '\0') + "root"
-                               : kind_ == EntryKind::kTop ? std::string(1, '\0') + "top"
-                                                          : mailbox_;
-    tree = store_->link().FoldersForHierarchyOf(folder);
-    std::vector<std::string_view> listed;
-    for (const ListedFolder& listedFolder : tree.folders()) listed.push_back(listedFolder.mailbox);
-    DropGoneMailboxes(store_->settings()->imapCache, listed);
+    tree = store_->link().Folders();
   } catch (const imap::Error& error) {
     return Failure(error);
   }

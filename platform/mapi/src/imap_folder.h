@@ -5,7 +5,10 @@
 #ifndef PLATFORM_MAPI_IMAP_FOLDER_H
 #define PLATFORM_MAPI_IMAP_FOLDER_H
 
+#include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "com_object.h"
@@ -26,8 +29,16 @@ class ImapFolder final : public RefCounted<IMAPIFolder> {
   ImapFolder(ComPtr<ImapStore> store, EntryKind kind, std::string mailbox);
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
+  // The mailbox's STATUS, asked the first time a count or the next UID is read.
+  struct KeptStatus {
+    std::optional<imap::MailboxStatus> status;
+    uint64_t changes = 0;  // the link's Changes() when it was asked
+  };
+
   // PR_ENTRYID, PR_PARENT_ENTRYID, PR_DISPLAY_NAME, PR_OBJECT_TYPE, PR_SUBFOLDERS,
-  // PR_CONTENT_COUNT and PR_CONTENT_UNREAD (STATUS), PR_FOLDER_SPECIAL_USE.
+  // PR_CONTENT_COUNT, PR_CONTENT_UNREAD and PR_FOLDER_NEXT_UID (one STATUS for the three, kept
+  // for the folder's later calls until this store moves or flags a message: open the folder
+  // again to see what other clients did since), PR_FOLDER_SPECIAL_USE.
   HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) override;
   // Rows: the mailbox's messages by UID (UID SEARCH ALL when the table is made).
   HRESULT GetHierarchyTable(ULONG flags, IMAPITable** table) override;
@@ -52,6 +63,8 @@ class ImapFolder final : public RefCounted<IMAPIFolder> {
   const ComPtr<ImapStore> store_;
   const EntryKind kind_;
   const std::string mailbox_;
+  std::mutex statusMutex_;
+  const std::shared_ptr<KeptStatus> status_;
 };
 
 }  // namespace mapi

@@ -1,7 +1,10 @@
 #include "imap_link.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
+#include "imap_message_cache.h"
 #include "imap_move_journal.h"
 #include "platform/imap/log_in.h"
 
@@ -59,8 +62,10 @@ imap::MailboxStatus ImapLink::Status(imap::Connection& connection, const std::st
 ImapFolderTree ImapLink::Folders() {
   return Run([this](imap::Connection& connection) {
     if (!folders_) {
-      shownBy_.clear();
       folders_ = ImapFolderTree(connection.ListSubscribed());
+      std::vector<std::string_view> listed;
+      for (const ListedFolder& folder : folders_->folders()) listed.push_back(folder.mailbox);
+      DropGoneMailboxes(cache_, listed);
     }
     return *folders_;
   });
@@ -69,18 +74,6 @@ ImapFolderTree ImapLink::Folders() {
 void ImapLink::ForgetFolders() {
   std::lock_guard lock(mutex_);
   folders_.reset();
-  shownBy_.clear();
-}
-
-ImapFolderTree ImapLink::FoldersForHierarchyOf(const std::string& folder) {
-  return Run([&](imap::Connection& connection) {
-    if (!folders_ || shownBy_.contains(folder)) {
-      shownBy_.clear();
-      folders_ = ImapFolderTree(connection.ListSubscribed());
-    }
-    shownBy_.insert(folder);
-    return *folders_;
-  });
 }
 
 void ImapLink::Keep(const std::string& mailbox, uint32_t uidValidity,
@@ -105,6 +98,7 @@ std::optional<imap::FetchedMessage> ImapLink::Kept(const std::string& mailbox,
 }
 
 void ImapLink::Forget(const std::string& mailbox, uint32_t uid) {
+  ++changes_;
   std::lock_guard lock(keptMutex_);
   if (mailbox == keptMailbox_) kept_.erase(uid);
 }
@@ -115,9 +109,9 @@ std::optional<uint32_t> ImapLink::UidNextAtLeast(const std::string& mailbox) con
   return found->second;
 }
 
-void ImapLink::MovedInto(const std::string& mailbox, uint32_t newUid) {
+void ImapLink::UidNextWas(const std::string& mailbox, uint32_t uidNext) {
   uint32_t& next = uidNextAtLeast_[mailbox];
-  next = std::max(next, newUid + 1);
+  next = std::max(next, uidNext);
 }
 
 HRESULT ResultOf(const imap::Error& error) {

@@ -10,13 +10,13 @@
 #ifndef PLATFORM_MAPI_IMAP_LINK_H
 #define PLATFORM_MAPI_IMAP_LINK_H
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -30,9 +30,14 @@ namespace mapi {
 class ImapLink {
  public:
   // `journal` is the account's journal of moves (imap_move_journal.h), settled each time a
-  // connection is opened, texts compared up to `textLimit` bytes.
-  ImapLink(imap::Account account, std::string journal, std::size_t textLimit)
-      : account_(std::move(account)), journal_(std::move(journal)), textLimit_(textLimit) {}
+  // connection is opened, texts compared up to `textLimit` bytes; `cache` is the account's
+  // cache of message texts (imap_message_cache.h), which each listing of the mailboxes rids of
+  // those no longer listed.
+  ImapLink(imap::Account account, std::string journal, std::string cache, std::size_t textLimit)
+      : account_(std::move(account)),
+        journal_(std::move(journal)),
+        cache_(std::move(cache)),
+        textLimit_(textLimit) {}
 
   const imap::Account& account() const { return account_; }
   const std::string& journal() const { return journal_; }
@@ -71,28 +76,34 @@ class ImapLink {
   // changes reach only when the server may tell of them.
   imap::MailboxStatus Status(imap::Connection& connection, const std::string& mailbox);
 
-  // The subscribed mailboxes as folders, listed once and kept until ForgetFolders.
+  // The subscribed mailboxes as folders: listed (LSUB, then LIST) once a logon, for every walk
+  // down a folder path and every hierarchy table, and listed anew only after ForgetFolders,
+  // which the store calls when it creates a folder itself. A listing costs two round trips and
+  // a run walks several paths; the price is that a mailbox another client creates or
+  // subscribes meanwhile is missed until the next logon (a watch or a window started again).
   ImapFolderTree Folders();
   void ForgetFolders();
-  // The listing for a hierarchy table of the folder `folder` (a mailbox, or a name of the root
-  // or top folder): listed anew when a table of that folder has shown the kept listing
-  // already, so that a table shows the mailboxes as they are now, while a walk down a path
-  // (root, top, mailbox) lists once.
-  ImapFolderTree FoldersForHierarchyOf(const std::string& folder);
 
   // The messages fetched for one read of a table, kept for the openings of each that follow
   // (a scan opens a message to read it, and again to check it just before its move), in place
-  // of those of the read before. A message moved or flagged by this store is forgotten.
+  // of those of the read before. A message moved or flagged by this store is forgotten, and
+  // counts as a change.
   void Keep(const std::string& mailbox, uint32_t uidValidity,
             std::vector<imap::FetchedMessage> messages);
   std::optional<imap::FetchedMessage> Kept(const std::string& mailbox, uint32_t uidValidity,
                                            uint32_t uid);
   void Forget(const std::string& mailbox, uint32_t uid);
 
-  // Within Run: the UIDNEXT that `mailbox` had at least, as this connection's last move into
-  // it showed (the new UID and one), or nothing; a move's journal needs no more than that.
+  // How many messages this store has moved or flagged so far: a folder's counts taken before
+  // the number changed may no longer hold.
+  uint64_t Changes() const { return changes_.load(); }
+
+  // Within Run: the UIDNEXT that `mailbox` had at least, as this connection's last STATUS of it
+  // or last move into it (the new UID and one) showed, or nothing; a move's journal needs no
+  // more than that, since a mailbox's UIDNEXT never goes down.
   std::optional<uint32_t> UidNextAtLeast(const std::string& mailbox) const;
-  void MovedInto(const std::string& mailbox, uint32_t newUid);
+  void UidNextWas(const std::string& mailbox, uint32_t uidNext);
+  void MovedInto(const std::string& mailbox, uint32_t newUid) { UidNextWas(mailbox, newUid + 1); }
 
  private:
   void ConnectLocked();
@@ -100,6 +111,7 @@ class ImapLink {
 
   const imap::Account account_;
   const std::string journal_;
+  const std::string cache_;
   const std::size_t textLimit_;
   std::mutex mutex_;
   std::unique_ptr<imap::Connection> connection_;
@@ -107,12 +119,12 @@ class ImapLink {
   std::optional<imap::Error> stall_;  // the last time-out, repeated until stalledUntil_
   std::chrono::steady_clock::time_point stalledUntil_;
   std::optional<ImapFolderTree> folders_;
-  std::set<std::string> shownBy_;  // the folders whose hierarchy tables showed folders_
   std::map<std::string, uint32_t> uidNextAtLeast_;  // of the connection_
   std::mutex keptMutex_;
   std::string keptMailbox_;
   uint32_t keptUidValidity_ = 0;
   std::map<uint32_t, imap::FetchedMessage> kept_;
+  std::atomic<uint64_t> changes_{0};
 };
 
 // The result code for a failure of the account.

@@ -177,10 +177,10 @@ bool ConfigureImapStore(const MapiProfile& profile, StoreSettings* settings) {
     last_logon_failure = error.what();
     return false;
   }
-  settings->imapLink = std::make_shared<ImapLink>(
-      *settings->imap, ImapJournalDirectory(*settings->imap),
-      std::size_t{settings->maxPropertySize} + 1);
   settings->imapCache = ImapCacheDirectory(*settings->imap);
+  settings->imapLink = std::make_shared<ImapLink>(
+      *settings->imap, ImapJournalDirectory(*settings->imap), settings->imapCache,
+      std::size_t{settings->maxPropertySize} + 1);
   return true;
 }
 

@@ -234,8 +234,10 @@ void MoveExactlyOnce(Fixture& test, const std::string& junk) {
   }
   EXPECT_EQ(subjects, (std::vector<std::string>{"one", "two"}));
 
+  EXPECT_EQ(LongProp(spam.Get(), PR_CONTENT_COUNT), 0);
   EXPECT_EQ(Fixture::Move(inbox.Get(), unread[0], spam.Get()), S_OK);
   EXPECT_EQ(Fixture::Move(inbox.Get(), unread[0], spam.Get()), MAPI_E_NOT_FOUND) << "once only";
+  EXPECT_EQ(LongProp(spam.Get(), PR_CONTENT_COUNT), 1) << "a folder's counts follow its own moves";
   // Read by another client after the scan saw it: it stays.
   look->Select("INBOX");
   const std::vector<uint32_t> two = look->SearchUnseenUndeleted();
@@ -690,6 +692,74 @@ TEST_F(ImapDroppedConnectionTest, ATableReadTakesAFewRoundTripsWhateverItsRowsAn
   EXPECT_EQ(second, 1u) << "the flags of every row in one UID FETCH, the texts from the cache";
   EXPECT_EQ(Contents(*look, "Many").size(), static_cast<std::size_t>(kMessages));
   EXPECT_EQ(look->Status("Many").unseen, static_cast<uint32_t>(kMessages)) << "never \\Seen";
+}
+
+// A training as `corvane train` makes it: the counts of each training folder (each count asked
+// on its own, each folder found by its path), then each folder's table counted, then read and
+// every message opened. Run again with nothing new, it lists the mailboxes once, asks one
+// STATUS a folder, and fetches flags alone: its round trips do not grow with the folders'
+// paths, the properties asked or the messages.
+TEST_F(ImapDroppedConnectionTest, ASecondTrainingListsOnceAndAsksEachFolderOnce) {
+  auto look = Look();
+  const std::vector<std::string> folders = {"TrainHam", "TrainSpam"};
+  for (const std::string& name : folders) {
+    look->CreateAndSubscribe(name);
+    for (int i = 0; i < 30; ++i) look->Append(name, Mail(name + " " + std::to_string(i)), {"\\Seen"});
+  }
+  const auto train = [&] {
+    ComPtr<IMsgStore> store = OpenStore();
+    EXPECT_TRUE(store);
+    if (!store) return std::size_t{0};
+    for (const std::string& name : folders) {
+      ComPtr<IMAPIFolder> folder = Folder(store.Get(), {"Mailbox", name});
+      EXPECT_EQ(LongProp(folder.Get(), PR_CONTENT_COUNT), 30) << name;
+      EXPECT_EQ(LongProp(folder.Get(), PR_CONTENT_UNREAD), 0) << name;
+      EXPECT_TRUE(LongProp(folder.Get(), PR_FOLDER_NEXT_UID)) << name;
+    }
+    std::vector<ComPtr<IMAPITable>> tables;
+    for (const std::string& name : folders) {
+      ComPtr<IMAPIFolder> folder = Folder(store.Get(), {"Mailbox", name});
+      ComPtr<IMAPITable> table;
+      EXPECT_EQ(folder->GetContentsTable(0, table.Put()), S_OK);
+      SizedSPropTagArray<1> columns{1, {PR_ENTRYID}};
+      EXPECT_EQ(table->SetColumns(AsPropTagArray(columns), 0), S_OK);
+      ULONG count = 0;
+      EXPECT_EQ(table->GetRowCount(0, &count), S_OK);
+      EXPECT_EQ(count, 30u) << name;
+      tables.push_back(std::move(table));
+    }
+    std::size_t opened = 0;
+    for (ComPtr<IMAPITable>& table : tables) {
+      for (;;) {
+        RowSet rows;
+        EXPECT_EQ(table->QueryRows(8, 0, rows.Put()), S_OK);
+        if (rows.size() == 0) break;
+        for (ULONG i = 0; i < rows.size(); ++i) {
+          std::string id = BinaryOf(rows[i].lpProps[0]);
+          ComPtr<IMessage> message;
+          ULONG type = 0;
+          EXPECT_EQ(store->OpenEntry(EntrySize(id), EntryBytes(id), nullptr, 0, &type,
+                                     reinterpret_cast<IUnknown**>(message.Put())), S_OK);
+          if (StringProp(message.Get(), PR_BODY).value_or("").starts_with("Body of ")) ++opened;
+        }
+      }
+    }
+    EXPECT_EQ(opened, 60u);
+    const std::size_t roundTrips = proxy_->RoundTrips();
+    tables.clear();
+    session_->Logoff(0, 0, 0);
+    session_.Reset();
+    return roundTrips;
+  };
+  train();  // fills the cache
+  proxy_->Clear();
+  const std::size_t second = train();
+  const std::vector<std::string> commands = proxy_->Commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "LSUB"), 1);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "STATUS"), 2) << "one for each folder";
+  // The log-in (3), LSUB and LIST, a STATUS for each folder, and for each folder a SELECT and
+  // UID SEARCH for its table, then a SELECT again and one UID FETCH of flags for its read.
+  EXPECT_LE(second, 15u);
 }
 
 TEST_F(ImapWithoutMoveDroppedConnectionTest, EveryMessageEndsExactlyOnceAfterADropInAMove) {

@@ -43,6 +43,10 @@ class PLATFORM_API PasswordSource {
   // The server refused `candidate`: forgotten for this process.
   void Refused(const AccountId& account);
 
+  // Whether there is a user to ask now: after Next gave nothing, whether the user was asked
+  // and gave no password, rather than nobody being there to ask.
+  bool CanAsk();
+
  private:
   PasswordPrompt& Prompt() { return prompt_ != nullptr ? *prompt_ : CurrentPasswordPrompt(); }
 
