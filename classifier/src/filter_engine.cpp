@@ -58,9 +58,9 @@ void FilterEngine::SetTokenProbability(std::string_view token, std::uint64_t has
 }
 
 float FilterEngine::ProcessMail(std::istream& message) {
-  quastor::MessageScorer scorer(tokenProbabilities_);
-  quastor::TokenizeMessage(message, scorer);
-  return scorer.Score(combinationMax_, trace_);
+  scorer_.Clear();
+  quastor::TokenizeMessage(message, scorer_);
+  return scorer_.Score(combinationMax_, trace_);
 }
 
 void FilterEngine::SaveTrainingData(const std::string& path) {

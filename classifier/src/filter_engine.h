@@ -22,6 +22,8 @@ class FilterEngine {
  public:
   // Trace lines ("prob: ", "Lines: ") go to `trace`.
   explicit FilterEngine(std::ostream& trace);
+  FilterEngine(const FilterEngine&) = delete;
+  FilterEngine& operator=(const FilterEngine&) = delete;
 
   void SetNonSpamBiasFactor(float factor) { nonSpamBiasFactor_ = factor; }
   void SetCombinationMax(std::uint32_t count) { combinationMax_ = count; }
@@ -62,6 +64,9 @@ class FilterEngine {
   quastor::TokenCorpus nonspamCorpus_;
   quastor::TokenCorpus spamCorpus_;
   quastor::TokenProbabilities tokenProbabilities_;
+  // ProcessMail's, kept from one message to the next so that its tables are not grown anew
+  // for each.
+  quastor::MessageScorer scorer_{tokenProbabilities_};
   float nonSpamBiasFactor_ = quastor::kDefaultNonSpamBiasFactor;
   std::uint32_t combinationMax_ = quastor::kDefaultCombinationMax;
   std::ostream& trace_;

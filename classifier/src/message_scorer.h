@@ -33,6 +33,10 @@ class MessageScorer {
   // The scorer reads `tokenProbabilities`, which must outlive it and stay unchanged.
   explicit MessageScorer(const TokenProbabilities& tokenProbabilities);
 
+  // Forgets every candidate, as a scorer just made would have none, keeping the memory for
+  // the next message.
+  void Clear();
+
   // The tokenizer's sink: takes `token` as a candidate the first time it occurs.
   void AddToken(std::string_view token);
 
