@@ -83,6 +83,10 @@ void FilterEngine::LoadTrainingData(const std::string& path) {
   std::string content;
   // A file that cannot be read is passed over: a trained engine keeps its training.
   if (util::ReadWholeFile(path, util::Links::kFollow, &content) != 0) return;
+  LoadTrainingContent(content);
+}
+
+void FilterEngine::LoadTrainingContent(std::string_view content) {
   StartTraining();
   quastor::ParseTrainingData(content, nonspamCorpus_, spamCorpus_, tokenProbabilities_);
 }

@@ -43,6 +43,8 @@ class FilterEngine {
   // Writes the training data file, then its index beside it (training_index.h).
   void SaveTrainingData(const std::string& path);
   void LoadTrainingData(const std::string& path);
+  // LoadTrainingData on a file whose bytes, read already, are `content`.
+  void LoadTrainingContent(std::string_view content);
   // Replaces the training with what scoring `message` needs of it: the entries of `index` for
   // the message's tokens, and empty corpora. ProcessMail on that message then scores as it
   // would after loading the whole text file the index was made from.
