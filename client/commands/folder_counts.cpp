@@ -52,12 +52,19 @@ std::string PathOf(IMsgStore* store, IMAPIFolder* folder) {
 }
 
 std::optional<FolderCount> Count(IMAPIFolder* folder, std::string path) {
-  const PropertyValue messages = Property(folder, PR_CONTENT_COUNT);
-  const PropertyValue unread = Property(folder, PR_CONTENT_UNREAD);
-  if (!messages || !unread) return std::nullopt;
-  const PropertyValue nextUid = Property(folder, PR_FOLDER_NEXT_UID);
-  return FolderCount{std::move(path), messages->Value.l, unread->Value.l,
-                     nextUid ? std::optional<long>(nextUid->Value.l) : std::nullopt};
+  // Asked for together, so that the store lists the folder once for both counts.
+  SizedSPropTagArray<3> tags{3, {PR_CONTENT_COUNT, PR_CONTENT_UNREAD, PR_FOLDER_NEXT_UID}};
+  ULONG count = 0;
+  PropertyValue values;
+  if (FAILED(folder->GetProps(AsPropTagArray(tags), 0, &count, values.Put())) || !values ||
+      count != 3) {
+    return std::nullopt;
+  }
+  // A value the folder cannot give comes back as an error in its place.
+  const auto has = [&](ULONG i) { return values.Get()[i].ulPropTag == tags.aulPropTag[i]; };
+  if (!has(0) || !has(1)) return std::nullopt;
+  return FolderCount{std::move(path), values.Get()[0].Value.l, values.Get()[1].Value.l,
+                     has(2) ? std::optional<long>(values.Get()[2].Value.l) : std::nullopt};
 }
 
 }  // namespace
