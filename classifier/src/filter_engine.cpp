@@ -58,9 +58,9 @@ void FilterEngine::SetTokenProbability(std::string_view token, std::uint64_t has
 }
 
 float FilterEngine::ProcessMail(std::istream& message) {
-  quastor::MessageScorer scorer(tokenProbabilities_);
-  quastor::TokenizeMessage(message, scorer);
-  return scorer.Score(combinationMax_, trace_);
+  scorer_.Clear();
+  quastor::TokenizeMessage(message, scorer_);
+  return scorer_.Score(combinationMax_, trace_);
 }
 
 void FilterEngine::SaveTrainingData(const std::string& path) {
@@ -83,6 +83,10 @@ void FilterEngine::LoadTrainingData(const std::string& path) {
   std::string content;
   // A file that cannot be read is passed over: a trained engine keeps its training.
   if (util::ReadWholeFile(path, util::Links::kFollow, &content) != 0) return;
+  LoadTrainingContent(content);
+}
+
+void FilterEngine::LoadTrainingContent(std::string_view content) {
   StartTraining();
   quastor::ParseTrainingData(content, nonspamCorpus_, spamCorpus_, tokenProbabilities_);
 }

@@ -22,6 +22,8 @@ class FilterEngine {
  public:
   // Trace lines ("prob: ", "Lines: ") go to `trace`.
   explicit FilterEngine(std::ostream& trace);
+  FilterEngine(const FilterEngine&) = delete;
+  FilterEngine& operator=(const FilterEngine&) = delete;
 
   void SetNonSpamBiasFactor(float factor) { nonSpamBiasFactor_ = factor; }
   void SetCombinationMax(std::uint32_t count) { combinationMax_ = count; }
@@ -41,6 +43,8 @@ class FilterEngine {
   // Writes the training data file, then its index beside it (training_index.h).
   void SaveTrainingData(const std::string& path);
   void LoadTrainingData(const std::string& path);
+  // LoadTrainingData on a file whose bytes, read already, are `content`.
+  void LoadTrainingContent(std::string_view content);
   // Replaces the training with what scoring `message` needs of it: the entries of `index` for
   // the message's tokens, and empty corpora. ProcessMail on that message then scores as it
   // would after loading the whole text file the index was made from.
@@ -62,6 +66,9 @@ class FilterEngine {
   quastor::TokenCorpus nonspamCorpus_;
   quastor::TokenCorpus spamCorpus_;
   quastor::TokenProbabilities tokenProbabilities_;
+  // ProcessMail's, kept from one message to the next so that its tables are not grown anew
+  // for each.
+  quastor::MessageScorer scorer_{tokenProbabilities_};
   float nonSpamBiasFactor_ = quastor::kDefaultNonSpamBiasFactor;
   std::uint32_t combinationMax_ = quastor::kDefaultCombinationMax;
   std::ostream& trace_;

@@ -10,6 +10,11 @@ namespace quastor {
 MessageScorer::MessageScorer(const TokenProbabilities& tokenProbabilities)
     : tokenProbabilities_(tokenProbabilities) {}
 
+void MessageScorer::Clear() {
+  candidates_.clear();
+  takenTokens_.ClearKeepingRoom();
+}
+
 void MessageScorer::AddToken(std::string_view token) {
   const std::uint64_t hash = HashToken(token);
   if (!takenTokens_.Insert(token, hash).inserted) return;  // each token counts once

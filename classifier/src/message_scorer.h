@@ -30,8 +30,13 @@ struct ScoredToken {
 
 class MessageScorer {
  public:
-  // The scorer reads `tokenProbabilities`, which must outlive it and stay unchanged.
+  // The scorer reads `tokenProbabilities`, which must outlive it and stay unchanged while a
+  // message is scored: from the scorer's making or its Clear to the message's Score.
   explicit MessageScorer(const TokenProbabilities& tokenProbabilities);
+
+  // Forgets every candidate, as a scorer just made would have none, keeping the memory for
+  // the next message.
+  void Clear();
 
   // The tokenizer's sink: takes `token` as a candidate the first time it occurs.
   void AddToken(std::string_view token);

@@ -1,13 +1,13 @@
 #include "quastor_training_check.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <future>
 #include <optional>
 #include <string>
 
+#include "quastor_engine_access.h"
 #include "training_data_file.h"
 #include "util/file_io.h"
 
@@ -27,14 +27,12 @@ TrainingDataCheck LoadCheckedTrainingData(Quastor& filter, const std::string& pa
     check.error = error;
     return check;
   }
-  // The descriptor's name in /proc opens the file this descriptor holds, even once another
-  // file has been renamed over `path`; without /proc the path itself is the best there is.
-  const std::string held = "/proc/self/fd/" + std::to_string(file.Get());
-  // The check reads the content on a thread of its own while the filter loads the file: each
-  // parses all of it, and a large training takes a noticeable part of a start.
+  // The check reads the content on a thread of its own while the filter loads the same bytes:
+  // each parses all of it, and a large training takes a noticeable part of a start. The file
+  // is read once, so that its bytes are held once.
   std::future<TrainingDataCheck> checked =
       std::async(std::launch::async | std::launch::deferred,
                  [&content] { return quastor::CheckTrainingData(content); });
-  filter.LoadTrainingData(::access(held.c_str(), R_OK) == 0 ? held : path);
+  QuastorEngineAccess::Of(filter).LoadTrainingContent(content);
   return checked.get();
 }

@@ -64,6 +64,19 @@ class TokenMap {
     slots_.clear();
   }
 
+  // Empties the map but keeps its memory, so that a map filled anew for each message
+  // allocates nothing once it has grown to what messages need. A slot table grown past
+  // kKeptSlots (by one very large message) is let go, so that emptying stays cheap.
+  void ClearKeepingRoom() {
+    entries_.clear();
+    arena_.clear();
+    if (slots_.size() > kKeptSlots) {
+      slots_ = std::vector<Slot>();
+    } else {
+      std::fill(slots_.begin(), slots_.end(), Slot{});
+    }
+  }
+
   // Makes room for `count` entries in all, so that adding up to that many allocates no more
   // than their bytes (a load that knows its entry count grows nothing step by step).
   void Reserve(std::size_t count) {
@@ -141,6 +154,7 @@ class TokenMap {
 
  private:
   static constexpr std::size_t kMaxArenaSize = UINT32_MAX;
+  static constexpr std::size_t kKeptSlots = 1 << 14;  // 128 KiB of slots, 8,192 entries
 
   struct Entry {
     std::uint32_t offset;  // of the token's bytes in arena_

@@ -113,6 +113,30 @@ TEST(Quastor, ProcessMailTracesCombinedTokens) {
   EXPECT_FLOAT_EQ(score, p / (p + complement));
 }
 
+// The engine scores one message after another with the same scorer: nothing of an earlier
+// message (its tokens, its candidates) reaches the next one's score or trace.
+TEST(Quastor, EachMessageScoresAsIfItWereTheFirst) {
+  const std::string message = "WIN unknown free WIN ";
+  Quastor fresh;
+  TrainExample(fresh);
+  CapturedOutput first;
+  std::istringstream alone(message);
+  const float scoreAlone = fresh.ProcessMail(alone);
+  const std::string traceAlone = first.str();
+
+  Quastor used;
+  TrainExample(used);
+  std::string large;
+  for (int i = 0; i < 20000; ++i) large += "token" + std::to_string(i) + " ";
+  for (const std::string& earlier : {std::string("free hello other "), large}) {
+    Score(used, earlier);
+    CapturedOutput out;
+    std::istringstream again(message);
+    EXPECT_EQ(used.ProcessMail(again), scoreAlone);
+    EXPECT_EQ(out.str(), traceAlone);
+  }
+}
+
 TEST(Quastor, TrainingCountsOccurrencesAndReadableMessages) {
   TempDir dir;
   Quastor q;

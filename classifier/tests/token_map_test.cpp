@@ -64,5 +64,22 @@ TEST(TokenMap, ClearEmptiesAndStaysUsable) {
   EXPECT_EQ(map.ValueAt(map.Find("a")), 2);
 }
 
+// Emptied with its memory kept, small or grown past what is kept, the map knows nothing of
+// what it held and numbers new entries from 0 again.
+TEST(TokenMap, ClearKeepingRoomEmptiesWhateverItsSize) {
+  for (const int count : {3, 20000}) {
+    TokenMap<int> map;
+    for (int i = 0; i < count; ++i) map["old" + std::to_string(i)] = i;
+    map.ClearKeepingRoom();
+    EXPECT_TRUE(map.empty()) << count;
+    for (int i = 0; i < count; i += 997) {
+      EXPECT_EQ(map.Find("old" + std::to_string(i)), TokenMap<int>::kNotFound) << count;
+    }
+    EXPECT_EQ(map.Insert("new").index, 0u) << count;
+    EXPECT_TRUE(map.Insert("old0").inserted) << count;
+    EXPECT_EQ(map.KeyAt(0), "new") << count;
+  }
+}
+
 }  // namespace
 }  // namespace quastor

@@ -65,9 +65,16 @@ void CommandEvents::Receive(const EventRecord& record) {
       lines_ << record.source << ": warning: " << TerminalText(OneLine(record.text))
              << std::endl;
       break;
-    default:
-      notes_[record.eventId].push_back(record.text);
+    default: {
+      NoteList& notes = notes_[record.eventId];
+      ++notes.count;
+      if (!notes.runs.empty() && notes.runs.back().text == record.text) {
+        ++notes.runs.back().count;
+      } else {
+        notes.runs.push_back(NoteRun{record.text, 1});
+      }
       break;
+    }
   }
 }
 
@@ -81,14 +88,22 @@ long CommandEvents::Errors(DWORD eventId) const {
 long CommandEvents::Notes(DWORD eventId) const {
   const std::lock_guard lock(mutex_);
   const auto found = notes_.find(eventId);
-  return found == notes_.end() ? 0 : static_cast<long>(found->second.size());
+  return found == notes_.end() ? 0 : found->second.count;
 }
 
 std::vector<std::string> CommandEvents::NoteTexts(DWORD eventId, long mark) const {
   const std::lock_guard lock(mutex_);
   const auto found = notes_.find(eventId);
-  if (found == notes_.end() || mark >= static_cast<long>(found->second.size())) return {};
-  return {found->second.begin() + mark, found->second.end()};
+  if (found == notes_.end() || mark >= found->second.count) return {};
+  std::vector<std::string> texts;
+  texts.reserve(static_cast<std::size_t>(found->second.count - std::max(mark, 0L)));
+  long skipped = 0;
+  for (const NoteRun& run : found->second.runs) {
+    for (long i = 0; i < run.count; ++i) {
+      if (skipped++ >= mark) texts.push_back(run.text);
+    }
+  }
+  return texts;
 }
 
 std::size_t CommandEvents::ErrorCount() const {

@@ -57,7 +57,17 @@ class CommandEvents {
   std::ostream& lines_;
   mutable std::mutex mutex_;
   std::vector<EventRecord> errors_;
-  std::map<DWORD, std::vector<std::string>> notes_;
+  // The information records of one identifier. A scan notes every message it moves with the
+  // same text, so texts are kept as runs of equal ones: memory does not grow with the messages.
+  struct NoteRun {
+    std::string text;
+    long count;
+  };
+  struct NoteList {
+    long count = 0;
+    std::vector<NoteRun> runs;
+  };
+  std::map<DWORD, NoteList> notes_;
   std::size_t unreadable_ = 0;  // error records of unreadable messages so far
   std::string lastError_;       // the text of the error record written last, until a box repeats it
   EventLogListener previous_;

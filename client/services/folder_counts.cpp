@@ -53,14 +53,24 @@ std::string PathOf(IMsgStore* store, IMAPIFolder* folder) {
 
 // The folder's counts; `*result` is the failure of reading them, if any.
 std::optional<FolderCount> Count(IMAPIFolder* folder, std::string path, HRESULT* result) {
-  LPSPropValue value = nullptr;
-  *result = HrGetOneProp(folder, PR_CONTENT_COUNT, &value);
-  const PropertyValue messages(value);
-  const PropertyValue unread = messages ? Property(folder, PR_CONTENT_UNREAD) : PropertyValue();
-  if (!messages || !unread) return std::nullopt;
-  const PropertyValue nextUid = Property(folder, PR_FOLDER_NEXT_UID);
-  return FolderCount{std::move(path), messages->Value.l, unread->Value.l,
-                     nextUid ? std::optional<long>(nextUid->Value.l) : std::nullopt};
+  // Asked for together, so that the store lists the folder once for both counts.
+  SizedSPropTagArray<3> tags{3, {PR_CONTENT_COUNT, PR_CONTENT_UNREAD, PR_FOLDER_NEXT_UID}};
+  ULONG count = 0;
+  PropertyValue values;
+  *result = folder->GetProps(AsPropTagArray(tags), 0, &count, values.Put());
+  if (FAILED(*result) || !values || count != 3) return std::nullopt;
+  // A value the folder cannot give comes back as an error in its place.
+  const auto has = [&](ULONG i) { return values.Get()[i].ulPropTag == tags.aulPropTag[i]; };
+  for (ULONG i : {0u, 1u}) {
+    if (!has(i)) {
+      const SPropValue& missing = values.Get()[i];
+      *result = PROP_TYPE(missing.ulPropTag) == PT_ERROR ? missing.Value.err : MAPI_E_NOT_FOUND;
+      return std::nullopt;
+    }
+  }
+  *result = S_OK;
+  return FolderCount{std::move(path), values.Get()[0].Value.l, values.Get()[1].Value.l,
+                     has(2) ? std::optional<long>(values.Get()[2].Value.l) : std::nullopt};
 }
 
 }  // namespace

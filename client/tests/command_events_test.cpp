@@ -17,6 +17,28 @@ void Report(WORD type, DWORD eventId, const char* text) {
   DeregisterEventSource(source);
 }
 
+// Information records of one identifier with equal texts are kept together as one run: their
+// texts still come back one a record, in order, from any mark.
+TEST(CommandEventsTest, NoteTextsComeBackOneARecordFromAnyMark) {
+  std::ostringstream lines;
+  const CommandEvents events(lines);
+  for (const char* text : {"moved", "moved", "left 1.host", "moved", "moved", "moved"}) {
+    Report(EVENTLOG_INFORMATION_TYPE, 7, text);
+  }
+  Report(EVENTLOG_INFORMATION_TYPE, 8, "moved");
+  EXPECT_EQ(events.Notes(7), 6);
+  EXPECT_EQ(events.Notes(8), 1);
+  EXPECT_THAT(events.NoteTexts(7),
+              ElementsAre("moved", "moved", "left 1.host", "moved", "moved", "moved"));
+  EXPECT_THAT(events.NoteTexts(7, 1),
+              ElementsAre("moved", "left 1.host", "moved", "moved", "moved"));
+  EXPECT_THAT(events.NoteTexts(7, 3), ElementsAre("moved", "moved", "moved"));
+  EXPECT_THAT(events.NoteTexts(7, 5), ElementsAre("moved"));
+  EXPECT_TRUE(events.NoteTexts(7, 6).empty());
+  EXPECT_TRUE(events.NoteTexts(9).empty());
+  EXPECT_EQ(lines.str(), "");
+}
+
 TEST(CommandEventsTest, PrintsErrorsAndWarningsAndCountsEveryRecord) {
   std::ostringstream lines;
   {
