@@ -13,7 +13,6 @@
 //   CORVANE_EXECUTABLE   the corvane to measure (default: the one built beside this program)
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,11 +32,10 @@
 
 #include "corpus_dir.h"
 #include "platform/imap/connection.h"
+#include "testing/child_process.h"
 #include "testing/dovecot_server.h"
 #include "testing/imap_proxy.h"
 #include "testing/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -84,28 +82,8 @@ struct Measured {
 
 class Home {
  public:
-  Home() {
+  Home() : environment_(IsolatedEnvironment(HomePlacesIn(dir_.path()))) {
     fs::create_directories(dir_.path() / "home");
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string variable = *entry;
-      const std::string name = variable.substr(0, variable.find('='));
-      if (name == "HOME" || name.starts_with("XDG_") || name.starts_with("CORVANE_") ||
-          name == "MAILDIR" || name == "DISPLAY" || name == "WAYLAND_DISPLAY") {
-        continue;
-      }
-      environment_.push_back(variable);
-    }
-    for (const auto& [name, value] : std::map<std::string, fs::path>{
-             {"HOME", dir_.path() / "home"},
-             {"XDG_CONFIG_HOME", dir_.path() / "config"},
-             {"XDG_DATA_HOME", dir_.path() / "data"},
-             {"XDG_STATE_HOME", dir_.path() / "state"},
-             {"XDG_CACHE_HOME", dir_.path() / "cache"},
-             {"XDG_DOCUMENTS_DIR", dir_.path() / "documents"},
-             {"CORVANE_REGISTRY", dir_.path() / "registry.db"},
-             {"MAILDIR", dir_.path() / "no-maildir"}}) {
-      environment_.push_back(name + "=" + value.string());
-    }
   }
 
   const fs::path& path() const { return dir_.path(); }
@@ -114,21 +92,8 @@ class Home {
   pid_t Start(const std::vector<std::string>& arguments, const fs::path& errors) {
     std::vector<std::string> argv = {Executable()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args;
-    for (std::string& argument : argv) args.push_back(argument.data());
-    args.push_back(nullptr);
-    std::vector<char*> env;
-    for (std::string& variable : environment_) env.push_back(variable.data());
-    env.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) throw std::runtime_error("cannot start " + argv[0]);
+    const pid_t pid = StartChild(argv, environment_, {.errors = errors});
+    if (pid < 0) throw std::runtime_error("cannot start " + argv[0]);
     return pid;
   }
 

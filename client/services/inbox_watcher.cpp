@@ -1,8 +1,6 @@
 #include "inbox_watcher.h"
 
 #include <sys/inotify.h>
-#include <sys/timerfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -49,18 +47,15 @@ bool InboxWatcher::Start(std::string* error) {
   lost_ = false;
   pendingSince_.reset();
   renamesFrom_.clear();
-  notifications_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  if (notifications_ < 0 || timer_ < 0) {
+  if (!notifications_.Open() || !timer_.Open()) {
     *error = std::string("cannot watch for new mail: ") + std::strerror(errno);
     Stop();
     return false;
   }
   for (const char* part : {"new", "cur"}) {
     const std::string directory = (folder_ / part).string();
-    if (::inotify_add_watch(
-            notifications_, directory.c_str(),
-            kArrivalEvents | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
+    if (notifications_.Add(directory, kArrivalEvents | IN_MOVED_FROM | IN_DELETE_SELF |
+                                          IN_MOVE_SELF | IN_ONLYDIR) < 0) {
       *error = "cannot watch " + directory + " for new mail: " + std::strerror(errno);
       Stop();
       return false;
@@ -76,9 +71,12 @@ bool InboxWatcher::Start(std::string* error) {
     }
     return 0;
   });
-  notificationSource_ = AddInputSource(notifications_, [this] { ReadNotifications(); });
-  timerSource_ = AddInputSource(timer_, [this] { ReadTimer(); });
-  if (window_ == nullptr || notificationSource_ == 0 || timerSource_ == 0) {
+  const bool listening = notifications_.Listen([this] { ReadNotifications(); }) &&
+                         timer_.Listen([this] {
+                           pendingSince_.reset();
+                           PostMessage(window_, kWatcherMessage, kArrived, 0);
+                         });
+  if (window_ == nullptr || !listening) {
     *error = "cannot watch for new mail: the message queue refused the watcher";
     Stop();
     return false;
@@ -87,39 +85,26 @@ bool InboxWatcher::Start(std::string* error) {
 }
 
 void InboxWatcher::Stop() {
-  if (notificationSource_ != 0) RemoveInputSource(std::exchange(notificationSource_, 0));
-  if (timerSource_ != 0) RemoveInputSource(std::exchange(timerSource_, 0));
+  notifications_.Close();
+  timer_.Close();
   if (window_ != nullptr) DestroyWindow(std::exchange(window_, nullptr));
-  if (notifications_ >= 0) ::close(std::exchange(notifications_, -1));
-  if (timer_ >= 0) ::close(std::exchange(timer_, -1));
 }
 
 void InboxWatcher::ReadNotifications() {
-  alignas(inotify_event) char buffer[16 * 1024];
   bool arrived = false;
   bool gone = false;
-  for (;;) {
-    const ssize_t length = ::read(notifications_, buffer, sizeof buffer);
-    if (length <= 0) break;  // drained (EAGAIN), or the descriptor failed
-    for (ssize_t offset = 0; offset < length;) {
-      inotify_event event;
-      std::memcpy(&event, buffer + offset, sizeof event);
-      const char* namePointer = buffer + offset + sizeof(inotify_event);
-      const std::string_view name(namePointer,
-                                  event.len > 0 ? ::strnlen(namePointer, event.len) : 0);
-      offset += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
-      if ((event.mask & IN_Q_OVERFLOW) != 0) arrived = true;  // events were lost: look again
-      if ((event.mask & kGoneEvents) != 0) gone = true;
-      if ((event.mask & IN_ISDIR) != 0) continue;
-      if ((event.mask & IN_MOVED_FROM) != 0) {
-        RememberRenameFrom(event.cookie, std::string(UniquePartOf(name)));
-      } else if ((event.mask & IN_MOVED_TO) != 0) {
-        if (!TakeRenameFrom(event.cookie, UniquePartOf(name))) arrived = true;
-      } else if ((event.mask & IN_CREATE) != 0) {
-        arrived = true;
-      }
+  notifications_.Read([&](const InotifyEvent& event) {
+    if ((event.mask & IN_Q_OVERFLOW) != 0) arrived = true;  // events were lost: look again
+    if ((event.mask & kGoneEvents) != 0) gone = true;
+    if ((event.mask & IN_ISDIR) != 0) return;
+    if ((event.mask & IN_MOVED_FROM) != 0) {
+      RememberRenameFrom(event.cookie, std::string(UniquePartOf(event.name)));
+    } else if ((event.mask & IN_MOVED_TO) != 0) {
+      if (!TakeRenameFrom(event.cookie, UniquePartOf(event.name))) arrived = true;
+    } else if ((event.mask & IN_CREATE) != 0) {
+      arrived = true;
     }
-  }
+  });
   if (gone) {
     PostMessage(window_, kWatcherMessage, kLost, 0);
   } else if (arrived) {
@@ -149,19 +134,5 @@ void InboxWatcher::ArmTimer() {
   // arrival not yet reported.
   const Clock::time_point now = Clock::now();
   const Clock::time_point due = std::min(now + quietPeriod_, *pendingSince_ + maxDelay_);
-  const auto wait = std::max(std::chrono::nanoseconds(1),
-                             std::chrono::duration_cast<std::chrono::nanoseconds>(due - now));
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
-  itimerspec when{};
-  when.it_value.tv_sec = static_cast<time_t>(seconds.count());
-  when.it_value.tv_nsec = static_cast<long>((wait - seconds).count());
-  ::timerfd_settime(timer_, 0, &when, nullptr);
-}
-
-void InboxWatcher::ReadTimer() {
-  uint64_t expirations = 0;
-  if (::read(timer_, &expirations, sizeof expirations) == sizeof expirations && expirations > 0) {
-    pendingSince_.reset();
-    PostMessage(window_, kWatcherMessage, kArrived, 0);
-  }
+  timer_.Arm(due - now);
 }

@@ -23,8 +23,10 @@
 #include <string_view>
 #include <utility>
 
+#include "inotify_watch.h"
 #include "platform/types.h"
 #include "platform/window.h"
+#include "queued_timer.h"
 
 // How long the Inbox must stay quiet after a delivery before NewMail fires, so that a burst of
 // deliveries gives one event; and the longest NewMail waits after the first delivery it has
@@ -62,7 +64,6 @@ class InboxWatcher final : public MailWatcher {
   using Clock = std::chrono::steady_clock;
 
   void ReadNotifications();
-  void ReadTimer();
   void ArmTimer();
   // Remembers that the message `uniquePart` was renamed away from new/ or cur/ in the rename
   // `cookie`, for the other half of the rename to find.
@@ -76,10 +77,8 @@ class InboxWatcher final : public MailWatcher {
   const std::chrono::milliseconds maxDelay_;
   const std::function<void()> onArrival_;
   const std::function<void(const std::string&)> onLost_;
-  int notifications_ = -1;
-  int timer_ = -1;
-  DWORD notificationSource_ = 0;
-  DWORD timerSource_ = 0;
+  InotifyWatch notifications_;
+  QueuedTimer timer_;
   HWND window_ = nullptr;
   bool lost_ = false;
   // When the first arrival not yet reported came.

@@ -1,10 +1,6 @@
 #include "training_folder_poller.h"
 
-#include <sys/timerfd.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -16,22 +12,6 @@ namespace {
 // run from DispatchMessage.
 constexpr UINT kReadingMessage = WM_APP + 3;
 constexpr UINT kQuietMessage = WM_APP + 4;
-
-timespec TimeSpecOf(std::chrono::milliseconds duration) {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
-  const auto rest = std::chrono::duration_cast<std::chrono::nanoseconds>(duration - seconds);
-  timespec when{};
-  when.tv_sec = static_cast<time_t>(seconds.count());
-  when.tv_nsec = static_cast<long>(rest.count());
-  if (when.tv_sec == 0 && when.tv_nsec == 0) when.tv_nsec = 1;  // zero would disarm it
-  return when;
-}
-
-// Reads a timer's expirations; true when it expired.
-bool Expired(int timer) {
-  uint64_t expirations = 0;
-  return ::read(timer, &expirations, sizeof expirations) == sizeof expirations && expirations > 0;
-}
 
 }  // namespace
 
@@ -72,9 +52,7 @@ bool TrainingFolderPoller::Start(std::string* error) {
     *error = "cannot read the training folders";
     return false;
   }
-  readingTimer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  quietTimer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  if (readingTimer_ < 0 || quietTimer_ < 0) {
+  if (!readingTimer_.Open() || !quietTimer_.Open()) {
     *error = std::string("cannot watch the training folders: ") + std::strerror(errno);
     Stop();
     return false;
@@ -84,29 +62,22 @@ bool TrainingFolderPoller::Start(std::string* error) {
     if (message == kQuietMessage) OnQuiet();
     return 0;
   });
-  readingSource_ = AddInputSource(readingTimer_, [this] {
-    if (Expired(readingTimer_)) PostMessage(window_, kReadingMessage, 0, 0);
-  });
-  quietSource_ = AddInputSource(quietTimer_, [this] {
-    if (Expired(quietTimer_)) PostMessage(window_, kQuietMessage, 0, 0);
-  });
-  if (window_ == nullptr || readingSource_ == 0 || quietSource_ == 0) {
+  const bool listening =
+      readingTimer_.Listen([this] { PostMessage(window_, kReadingMessage, 0, 0); }) &&
+      quietTimer_.Listen([this] { PostMessage(window_, kQuietMessage, 0, 0); });
+  if (window_ == nullptr || !listening) {
     *error = "cannot watch the training folders: the message queue refused the watcher";
     Stop();
     return false;
   }
-  itimerspec every{};
-  every.it_value = every.it_interval = TimeSpecOf(interval_);
-  ::timerfd_settime(readingTimer_, 0, &every, nullptr);
+  readingTimer_.ArmEvery(interval_);
   return true;
 }
 
 void TrainingFolderPoller::Stop() {
-  if (readingSource_ != 0) RemoveInputSource(std::exchange(readingSource_, 0));
-  if (quietSource_ != 0) RemoveInputSource(std::exchange(quietSource_, 0));
+  readingTimer_.Close();
+  quietTimer_.Close();
   if (window_ != nullptr) DestroyWindow(std::exchange(window_, nullptr));
-  if (readingTimer_ >= 0) ::close(std::exchange(readingTimer_, -1));
-  if (quietTimer_ >= 0) ::close(std::exchange(quietTimer_, -1));
 }
 
 void TrainingFolderPoller::BeginScan() { scanning_ = true; }
@@ -147,9 +118,7 @@ void TrainingFolderPoller::Read() {
 
 void TrainingFolderPoller::ArmQuietTimer() {
   // Each change moves the end of the quiet delay.
-  itimerspec once{};
-  once.it_value = TimeSpecOf(delay_);
-  ::timerfd_settime(quietTimer_, 0, &once, nullptr);
+  quietTimer_.Arm(delay_);
 }
 
 void TrainingFolderPoller::OnQuiet() {

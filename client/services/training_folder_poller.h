@@ -25,6 +25,7 @@
 #include "folder_counts.h"
 #include "platform/types.h"
 #include "platform/window.h"
+#include "queued_timer.h"
 #include "training_watcher.h"
 
 // How a scan's moves change a folder: none, or `moves` messages into it (the spam folder), or
@@ -73,10 +74,8 @@ class TrainingFolderPoller final : public TrainingWatcher {
   const std::function<void()> onQuiet_;
   std::map<std::string, FolderCount> readings_;
   long movesAtReading_ = 0;
-  int readingTimer_ = -1;
-  int quietTimer_ = -1;
-  DWORD readingSource_ = 0;
-  DWORD quietSource_ = 0;
+  QueuedTimer readingTimer_;
+  QueuedTimer quietTimer_;
   HWND window_ = nullptr;
   bool changed_ = false;      // a change not yet reported
   bool scanning_ = false;     // between BeginScan and EndScan

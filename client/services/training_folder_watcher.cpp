@@ -1,10 +1,7 @@
 #include "training_folder_watcher.h"
 
 #include <sys/inotify.h>
-#include <sys/timerfd.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -38,15 +35,13 @@ TrainingFolderWatcher::~TrainingFolderWatcher() { Stop(); }
 bool TrainingFolderWatcher::Start(std::string* error) {
   Stop();
   changed_ = scanning_ = reporting_ = false;
-  notifications_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  if (notifications_ < 0 || timer_ < 0) {
+  if (!notifications_.Open() || !timer_.Open()) {
     *error = std::string("cannot watch the training folders: ") + std::strerror(errno);
     Stop();
     return false;
   }
   const auto watch = [&](const std::filesystem::path& directory, uint32_t events) {
-    const int descriptor = ::inotify_add_watch(notifications_, directory.c_str(), events);
+    const int descriptor = notifications_.Add(directory, events);
     if (descriptor < 0) {
       *error = "cannot watch " + directory.string() + " for changes: " + std::strerror(errno);
     }
@@ -75,9 +70,10 @@ bool TrainingFolderWatcher::Start(std::string* error) {
     if (message == kQuietMessage) OnQuiet();
     return 0;
   });
-  notificationSource_ = AddInputSource(notifications_, [this] { ReadNotifications(); });
-  timerSource_ = AddInputSource(timer_, [this] { ReadTimer(); });
-  if (window_ == nullptr || notificationSource_ == 0 || timerSource_ == 0) {
+  const bool listening =
+      notifications_.Listen([this] { ReadNotifications(); }) &&
+      timer_.Listen([this] { PostMessage(window_, kQuietMessage, 0, 0); });
+  if (window_ == nullptr || !listening) {
     *error = "cannot watch the training folders: the message queue refused the watcher";
     Stop();
     return false;
@@ -86,11 +82,9 @@ bool TrainingFolderWatcher::Start(std::string* error) {
 }
 
 void TrainingFolderWatcher::Stop() {
-  if (notificationSource_ != 0) RemoveInputSource(std::exchange(notificationSource_, 0));
-  if (timerSource_ != 0) RemoveInputSource(std::exchange(timerSource_, 0));
+  notifications_.Close();
+  timer_.Close();
   if (window_ != nullptr) DestroyWindow(std::exchange(window_, nullptr));
-  if (notifications_ >= 0) ::close(std::exchange(notifications_, -1));
-  if (timer_ >= 0) ::close(std::exchange(timer_, -1));
   folderOf_.clear();
   inboxWatches_.clear();
   scanMoves_.clear();
@@ -110,47 +104,34 @@ void TrainingFolderWatcher::EndScan() {
 }
 
 void TrainingFolderWatcher::ReadNotifications() {
-  if (notifications_ < 0) return;
   // The two halves of a rename come one after the other; a half renamed away whose other half
   // is not in the same folder under the same unique part is a message that left.
   std::map<uint32_t, std::pair<std::size_t, std::string>> renamedAway;
   bool changed = false;
-  alignas(inotify_event) char buffer[16 * 1024];
-  for (;;) {
-    const ssize_t length = ::read(notifications_, buffer, sizeof buffer);
-    if (length <= 0) break;  // drained (EAGAIN), or the descriptor failed
-    for (ssize_t offset = 0; offset < length;) {
-      inotify_event event;
-      std::memcpy(&event, buffer + offset, sizeof event);
-      const char* namePointer = buffer + offset + sizeof(inotify_event);
-      const std::string_view name(namePointer,
-                                  event.len > 0 ? ::strnlen(namePointer, event.len) : 0);
-      offset += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
-      if ((event.mask & (IN_Q_OVERFLOW | kGoneEvents)) != 0) changed = true;
-      if ((event.mask & IN_ISDIR) != 0 || name.empty() || name.front() == '.') continue;
-      if (inboxWatches_.contains(event.wd)) {
-        if (scanning_ && (event.mask & IN_MOVED_FROM) != 0) scanMoves_.insert(event.cookie);
-        continue;
-      }
-      const auto folder = folderOf_.find(event.wd);
-      if (folder == folderOf_.end()) continue;
-      const std::string uniquePart(UniquePartOf(name));
-      if ((event.mask & IN_MOVED_FROM) != 0) {
-        if (scanning_ && folders_[folder->second] == inbox_) scanMoves_.insert(event.cookie);
-        renamedAway[event.cookie] = {folder->second, uniquePart};
-      } else if ((event.mask & IN_MOVED_TO) != 0) {
-        const auto away = renamedAway.find(event.cookie);
-        const bool sameMessage = away != renamedAway.end() &&
-                                 away->second.first == folder->second &&
-                                 away->second.second == uniquePart;
-        const bool scanMove = scanMoves_.contains(event.cookie);
-        if (away != renamedAway.end()) renamedAway.erase(away);
-        if (!sameMessage && !scanMove) changed = true;
-      } else if ((event.mask & (IN_CREATE | IN_DELETE)) != 0) {
-        changed = true;
-      }
+  notifications_.Read([&](const InotifyEvent& event) {
+    if ((event.mask & (IN_Q_OVERFLOW | kGoneEvents)) != 0) changed = true;
+    if ((event.mask & IN_ISDIR) != 0 || event.name.empty() || event.name.front() == '.') return;
+    if (inboxWatches_.contains(event.watch)) {
+      if (scanning_ && (event.mask & IN_MOVED_FROM) != 0) scanMoves_.insert(event.cookie);
+      return;
     }
-  }
+    const auto folder = folderOf_.find(event.watch);
+    if (folder == folderOf_.end()) return;
+    const std::string uniquePart(UniquePartOf(event.name));
+    if ((event.mask & IN_MOVED_FROM) != 0) {
+      if (scanning_ && folders_[folder->second] == inbox_) scanMoves_.insert(event.cookie);
+      renamedAway[event.cookie] = {folder->second, uniquePart};
+    } else if ((event.mask & IN_MOVED_TO) != 0) {
+      const auto away = renamedAway.find(event.cookie);
+      const bool sameMessage = away != renamedAway.end() && away->second.first == folder->second &&
+                               away->second.second == uniquePart;
+      const bool scanMove = scanMoves_.contains(event.cookie);
+      if (away != renamedAway.end()) renamedAway.erase(away);
+      if (!sameMessage && !scanMove) changed = true;
+    } else if ((event.mask & (IN_CREATE | IN_DELETE)) != 0) {
+      changed = true;
+    }
+  });
   for (const auto& [cookie, away] : renamedAway) {
     if (!scanMoves_.contains(cookie)) changed = true;
   }
@@ -162,19 +143,7 @@ void TrainingFolderWatcher::ReadNotifications() {
 
 void TrainingFolderWatcher::ArmTimer() {
   // Each change moves the end of the quiet delay.
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(delay_);
-  const auto rest = std::chrono::duration_cast<std::chrono::nanoseconds>(delay_ - seconds);
-  itimerspec when{};
-  when.it_value.tv_sec = static_cast<time_t>(seconds.count());
-  when.it_value.tv_nsec = static_cast<long>(std::max<long long>(rest.count(), 1));
-  ::timerfd_settime(timer_, 0, &when, nullptr);
-}
-
-void TrainingFolderWatcher::ReadTimer() {
-  uint64_t expirations = 0;
-  if (::read(timer_, &expirations, sizeof expirations) == sizeof expirations && expirations > 0) {
-    PostMessage(window_, kQuietMessage, 0, 0);
-  }
+  timer_.Arm(delay_);
 }
 
 void TrainingFolderWatcher::OnQuiet() {

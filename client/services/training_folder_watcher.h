@@ -23,8 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "inotify_watch.h"
 #include "platform/types.h"
 #include "platform/window.h"
+#include "queued_timer.h"
 #include "training_watcher.h"
 
 class TrainingFolderWatcher final : public TrainingWatcher {
@@ -51,7 +53,6 @@ class TrainingFolderWatcher final : public TrainingWatcher {
   using Clock = std::chrono::steady_clock;
 
   void ReadNotifications();
-  void ReadTimer();
   void ArmTimer();
   void OnQuiet();
 
@@ -59,10 +60,8 @@ class TrainingFolderWatcher final : public TrainingWatcher {
   const std::filesystem::path inbox_;
   const std::chrono::milliseconds delay_;
   const std::function<void()> onQuiet_;
-  int notifications_ = -1;
-  int timer_ = -1;
-  DWORD notificationSource_ = 0;
-  DWORD timerSource_ = 0;
+  InotifyWatch notifications_;
+  QueuedTimer timer_;
   HWND window_ = nullptr;
   // The watch descriptors of the folders' new/ and cur/, with their folder's index; and those of
   // the Inbox's, watched only for a scan's renames away.

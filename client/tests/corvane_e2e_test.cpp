@@ -7,7 +7,6 @@
 #include <pwd.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,10 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "testing/child_process.h"
 #include "testing/temp_dir.h"
 #include "testing/word_corpus.h"
-
-extern char** environ;
 
 namespace {
 
@@ -45,16 +43,6 @@ constexpr auto kGenerousTimeout = 120s;
 constexpr rlim_t kLowestDescriptorLimit = 8;
 constexpr rlim_t kHighestDescriptorLimit = 14;
 
-// Waits until `done` holds, checking now and then; false when the timeout passed first.
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kGenerousTimeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
 class CorvaneEndToEndTest : public ::testing::Test {
  protected:
   struct Outcome {
@@ -70,25 +58,13 @@ class CorvaneEndToEndTest : public ::testing::Test {
     fs::create_directories(dir_.path() / "home");
     // The child's environment: ours, with every place it keeps things inside the test's
     // directory, and no desktop.
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string variable = *entry;
-      const std::string name = variable.substr(0, variable.find('='));
-      if (name == "HOME" || name.starts_with("XDG_") || name.starts_with("CORVANE_") ||
-          name == "MAILDIR" || name == "DISPLAY" || name == "WAYLAND_DISPLAY") {
-        continue;
-      }
-      environment_.push_back(variable);
-    }
-    for (const auto& [name, value] :
-         std::map<std::string, fs::path>{{"HOME", dir_.path() / "home"},
-                                         {"XDG_CONFIG_HOME", dir_.path() / "config"},
-                                         {"XDG_DATA_HOME", dir_.path() / "data"},
-                                         {"XDG_CACHE_HOME", dir_.path() / "cache"},
-                                         {"XDG_DOCUMENTS_DIR", dir_.path() / "documents"},
-                                         {"CORVANE_REGISTRY", dir_.path() / "registry.db"},
-                                         {"MAILDIR", maildir_}}) {
-      environment_.push_back(name + "=" + value.string());
-    }
+    environment_ = IsolatedEnvironment({{"HOME", dir_.path() / "home"},
+                                        {"XDG_CONFIG_HOME", dir_.path() / "config"},
+                                        {"XDG_DATA_HOME", dir_.path() / "data"},
+                                        {"XDG_CACHE_HOME", dir_.path() / "cache"},
+                                        {"XDG_DOCUMENTS_DIR", dir_.path() / "documents"},
+                                        {"CORVANE_REGISTRY", dir_.path() / "registry.db"},
+                                        {"MAILDIR", maildir_}});
   }
 
   // Starts corvane with `arguments`; standard input from `input` (empty by default), standard
@@ -98,41 +74,12 @@ class CorvaneEndToEndTest : public ::testing::Test {
     std::vector<std::string> argv = launcher_;
     argv.push_back(program_);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args;
-    for (std::string& argument : argv) args.push_back(argument.data());
-    args.push_back(nullptr);
-    std::vector<char*> env;
-    for (std::string& variable : environment_) env.push_back(variable.data());
-    env.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    if (output >= 0) {
-      posix_spawn_file_actions_adddup2(&actions, output, 1);
-    } else {
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    }
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
+    return StartChild(argv, environment_, {.input = input, .output = output, .errors = errors});
   }
 
   // The exit status of `pid` (128 + the signal when killed), or -1 when it does not end in
   // time (it is killed then).
-  static int Wait(pid_t pid) {
-    int status = 0;
-    const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
-    if (!ended) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  static int Wait(pid_t pid) { return WaitForChild(pid); }
 
   // Runs corvane; `input`, when not empty, is its standard input, a pipe's worth of lines; its
   // standard output goes to `output` when given.

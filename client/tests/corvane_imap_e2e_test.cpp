@@ -2,10 +2,8 @@
 // command and the test CA, train, scan, and the failures a user can make at set-up.
 #include <fcntl.h>
 #include <gmock/gmock.h>
-#include <pty.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,13 +17,13 @@
 #include <vector>
 
 #include "platform/imap/connection.h"
+#include "testing/child_process.h"
 #include "testing/dovecot_server.h"
 #include "testing/imap_proxy.h"
 #include "testing/secret_service_daemon.h"
+#include "testing/shared_dovecot_test.h"
 #include "testing/temp_dir.h"
 #include "testing/word_corpus.h"
-
-extern char** environ;
 
 namespace {
 
@@ -34,45 +32,17 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class CorvaneImapTest : public ::testing::Test {
+class CorvaneImapTest : public SharedDovecotTest {
  protected:
   struct Outcome {
     int status = -1;
     std::string err;
   };
 
-  static void SetUpTestSuite() {
-    if (DovecotServer::Installed()) server_ = new DovecotServer();
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
   void SetUp() override {
     if (server_ == nullptr) GTEST_SKIP() << "Dovecot is not installed";
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string variable = *entry;
-      const std::string name = variable.substr(0, variable.find('='));
-      if (name == "HOME" || name.starts_with("XDG_") || name.starts_with("CORVANE_") ||
-          name == "MAILDIR" || name == "DISPLAY" || name == "WAYLAND_DISPLAY" ||
-          name == "DBUS_SESSION_BUS_ADDRESS") {
-        continue;
-      }
-      environment_.push_back(variable);
-    }
     fs::create_directories(dir_.path() / "home");
-    for (const auto& [name, value] :
-         std::map<std::string, fs::path>{{"HOME", dir_.path() / "home"},
-                                         {"XDG_CONFIG_HOME", dir_.path() / "config"},
-                                         {"XDG_DATA_HOME", dir_.path() / "data"},
-                                         {"XDG_STATE_HOME", dir_.path() / "state"},
-                                         {"XDG_CACHE_HOME", dir_.path() / "cache"},
-                                         {"XDG_DOCUMENTS_DIR", dir_.path() / "documents"},
-                                         {"CORVANE_REGISTRY", dir_.path() / "registry.db"},
-                                         {"MAILDIR", dir_.path() / "no-maildir"}}) {
-      environment_.push_back(name + "=" + value.string());
-    }
+    environment_ = IsolatedEnvironment(HomePlacesIn(dir_.path()), {"DBUS_SESSION_BUS_ADDRESS"});
     // No session bus, so no Secret Service, unless a test starts one: never the user's.
     environment_.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir_.path() / "no-bus").string());
   }
@@ -115,18 +85,8 @@ class CorvaneImapTest : public ::testing::Test {
                                 const std::function<void(Terminal&)>& talk) {
     std::vector<std::string> argv = {CORVANE_EXECUTABLE};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args;
-    for (std::string& argument : argv) args.push_back(argument.data());
-    args.push_back(nullptr);
-    std::vector<char*> env;
-    for (std::string& variable : environment_) env.push_back(variable.data());
-    env.push_back(nullptr);
     int master = -1;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-      ::execve(args[0], args.data(), env.data());
-      ::_exit(127);
-    }
+    const pid_t pid = StartChildInTerminal(argv, environment_, &master);
     TerminalOutcome outcome;
     if (pid < 0) return outcome;
     Terminal terminal(master);
@@ -138,47 +98,16 @@ class CorvaneImapTest : public ::testing::Test {
     return outcome;
   }
 
-  // Starts corvane with `arguments`, its standard error into `errors`.
+  // Starts corvane with `arguments`, its standard error into `errors`, in a session of its
+  // own: no controlling terminal, so nothing is ever asked on the one the tests run from.
   pid_t Start(const std::vector<std::string>& arguments, const fs::path& errors) {
     std::vector<std::string> argv = {CORVANE_EXECUTABLE};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args;
-    for (std::string& argument : argv) args.push_back(argument.data());
-    args.push_back(nullptr);
-    std::vector<char*> env;
-    for (std::string& variable : environment_) env.push_back(variable.data());
-    env.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // A session of its own: no controlling terminal, so nothing is ever asked on the one the
-    // tests run from.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), env.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
+    return StartChild(argv, environment_, {.errors = errors, .ownSession = true});
   }
 
   // The exit status of `pid` (128 + the signal), or -1 when it does not end in time.
-  static int Wait(pid_t pid) {
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (::waitpid(pid, &status, WNOHANG) != pid) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        return -1;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  static int Wait(pid_t pid) { return WaitForChild(pid); }
 
   Outcome Run(const std::vector<std::string>& arguments) {
     const fs::path errors = dir_.path() / "stderr.txt";
@@ -186,16 +115,6 @@ class CorvaneImapTest : public ::testing::Test {
     if (pid < 0) return {};
     const int status = Wait(pid);
     return {status, ReadTextFile(errors)};
-  }
-
-  // Waits until `done` holds, looking now and then; false when two minutes passed first.
-  static bool WaitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(50ms);
-    }
-    return true;
   }
 
   static std::string Address() {
@@ -280,11 +199,9 @@ class CorvaneImapTest : public ::testing::Test {
                                        "from Mailbox/Junk trained"));
   }
 
-  static DovecotServer* server_;
   TempDir dir_;
   std::vector<std::string> environment_;
 };
-DovecotServer* CorvaneImapTest::server_ = nullptr;
 
 // One server for the whole story, as a user has it: set up, train, scan, then watch while
 // mail arrives, and stop.

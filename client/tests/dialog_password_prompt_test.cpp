@@ -1,7 +1,6 @@
 // The password prompt of the window: its dialogs on Qt's offscreen platform, answered through
 // their widgets, asked from the GUI thread and from another thread.
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -18,21 +17,12 @@
 #include "dialog_password_prompt.h"
 #include "password_dialog.h"
 #include "platform/credentials/password_prompt.h"
+#include "testing/qt_wait.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-template <typename Condition>
-bool WaitUntil(Condition condition, int ms = 5000) {
-  QDeadlineTimer deadline(ms);
-  while (!condition()) {
-    if (deadline.hasExpired()) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
 
 // While it lives the prompt is the process's; stopped or gone, the terminal is again.
 TEST(DialogPasswordPromptTest, IsTheProcessPromptUntilItStopsAsking) {

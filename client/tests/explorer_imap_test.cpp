@@ -4,7 +4,6 @@
 // of its own.
 #include <QAction>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextEdit>
@@ -33,8 +32,10 @@
 #include "platform/window.h"
 #include "registry_values.h"
 #include "testing/dovecot_server.h"
+#include "testing/qt_wait.h"
 #include "testing/scoped_environment.h"
 #include "testing/scoped_registry.h"
+#include "testing/shared_dovecot_test.h"
 #include "testing/word_corpus.h"
 
 namespace {
@@ -43,27 +44,11 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// Runs Qt's events until `condition` holds; false when it does not within `ms`.
-template <typename Condition>
-bool WaitUntil(Condition condition, int ms = 30000) {
-  QDeadlineTimer deadline(ms);
-  while (!condition()) {
-    if (deadline.hasExpired()) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
+// How long a wait on what a real server does may take.
+constexpr int kServerWait = 30000;
 
-class ExplorerImapTest : public ::testing::Test {
+class ExplorerImapTest : public SharedDovecotTest {
  protected:
-  static void SetUpTestSuite() {
-    if (DovecotServer::Installed()) server_ = new DovecotServer();
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
   void SetUp() override {
     if (server_ == nullptr) GTEST_SKIP() << "Dovecot is not installed";
     look_ = Look();
@@ -185,7 +170,6 @@ class ExplorerImapTest : public ::testing::Test {
     return nullptr;
   }
 
-  static DovecotServer* server_;
   ScopedRegistry registry_;
   ScopedEnvironment home_{"HOME", registry_.dir().File("home")};
   ScopedEnvironment state_{"XDG_STATE_HOME", registry_.dir().File("state")};
@@ -197,7 +181,6 @@ class ExplorerImapTest : public ::testing::Test {
   std::unique_ptr<DialogPasswordPrompt> prompt_;  // as the program makes it, before the client starts
   std::unique_ptr<ExplorerWindow> window_;
 };
-DovecotServer* ExplorerImapTest::server_ = nullptr;
 
 // The list reads every row with BODY.PEEK: showing the Inbox sets \Seen on nothing; opening a
 // message marks that one read through the store, and the raw view shows it as stored.
@@ -265,8 +248,8 @@ TEST_F(ExplorerImapTest, NewMailFromIdleIsScannedAndTheListFollows) {
 
   look_->Append("INBOX", CorpusMessage("Prize", kSpamWords, 3));
   look_->Append("INBOX", CorpusMessage("Minutes", kHamWords, 41));
-  ASSERT_TRUE(WaitUntil([&] { return window_->NewMailEvents() >= 1; }));
-  ASSERT_TRUE(WaitUntil([&] { return Subjects() == std::vector<std::string>{"Minutes 41", "Minutes 40"}; }))
+  ASSERT_TRUE(WaitUntil([&] { return window_->NewMailEvents() >= 1; }, kServerWait));
+  ASSERT_TRUE(WaitUntil([&] { return Subjects() == std::vector<std::string>{"Minutes 41", "Minutes 40"}; }, kServerWait))
       << ::testing::PrintToString(Subjects());
   EXPECT_THAT(Contents("INBOX"), ElementsAre("Minutes 40", "Minutes 41"));
   const std::vector<std::string> junk = Contents("Junk");
@@ -274,7 +257,7 @@ TEST_F(ExplorerImapTest, NewMailFromIdleIsScannedAndTheListFollows) {
   EXPECT_THAT(junk, ::testing::Contains("Prize 3"));
   EXPECT_TRUE(WaitUntil([&] {
     return Item("Mailbox/Junk")->data(0, FolderTree::kMessagesRole).toLongLong() == 31;
-  }));
+  }, kServerWait));
   EXPECT_THAT(window_->LastActionText().toStdString(), HasSubstr("1 moved to spam"));
 }
 
@@ -289,11 +272,11 @@ TEST_F(ExplorerImapTest, FollowsChangesAnotherClientMakesToTheInbox) {
   const std::vector<uint32_t> uids = look_->SearchAll();
   ASSERT_EQ(uids.size(), 2u);
   look_->AddFlags(uids[0], {"\\Seen"});
-  ASSERT_TRUE(WaitUntil([&] { return Item("Mailbox/Inbox")->text(0) == "Inbox (1)"; }))
+  ASSERT_TRUE(WaitUntil([&] { return Item("Mailbox/Inbox")->text(0) == "Inbox (1)"; }, kServerWait))
       << Item("Mailbox/Inbox")->text(0).toStdString();
   EXPECT_TRUE(window_->MessageModel()->RowAt(RowOf("first")).read);
   look_->ExpungeOne(uids[1]);
-  ASSERT_TRUE(WaitUntil([&] { return Subjects() == std::vector<std::string>{"first"}; }))
+  ASSERT_TRUE(WaitUntil([&] { return Subjects() == std::vector<std::string>{"first"}; }, kServerWait))
       << ::testing::PrintToString(Subjects());
   EXPECT_EQ(window_->NewMailEvents(), 0);
 }

@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
-#include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QStatusBar>
@@ -39,6 +38,7 @@
 #include "platform/ole_window.h"
 #include "platform/window.h"
 #include "testing/mail_fixture.h"
+#include "testing/qt_wait.h"
 #include "testing/word_corpus.h"
 
 namespace {
@@ -46,18 +46,6 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-// Runs Qt's events until `condition` holds; false when it does not within `ms`. (Qt Test's
-// QTRY_ macros report to Qt Test, not to GoogleTest.)
-template <typename Condition>
-bool WaitUntil(Condition condition, int ms = 5000) {
-  QDeadlineTimer deadline(ms);
-  while (!condition()) {
-    if (deadline.hasExpired()) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
 
 std::string Message(const std::string& from, const std::string& subject, const std::string& date,
                     const std::string& body = "text\n") {
