@@ -1,17 +1,19 @@
 #include "message_text_pipeline.h"
 
+#include <new>
 #include <system_error>
 #include <utility>
 
 MessageTextPipeline::MessageTextPipeline(Reader reader, std::size_t readers, std::size_t ahead,
                                          std::size_t aheadBytes)
     : reader_(std::move(reader)), ahead_(ahead > 0 ? ahead : 1), aheadBytes_(aheadBytes) {
-  for (std::size_t i = 0; i < (readers > 0 ? readers : 1); ++i) {
+  for (std::size_t i = 0; i < readers; ++i) {
     try {
       threads_.emplace_back([this] { Run(); });
-    } catch (const std::system_error&) {
-      if (!threads_.empty()) break;  // fewer threads read as surely, only slower
-      throw;
+    } catch (const std::system_error&) {  // no memory for its stack, say
+      break;  // fewer threads read as surely, only slower; with none, Take reads
+    } catch (const std::bad_alloc&) {  // not even for the error's text
+      break;
     }
   }
 }
@@ -36,6 +38,11 @@ void MessageTextPipeline::Add(std::string entryId) {
 }
 
 MessageText MessageTextPipeline::Take() {
+  if (threads_.empty()) {
+    const std::string entryId = std::move(waiting_.front());
+    waiting_.pop_front();
+    return reader_(entryId);
+  }
   Result result;
   bool startable = false;
   {

@@ -20,8 +20,10 @@
 // message after the other would show it. Reading runs ahead by at most `ahead` texts (those
 // being read included), and starts no new one while the texts read and not taken hold
 // `aheadBytes` or more, so memory does not grow with the number of messages. The reader is
-// called on the pipeline's threads only, for as many messages at once as there are threads;
-// what it throws is thrown again by the Take for that message.
+// called on the pipeline's threads, for as many messages at once as there are threads;
+// what it throws is thrown again by the Take for that message. Threads that cannot be
+// started (no memory for their stacks, say) are done without; with no threads, asked for or
+// started, each Take reads its message itself, on the caller's thread.
 class MessageTextPipeline {
  public:
   // The text of the message named `entryId`, or why there is none.

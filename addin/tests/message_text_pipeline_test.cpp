@@ -36,7 +36,7 @@ MessageText SlowText(const std::string& entryId) {
 // and however the reads on several threads overtake each other, batch after batch, as a scan
 // that reads a table batch by batch takes them.
 TEST(MessageTextPipeline, HandsTextsOutInTheOrderAddedUnderASlowReader) {
-  for (std::size_t readers : {std::size_t{1}, std::size_t{3}}) {
+  for (std::size_t readers : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
     MessageTextPipeline texts(SlowText, readers, 4, 1 << 20);
     int next = 0;
     for (int batch : {7, 1, 0, 12}) {
@@ -104,7 +104,7 @@ TEST(MessageTextPipeline, KeepsEveryReaderBusy) {
 // A message that is gone, cannot be read, or whose reading throws, takes its place in the
 // order, with its reason, and holds nothing up: the ones after it still come, in order.
 TEST(MessageTextPipeline, AMessageThatFailsToReadKeepsItsPlaceAndItsReason) {
-  for (std::size_t readers : {std::size_t{1}, std::size_t{3}}) {
+  for (std::size_t readers : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
     MessageTextPipeline texts(
         [](const std::string& entryId) -> MessageText {
           if (entryId == "gone") return MessageText{MessageReading::kGone, "", ""};
