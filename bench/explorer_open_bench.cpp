@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
   MailFixture mail;
   const auto inbox = mail.FolderPath("") / "new";
   for (long i = 0; i < count; ++i) {
-    std::ofstream(inbox / (std::to_string(1000000000 + i) + ".bench")) << "From: someone@example.org\nSubject: message " << i
-                                                           << "\nDate: Wed, 16 Dec 2026 10:00:00 +0000\n\ntext\n";
+    std::ofstream(inbox / (std::to_string(1000000000 + i) + ".bench"))
+        << "From: someone@example.org\nSubject: message " << i
+        << "\nDate: Wed, 16 Dec 2026 10:00:00 +0000\n\ntext\n";
   }
   const long before = PeakResidentKiB();
   MailClient client([](const std::string& why) { std::cerr << why << "\n"; });
@@ -65,8 +66,8 @@ int main(int argc, char** argv) {
   const auto shown = std::chrono::steady_clock::now();
   const double ms = std::chrono::duration<double, std::milli>(shown - start).count();
   std::cout << count << " messages: first screen in " << ms << " ms, "
-            << window.MessageModel()->RowsRead() << " rows read; peak memory " << PeakResidentKiB() / 1024
-            << " MiB (" << before / 1024 << " MiB before the window)\n";
+            << window.MessageModel()->RowsRead() << " rows read; peak memory "
+            << PeakResidentKiB() / 1024 << " MiB (" << before / 1024 << " MiB before the window)\n";
   window.Shutdown();
   return 0;
 }

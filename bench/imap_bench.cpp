@@ -44,10 +44,10 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // The mail of one round (counts of corpus messages from each group).
-constexpr int kHam = 2500;         // easy-ham-1, read, in Ham: the nonspam folder
-constexpr int kJunk = 500;         // spam-1, read, in Junk: the spam folder
-constexpr int kInboxHam = 700;     // easy-ham-2, unread, in INBOX
-constexpr int kInboxSpam = 300;    // spam-2, unread, in INBOX
+constexpr int kHam = 2500;       // easy-ham-1, read, in Ham: the nonspam folder
+constexpr int kJunk = 500;       // spam-1, read, in Junk: the spam folder
+constexpr int kInboxHam = 700;   // easy-ham-2, unread, in INBOX
+constexpr int kInboxSpam = 300;  // spam-2, unread, in INBOX
 
 std::string ReadWhole(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -77,7 +77,7 @@ struct Measured {
   std::size_t round_trips = 0;
   std::size_t commands = 0;
   std::map<std::string, int> by_name;  // the commands, counted by name
-  std::string summary;  // corvane's last line on standard error
+  std::string summary;                 // corvane's last line on standard error
 };
 
 class Home {
@@ -147,7 +147,8 @@ Round RunRound(std::chrono::milliseconds delay, int watch_messages) {
   ImapProxy proxy(server.imap_port(), delay);
   auto fill = Connect(server, server.imap_port());
   fill->CreateAndSubscribe("Ham");
-  for (const std::string& text : Messages("easy-ham-1", kHam)) fill->Append("Ham", text, {"\\Seen"});
+  for (const std::string& text : Messages("easy-ham-1", kHam))
+    fill->Append("Ham", text, {"\\Seen"});
   const std::vector<std::string> spam = Messages("spam-1", kJunk);
   for (const std::string& text : spam) fill->Append("Junk", text, {"\\Seen"});
   // Spam spread evenly among the nonspam, as mail comes.
@@ -169,7 +170,9 @@ Round RunRound(std::chrono::milliseconds delay, int watch_messages) {
   std::ofstream(settings) << "Windows Registry Editor Version 5.00\n\n"
                              "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n"
                              "\"Spam Folder\"=\"Mailbox/Junk\"\n"
-                             "\"Training File\"=\"" << (home.path() / "training.dat").string() << "\"\n\n"
+                             "\"Training File\"=\""
+                          << (home.path() / "training.dat").string()
+                          << "\"\n\n"
                              "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane\\NonSpam Folders]\n"
                              "\"Ham\"=\"Mailbox/Ham\"\n";
   home.Run({"reg", "import", settings.string()});
@@ -244,7 +247,8 @@ void Report(const std::string& name, const std::vector<Measured>& runs) {
             << ", round trips " << Spread(trips, 0) << ", commands " << Spread(commands, 0)
             << ", peak MiB " << Spread(peak, 1) << "\n";
   std::cout << "  last run:";
-  for (const auto& [command, count] : runs.back().by_name) std::cout << " " << command << " " << count << ",";
+  for (const auto& [command, count] : runs.back().by_name)
+    std::cout << " " << command << " " << count << ",";
   std::cout << " and corvane said: " << runs.back().summary << "\n";
 }
 
@@ -257,9 +261,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     const int value = std::atoi(argv[i + 1]);
-    if (option == "--delay-ms") delay_ms = value;
-    else if (option == "--rounds") rounds = std::max(1, value);
-    else if (option == "--watch-messages") watch_messages = std::max(1, value);
+    if (option == "--delay-ms")
+      delay_ms = value;
+    else if (option == "--rounds")
+      rounds = std::max(1, value);
+    else if (option == "--watch-messages")
+      watch_messages = std::max(1, value);
   }
   if (!DovecotServer::Installed()) {
     std::cerr << "imap_bench: Dovecot is not installed (scripts/install-deps.sh)\n";
@@ -275,8 +282,8 @@ int main(int argc, char** argv) {
       second.push_back(round.second_training);
       scan.push_back(round.scan);
       arrivals.insert(arrivals.end(), round.arrivals.begin(), round.arrivals.end());
-      std::cout << "round " << r + 1 << ": first training " << round.first_training.wall
-                << " s, " << round.first_training.round_trips << " round trips; second training "
+      std::cout << "round " << r + 1 << ": first training " << round.first_training.wall << " s, "
+                << round.first_training.round_trips << " round trips; second training "
                 << round.second_training.wall << " s, " << round.second_training.round_trips
                 << "; scan " << round.scan.wall << " s, " << round.scan.round_trips
                 << "; watch arrival median " << Spread(round.arrivals, 3) << " s\n"

@@ -37,8 +37,6 @@ struct Corpus {
 
 Corpus corpus;
 
-
-
 bool LoadCorpus(const fs::path& dir) {
   std::error_code error;
   if (!fs::is_directory(dir, error)) {
@@ -104,7 +102,6 @@ const fs::path& ScratchDir() {
   static const Scratch scratch;
   return scratch.path;
 }
-
 
 void SetCorpusCounters(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(corpus.messages.size()));

@@ -56,8 +56,6 @@ struct CorpusFile {
   bool spam;
 };
 
-
-
 // Every message file <group>/<name>, groups and files in sorted order; groups whose name
 // starts with "spam" are spam.
 std::vector<CorpusFile> ListCorpus(const fs::path& dir) {
@@ -106,8 +104,8 @@ std::optional<Delivered> Deliver(const std::vector<CorpusFile>& files, const fs:
   Delivered delivered;
   std::error_code error;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string name = std::to_string(firstSecond + static_cast<std::time_t>(i)) +
-                             process + std::to_string(i) + ".corvane-bench";
+    const std::string name = std::to_string(firstSecond + static_cast<std::time_t>(i)) + process +
+                             std::to_string(i) + ".corvane-bench";
     if (!fs::copy_file(files[i].path, newDir / name, error)) {
       std::cerr << "cannot copy " << files[i].path << ": " << error.message() << "\n";
       return std::nullopt;
@@ -174,7 +172,6 @@ std::optional<TableMemory> MeasureContentsTable(IMsgStore* store) {
   ::malloc_trim(0);
   return TableMemory{StatusKb("VmRSS") - before, StatusKb("VmHWM") - before};
 }
-
 
 struct Options {
   bool list = false;
@@ -251,7 +248,8 @@ int Scan(const std::vector<CorpusFile>& corpus, const std::vector<CorpusFile>& i
 
   const std::size_t moved = CountMessages(mail, kSpamFolder);
   const std::size_t left = CountMessages(mail, "");
-  const auto spam = std::count_if(inbox.begin(), inbox.end(), [](const CorpusFile& f) { return f.spam; });
+  const auto spam =
+      std::count_if(inbox.begin(), inbox.end(), [](const CorpusFile& f) { return f.spam; });
   std::cout << "messages: " << inbox.size() << "\n"
             << "bytes: " << delivered->bytes << "\n"
             << "largest message: " << delivered->largest << "\n"
@@ -272,7 +270,8 @@ int Scan(const std::vector<CorpusFile>& corpus, const std::vector<CorpusFile>& i
               << "contents table: " << table->kept << " kB\n"
               << "contents table peak: " << table->peak << " kB\n";
   } else {
-    std::cerr << "cannot reset the peak RSS (/proc/self/clear_refs): no memory figures of the scan\n";
+    std::cerr
+        << "cannot reset the peak RSS (/proc/self/clear_refs): no memory figures of the scan\n";
   }
   if (moved + left != inbox.size()) {
     std::cerr << "messages lost or duplicated: " << moved << " moved + " << left << " left, "

@@ -55,7 +55,8 @@ int PassOnUnchanged(bool scoreOnly) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) break;
     for (ssize_t done = 0; done < got;) {
-      const ssize_t wrote = ::write(STDOUT_FILENO, buffer + done, static_cast<std::size_t>(got - done));
+      const ssize_t wrote =
+          ::write(STDOUT_FILENO, buffer + done, static_cast<std::size_t>(got - done));
       if (wrote < 0 && errno == EINTR) continue;
       if (wrote <= 0) return kExitTemporaryFailure;
       done += wrote;
@@ -75,8 +76,10 @@ int main(int argc, char** argv) {
   // The client runs every command, the filter too when its entry cannot be started.
   Exec("corvane-client", argv);
   const int error = errno;
-  std::fprintf(stderr, "corvane: cannot start corvane-client (looked for it in ../lib and %s beside "
-               "corvane): %s%s\n", CORVANE_INSTALLED_LIBDIR, std::strerror(error),
+  std::fprintf(stderr,
+               "corvane: cannot start corvane-client (looked for it in ../lib and %s beside "
+               "corvane): %s%s\n",
+               CORVANE_INSTALLED_LIBDIR, std::strerror(error),
                filter ? "; the message is passed on unchanged" : "");
   return filter ? PassOnUnchanged(argc == 3) : 1;
 }

@@ -42,10 +42,12 @@ void CheckNames(const mapi::EntryId& id) {
   if (!Inside(directory)) std::abort();
   if (id.kind != mapi::EntryKind::kMessage) return;
   if (!mapi::IsValidUniqueName(id.unique)) std::abort();
-  const mapi::MessageFile file = id.file.value_or(mapi::MessageFile{mapi::MessageDirectory::kNew, id.unique});
+  const mapi::MessageFile file =
+      id.file.value_or(mapi::MessageFile{mapi::MessageDirectory::kNew, id.unique});
   if (mapi::UniqueNameOf(file.name) != id.unique) std::abort();
   const fs::path path = fs::path(mapi::MessagePath(directory, file)).lexically_normal();
-  if (!Inside(path.string()) || path.parent_path().parent_path() != fs::path(directory).lexically_normal()) {
+  if (!Inside(path.string()) ||
+      path.parent_path().parent_path() != fs::path(directory).lexically_normal()) {
     std::abort();
   }
 }
@@ -83,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string bytes(reinterpret_cast<const char*>(data), size);
   ULONG type = 0;
   ComPtr<IUnknown> object;
-  const HRESULT hr =
-      world->store->OpenEntry(static_cast<ULONG>(bytes.size()), reinterpret_cast<LPENTRYID>(bytes.data()),
-                              nullptr, MAPI_BEST_ACCESS, &type, object.Put());
+  const HRESULT hr = world->store->OpenEntry(static_cast<ULONG>(bytes.size()),
+                                             reinterpret_cast<LPENTRYID>(bytes.data()), nullptr,
+                                             MAPI_BEST_ACCESS, &type, object.Put());
   if (SUCCEEDED(hr) != static_cast<bool>(object)) std::abort();
   if (SUCCEEDED(hr) && size == 0) {
     if (type != MAPI_FOLDER) std::abort();  // no identifier at all: the root folder

@@ -49,7 +49,8 @@ bool InsideMaildir(const std::string& path) {
   const fs::path normal = fs::path(path).lexically_normal();
   const fs::path relative = normal.lexically_relative(*maildir);
   return !relative.empty() && *relative.begin() != ".." &&
-         std::none_of(relative.begin(), relative.end(), [](const fs::path& p) { return p == ".."; });
+         std::none_of(relative.begin(), relative.end(),
+                      [](const fs::path& p) { return p == ".."; });
 }
 
 void CheckFolder(const std::string& name) {

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int inboxes = 0;
   for (const mapi::ListedFolder& folder : tree.folders()) {
     Check(!folder.displayName.empty());
-    if (folder.displayName == "Inbox" && folder.parent.empty() && tree.Inbox() == &folder) ++inboxes;
+    if (folder.displayName == "Inbox" && folder.parent.empty() && tree.Inbox() == &folder)
+      ++inboxes;
     std::set<std::string> seen;
     for (const mapi::ListedFolder* at = &folder; !at->parent.empty();) {
       Check(seen.insert(at->mailbox).second);

@@ -70,9 +70,9 @@ void CheckOnDisk(std::string_view name) {
     const bool findable = mapi::IsValidMessageFileName(name) && mapi::IsValidUniqueName(unique);
     if (found.has_value() != findable) std::abort();
     if (found && *found != MessageFile{directory, std::string(name)}) std::abort();
-    const MessageFile elsewhere{directory == MessageDirectory::kNew ? MessageDirectory::kCur
-                                                                    : MessageDirectory::kNew,
-                                std::string(name)};
+    const MessageFile elsewhere{
+        directory == MessageDirectory::kNew ? MessageDirectory::kCur : MessageDirectory::kNew,
+        std::string(name)};
     if (mapi::LocateMessage(folder->string(), unique, elsewhere) != found) std::abort();
     if (::unlink(path.c_str()) != 0) std::abort();
   }

@@ -13,7 +13,8 @@
 
 class MemoryFile {
  public:
-  MemoryFile(const std::uint8_t* data, std::size_t size) : fd_(::memfd_create("fuzz-input", MFD_CLOEXEC)) {
+  MemoryFile(const std::uint8_t* data, std::size_t size)
+      : fd_(::memfd_create("fuzz-input", MFD_CLOEXEC)) {
     if (fd_ < 0) std::abort();
     std::size_t written = 0;
     while (written < size) {

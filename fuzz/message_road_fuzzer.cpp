@@ -2,8 +2,8 @@
 // listed in the Inbox's contents table as a scan lists it, opened by its entry identifier and
 // read as the scan reads it (message_text.h), then scored by a trained classifier. The table
 // lists the message, the text starts with the file's own header block (a NUL byte read as a
-// space, as the store gives every string), the raw content is the file's bytes, and the score is a probability that does not change when the message is
-// scored again.
+// space, as the store gives every string), the raw content is the file's bytes, and the score is a
+// probability that does not change when the message is scored again.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string pending;
   for (std::size_t i = 0; i < size; ++i) {
     const char c = static_cast<char>(data[i]);
-    if (c == '\r' && !inQuotes) expectedTrace += "Lines: " + std::to_string(++expectedRecords) + "\n";
+    if (c == '\r' && !inQuotes)
+      expectedTrace += "Lines: " + std::to_string(++expectedRecords) + "\n";
     if (c == '"') inQuotes = !inQuotes;
     if (quastor::IsTokenByte(c)) {
       pending.push_back(c);
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reader.tokenCounts().size() != expectedTokens.size()) std::abort();
   for (const auto& [token, count] : expectedTokens) {
     const std::size_t i = reader.tokenCounts().Find(token);
-    if (i == quastor::TokenCounts::kNotFound || reader.tokenCounts().ValueAt(i) != count) std::abort();
+    if (i == quastor::TokenCounts::kNotFound || reader.tokenCounts().ValueAt(i) != count)
+      std::abort();
   }
   return 0;
 }

@@ -30,7 +30,7 @@ std::vector<RegFileChange> Parse(std::string_view text) {
 
 std::string KeyPath(const RegFileChange& key) {
   std::string path(key.hive == registry::kClassesRoot.key ? registry::kClassesRoot.name
-                                                           : registry::kCurrentUser.name);
+                                                          : registry::kCurrentUser.name);
   for (const std::string& name : key.path) path += "\\" + name;
   return path;
 }

@@ -36,9 +36,11 @@ constexpr const char* kFuzzKey = "Software\\Corvane Fuzz";
 constexpr const char* kProfile = "Fuzz";
 
 const char* const kNames[] = {
-    settings::kTrainingFile, settings::kTableReadSize, settings::kNonSpamBias,
-    settings::kCombinationMax, settings::kSpamThreshold, settings::kMapiProfile,
-    settings::kSpamFolder, "Maildir", "Display Name", "Max Property Size",
+    settings::kTrainingFile,  settings::kTableReadSize,
+    settings::kNonSpamBias,   settings::kCombinationMax,
+    settings::kSpamThreshold, settings::kMapiProfile,
+    settings::kSpamFolder,    "Maildir",
+    "Display Name",           "Max Property Size",
 };
 const DWORD kTypes[] = {REG_NONE, REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD, 11};
 
@@ -142,23 +144,29 @@ std::optional<T> Apply(const StoredValue* stored, Rule rule) {
 
 void CheckSettings(HKEY key, const Written& written) {
   const settings::KeyReader reader(key, std::string("HKEY_CURRENT_USER\\") + kFuzzKey);
-  for (const char* name : {settings::kTrainingFile, settings::kMapiProfile, settings::kSpamFolder}) {
+  for (const char* name :
+       {settings::kTrainingFile, settings::kMapiProfile, settings::kSpamFolder}) {
     const StoredValue* stored = written.Find(name);
     CheckReading(reader.String(name), stored, Apply<std::string>(stored, StringRule));
   }
   const auto checkDword = [&](const char* name, DWORD lowest, DWORD highest) {
     const StoredValue* stored = written.Find(name);
-    CheckReading(reader.Dword(name, lowest, highest), stored,
-                 Apply<DWORD>(stored, [&](const StoredValue& v) { return DwordRule(v, lowest, highest); }));
+    CheckReading(
+        reader.Dword(name, lowest, highest), stored,
+        Apply<DWORD>(stored, [&](const StoredValue& v) { return DwordRule(v, lowest, highest); }));
   };
-  checkDword(settings::kTableReadSize, settings::kLowestTableReadSize, settings::kHighestTableReadSize);
-  checkDword(settings::kCombinationMax, settings::kLowestCombinationMax, settings::kHighestCombinationMax);
+  checkDword(settings::kTableReadSize, settings::kLowestTableReadSize,
+             settings::kHighestTableReadSize);
+  checkDword(settings::kCombinationMax, settings::kLowestCombinationMax,
+             settings::kHighestCombinationMax);
   const auto checkFloat = [&](const char* name, float lowest, float highest) {
     const StoredValue* stored = written.Find(name);
-    CheckReading(reader.Float(name, lowest, highest), stored,
-                 Apply<float>(stored, [&](const StoredValue& v) { return FloatRule(v, lowest, highest); }));
+    CheckReading(
+        reader.Float(name, lowest, highest), stored,
+        Apply<float>(stored, [&](const StoredValue& v) { return FloatRule(v, lowest, highest); }));
   };
-  checkFloat(settings::kSpamThreshold, settings::kLowestSpamThreshold, settings::kHighestSpamThreshold);
+  checkFloat(settings::kSpamThreshold, settings::kLowestSpamThreshold,
+             settings::kHighestSpamThreshold);
   checkFloat(settings::kNonSpamBias, settings::kLowestNonSpamBias, settings::kHighestNonSpamBias);
 
   for (DWORD i = 0;; ++i) {
@@ -198,8 +206,8 @@ void CheckProfile(const Written& profile, const Written& profiles) {
   if (!read) return;
   const std::optional<std::string> display = ProfileString(profile.Find("Display Name"));
   const StoredValue* size = profile.Find("Max Property Size");
-  const std::optional<DWORD> maxSize = Apply<DWORD>(
-      size, [](const StoredValue& v) { return DwordRule(v, 1, 0xFFFFFFFFu); });
+  const std::optional<DWORD> maxSize =
+      Apply<DWORD>(size, [](const StoredValue& v) { return DwordRule(v, 1, 0xFFFFFFFFu); });
   if (read->maildir != *maildir ||
       read->displayName != (display && !display->empty() ? *display : "Mailbox") ||
       read->maxPropertySize != maxSize.value_or(kDefaultMaxPropertySize)) {

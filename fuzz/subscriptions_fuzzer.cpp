@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (mapi::SubscribeFolder(maildir->string(), name) != 0) std::abort();
   const std::optional<std::string> written = ReadFile(file);
   if (written != mapi::WithSubscription(before ? &*before : nullptr, name)) std::abort();
-  if (mapi::SubscribeFolder(maildir->string(), name) != 0 || ReadFile(file) != written) std::abort();
+  if (mapi::SubscribeFolder(maildir->string(), name) != 0 || ReadFile(file) != written)
+    std::abort();
   for (const auto& entry : fs::directory_iterator(*maildir)) {
     if (entry.path() != file) std::abort();  // no lock or temporary file left behind
   }

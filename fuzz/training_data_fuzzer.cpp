@@ -21,7 +21,8 @@ std::string LoadAndSave(std::string_view content) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string saved = LoadAndSave(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string saved =
+      LoadAndSave(std::string_view(reinterpret_cast<const char*>(data), size));
   if (LoadAndSave(saved) != saved) std::abort();
   return 0;
 }

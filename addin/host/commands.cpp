@@ -10,8 +10,8 @@
 #include "vodiv_erezi.h"
 
 bool VodivErezi::LoadSettings() {
-  const settings::LoadContext context{
-      m_pStore, m_strProductName, [this](OptionsPageSet pages) { return ShowOptions(pages); }};
+  const settings::LoadContext context{m_pStore, m_strProductName,
+                                      [this](OptionsPageSet pages) { return ShowOptions(pages); }};
   return settings::LoadSettings(context, m_settings, m_filter, m_settingsRepair);
 }
 

@@ -84,9 +84,9 @@ class Tokens {
       return std::nullopt;
     }
     const std::size_t begin = position_;
-    while (position_ < text_.size() && !std::isspace(static_cast<unsigned char>(text_[position_])) &&
-           text_[position_] != '{' && text_[position_] != '}' && text_[position_] != '=' &&
-           text_[position_] != '\'') {
+    while (position_ < text_.size() &&
+           !std::isspace(static_cast<unsigned char>(text_[position_])) && text_[position_] != '{' &&
+           text_[position_] != '}' && text_[position_] != '=' && text_[position_] != '\'') {
       ++position_;
     }
     return std::string(text_.substr(begin, position_ - begin));

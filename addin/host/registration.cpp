@@ -84,7 +84,8 @@ std::optional<RegistrarReplacements> Replacements() {
   };
 }
 
-HRESULT RunResourceScript(unsigned id, const RegistrarReplacements& replacements, bool registering) {
+HRESULT RunResourceScript(unsigned id, const RegistrarReplacements& replacements,
+                          bool registering) {
   const std::optional<std::string_view> script = LoadRegistrationScript(id);
   if (!script) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);  // the resource is missing
   return RunRegistrationScript(*script, replacements, registering);

@@ -45,8 +45,7 @@ HRESULT VodivErezi::InstallToolbar() {
   static constexpr ButtonSpec kButtons[] = {
       {&VodivErezi::m_pTrainButton, "Train Spam Filter", "Train the spam filter with data.",
        "Tag for Train", 1758},
-      {&VodivErezi::m_pScanButton, "Scan for Spam", "Scan Inbox for spam.", "Tag for Scan",
-       1760},
+      {&VodivErezi::m_pScanButton, "Scan for Spam", "Scan Inbox for spam.", "Tag for Scan", 1760},
       {&VodivErezi::m_pOptionsButton, "Spam Filter Options", "Modify spam filter options.",
        "Tag for Options", 1761},
   };
@@ -64,8 +63,9 @@ HRESULT VodivErezi::InstallToolbar() {
   m_strProductName = LoadResourceString(IDS_PROJNAME).value_or("");
 
   ComPtr<CommandBar> bar;
-  hr = bars->Add(*Variant::String(m_strProductName + "Addin").Get(), *Variant::Long(msoBarTop).Get(),
-                 *Variant::Missing().Get(), *Variant::ShortBool(true).Get(), bar.Put());
+  hr =
+      bars->Add(*Variant::String(m_strProductName + "Addin").Get(), *Variant::Long(msoBarTop).Get(),
+                *Variant::Missing().Get(), *Variant::ShortBool(true).Get(), bar.Put());
   if (FAILED(hr)) return hr;
   if (!bar) return E_FAIL;
   ComPtr<CommandBarControls> controls;

@@ -24,8 +24,8 @@ std::optional<std::string> UnreadAndKeptNow(IMsgStore* store, SBinary entryId, H
   ComPtr<IUnknown> object;
   ULONG type = 0;
   ComPtr<IMAPIProp> message;
-  *failure = store->OpenEntry(entryId.cb, entryId.lpb, nullptr, MAPI_BEST_ACCESS, &type,
-                              object.Put());
+  *failure =
+      store->OpenEntry(entryId.cb, entryId.lpb, nullptr, MAPI_BEST_ACCESS, &type, object.Put());
   if (FAILED(*failure) || FAILED(object.As(&message))) return std::nullopt;
   SizedSPropTagArray<3> tags{3, {PR_MESSAGE_FLAGS, PR_MSG_STATUS, PR_ENTRYID}};
   ULONG count = 0;
@@ -128,9 +128,9 @@ void ScanInbox(IMsgStore* store, const settings::Values& settings, Quastor& filt
       return false;
     }
     if (read.reading == MessageReading::kUnreadable) {
-      ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventMessageUnreadable,
-                       "A message in the Inbox could not be read, so it was not scanned: " +
-                           read.failure);
+      ReportAddinEvent(
+          EVENTLOG_ERROR_TYPE, kEventMessageUnreadable,
+          "A message in the Inbox could not be read, so it was not scanned: " + read.failure);
       return true;
     }
     std::stringstream text(std::move(read.text));
@@ -142,7 +142,8 @@ void ScanInbox(IMsgStore* store, const settings::Values& settings, Quastor& filt
     if (!checked) {
       ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventMessageLeft,
                        "A message was left in the Inbox: it was read, deleted or moved "
-                       "before it could be moved to " + spamFolderPath);
+                       "before it could be moved to " +
+                           spamFolderPath);
       return true;
     }
     SBinary exact{static_cast<ULONG>(checked->size()), reinterpret_cast<LPBYTE>(checked->data())};
@@ -157,7 +158,8 @@ void ScanInbox(IMsgStore* store, const settings::Values& settings, Quastor& filt
     } else if (moved == MAPI_E_NOT_FOUND) {  // renamed (a flag set) or gone since the check
       ReportAddinEvent(EVENTLOG_INFORMATION_TYPE, kEventMessageLeft,
                        "A message was left in the Inbox: it was read, deleted or moved "
-                       "before it could be moved to " + spamFolderPath);
+                       "before it could be moved to " +
+                           spamFolderPath);
     } else if (FAILED(moved)) {
       ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventMoveFailed,
                        "Could not move a message to " + spamFolderPath + ": " +
@@ -166,7 +168,7 @@ void ScanInbox(IMsgStore* store, const settings::Values& settings, Quastor& filt
     return true;
   };
   // A table that could be read no further otherwise ends the scan with the rows it gave.
-  const HRESULT read =
-      ReadAhead(table.Get(), settings.tableReadSize, store, [] { return true; }, scan);
+  const HRESULT read = ReadAhead(
+      table.Get(), settings.tableReadSize, store, [] { return true; }, scan);
   if (FAILED(read)) storeUnreachable(read, inbox.Get());
 }

@@ -9,8 +9,8 @@
 std::string FailureText(IMAPIProp* object, HRESULT result) {
   LPMAPIERROR error = nullptr;
   std::string text;
-  if (object != nullptr && SUCCEEDED(object->GetLastError(result, 0, &error)) &&
-      error != nullptr && error->lpszError != nullptr) {
+  if (object != nullptr && SUCCEEDED(object->GetLastError(result, 0, &error)) && error != nullptr &&
+      error->lpszError != nullptr) {
     text = error->lpszError;
   } else {
     std::ostringstream code;
@@ -37,8 +37,7 @@ bool CountsAsAbsent(HRESULT result) {
 // Writes the 8-bit string property `tag`, freeing it at once. kRead also when the message has
 // no such value (*written false).
 MessageReading WriteStringProperty(IMAPIProp* message, ULONG tag, std::ostream& stream,
-                                   bool* written, std::string* failure,
-                                   const char* before = "") {
+                                   bool* written, std::string* failure, const char* before = "") {
   *written = false;
   LPSPropValue value = nullptr;
   const HRESULT result = HrGetOneProp(message, tag, &value);
@@ -78,7 +77,7 @@ MessageText ReadMessageText(IMsgStore* store, const std::string& entryId) {
                        nullptr, MAPI_BEST_ACCESS, &type, object.Put());
   if (FAILED(opened)) {
     // Not found: moved or deleted since the table was read, which is no fault of reading.
-    read.reading = opened == MAPI_E_NOT_FOUND  ? MessageReading::kGone
+    read.reading = opened == MAPI_E_NOT_FOUND ? MessageReading::kGone
                    : StoreUnreachable(opened) ? MessageReading::kUnreachable
                                               : MessageReading::kUnreadable;
     if (read.reading != MessageReading::kGone) read.failure = FailureText(store, opened);

@@ -64,10 +64,10 @@ class MessageTextPipeline {
   std::mutex mutex_;
   std::condition_variable startable_;  // for the readers: Startable() may have become true
   std::condition_variable frontDone_;  // for Take: the earliest result may be done
-  std::deque<std::string> waiting_;  // added, not started yet
-  std::deque<Result> started_;       // started and not taken yet, in the order added
-  std::size_t taken_ = 0;            // results taken so far: the number of started_.front()
-  std::size_t readyBytes_ = 0;       // of the texts read and not taken
+  std::deque<std::string> waiting_;    // added, not started yet
+  std::deque<Result> started_;         // started and not taken yet, in the order added
+  std::size_t taken_ = 0;              // results taken so far: the number of started_.front()
+  std::size_t readyBytes_ = 0;         // of the texts read and not taken
   bool stopping_ = false;
   std::vector<std::thread> threads_;  // last: they start once everything above is made
 };

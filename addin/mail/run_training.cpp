@@ -56,10 +56,9 @@ std::string InboxEntryId(IMsgStore* store) {
 bool SameFolder(IMsgStore* store, std::string a, std::string b) {
   if (a.empty() || b.empty()) return false;
   ULONG same = 0;
-  return SUCCEEDED(store->CompareEntryIDs(static_cast<ULONG>(a.size()),
-                                          reinterpret_cast<LPENTRYID>(a.data()),
-                                          static_cast<ULONG>(b.size()),
-                                          reinterpret_cast<LPENTRYID>(b.data()), 0, &same)) &&
+  return SUCCEEDED(store->CompareEntryIDs(
+             static_cast<ULONG>(a.size()), reinterpret_cast<LPENTRYID>(a.data()),
+             static_cast<ULONG>(b.size()), reinterpret_cast<LPENTRYID>(b.data()), 0, &same)) &&
          same != 0;
 }
 
@@ -190,8 +189,7 @@ void RunTraining(IMsgStore* store, const settings::Values& settings, Quastor& fi
     const std::string inboxId = InboxEntryId(store);
     for (const std::string& path : settings.nonSpamFolders) {
       ComPtr<IMAPIFolder> folder;
-      if (const HRESULT opened = storewick::OpenFolder(store, path, folder.Put());
-          FAILED(opened)) {
+      if (const HRESULT opened = storewick::OpenFolder(store, path, folder.Put()); FAILED(opened)) {
         if (storeUnreachable(opened, store)) {
           tellUnreachable();
         } else {
@@ -217,8 +215,7 @@ void RunTraining(IMsgStore* store, const settings::Values& settings, Quastor& fi
       nonSpamTables.push_back(std::move(counted));
     }
     ComPtr<IMAPIFolder> spamFolder;
-    if (const HRESULT opened =
-            storewick::OpenFolder(store, settings.spamFolder, spamFolder.Put());
+    if (const HRESULT opened = storewick::OpenFolder(store, settings.spamFolder, spamFolder.Put());
         FAILED(opened)) {
       if (storeUnreachable(opened, store)) {
         tellUnreachable();
@@ -231,8 +228,7 @@ void RunTraining(IMsgStore* store, const settings::Values& settings, Quastor& fi
       return;
     }
     HRESULT spamFailure = S_OK;
-    ComPtr<IMAPITable> spamTable =
-        OpenContents(spamFolder.Get(), &spamCount.counted, &spamFailure);
+    ComPtr<IMAPITable> spamTable = OpenContents(spamFolder.Get(), &spamCount.counted, &spamFailure);
     if (storeUnreachable(spamFailure, spamFolder.Get())) {
       tellUnreachable();
       return;

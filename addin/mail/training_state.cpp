@@ -46,7 +46,8 @@ std::string WhyTrainingUnfit(const HeldTraining& held, const settings::Values& s
     case TrainingDataCheck::State::kWhole:
       break;
   }
-  const std::string fileNonSpam = "mail that is not spam in " + JoinFolders(settings.nonSpamFolders);
+  const std::string fileNonSpam =
+      "mail that is not spam in " + JoinFolders(settings.nonSpamFolders);
   if (held.check.spamMessages == 0 && held.check.nonSpamMessages == 0) {
     return "the training holds no spam and no nonspam messages" + fileSpam + " and " + fileNonSpam;
   }

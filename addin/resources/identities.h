@@ -33,9 +33,16 @@ struct TypeLibraryDescription {
   std::string_view classHelpString;
 };
 
-inline constexpr TypeLibraryDescription kPindrelTypeLibrary{
-    LIBID_PindrelLib, 1, 0, "PindrelLib", "Pindrel 1.0 Type Library",
-    IID_IVodivErezi, "IVodivErezi", "IVodivErezi Interface",
-    CLSID_VodivErezi, "VodivErezi", "VodivErezi Class"};
+inline constexpr TypeLibraryDescription kPindrelTypeLibrary{LIBID_PindrelLib,
+                                                            1,
+                                                            0,
+                                                            "PindrelLib",
+                                                            "Pindrel 1.0 Type Library",
+                                                            IID_IVodivErezi,
+                                                            "IVodivErezi",
+                                                            "IVodivErezi Interface",
+                                                            CLSID_VodivErezi,
+                                                            "VodivErezi",
+                                                            "VodivErezi Class"};
 
 #endif  // ADDIN_IDENTITIES_H

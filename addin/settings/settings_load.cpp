@@ -60,8 +60,8 @@ void WarnIgnored(const std::string& problem) {
 std::optional<std::string> WriteProblem(LONG status, const std::string& keyName,
                                         const char* valueName) {
   if (!RegIsDatabaseFailure(status)) return std::nullopt;
-  return RegistryProblem(status, "The value \"" + std::string(valueName) + "\" under " +
-                                               keyName + " cannot be written");
+  return RegistryProblem(status, "The value \"" + std::string(valueName) + "\" under " + keyName +
+                                     " cannot be written");
 }
 
 // One load: its inputs, and what it changes.
@@ -92,8 +92,7 @@ class Loader {
 
 // Tells the user `problem` the way the connection's other errors are told, and reports it to
 // the event log for a host without windows, before the box (as the training's refusal does).
-bool Loader::StopLoadingSettings(const std::string& problem,
-                                     std::optional<OptionsPage> repairOn) {
+bool Loader::StopLoadingSettings(const std::string& problem, std::optional<OptionsPage> repairOn) {
   const std::string caption = context_.productName + " Initialization";
   ReportAddinEvent(EVENTLOG_ERROR_TYPE, kEventSettingInvalid, problem);
   MessageBox(nullptr, problem.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
@@ -105,9 +104,8 @@ bool Loader::Run() {
   const std::string keyName = SettingsKeyName();
   ScopedKey settingsKey;
   if (const LONG status = OpenSettingsKey(settingsKey.Put()); status != ERROR_SUCCESS) {
-    return StopLoadingSettings(
-        RegistryProblem(status, "The key " + keyName + " cannot be opened"),
-        std::nullopt);
+    return StopLoadingSettings(RegistryProblem(status, "The key " + keyName + " cannot be opened"),
+                               std::nullopt);
   }
   const HKEY key = settingsKey.Get();
   const KeyReader values(key, keyName);
@@ -132,22 +130,21 @@ bool Loader::Run() {
     }
   }
 
-  const auto tableReadSize = values.Dword(kTableReadSize, kLowestTableReadSize,
-                                          kHighestTableReadSize);
+  const auto tableReadSize =
+      values.Dword(kTableReadSize, kLowestTableReadSize, kHighestTableReadSize);
   if (tableReadSize.failed()) return refuse(tableReadSize, OptionsPage::kGeneral);
   if (tableReadSize.value) {
     values_.tableReadSize = *tableReadSize.value;
   } else {  // the size held stays, and is remembered
-    const LONG status =
-        RegSetValueEx(key, kTableReadSize, 0, REG_DWORD,
-                      reinterpret_cast<const BYTE*>(&values_.tableReadSize), sizeof values_.tableReadSize);
+    const LONG status = RegSetValueEx(key, kTableReadSize, 0, REG_DWORD,
+                                      reinterpret_cast<const BYTE*>(&values_.tableReadSize),
+                                      sizeof values_.tableReadSize);
     if (const auto problem = WriteProblem(status, keyName, kTableReadSize)) {
       return stop(*problem);
     }
   }
 
-  const auto bias = values.Float(kNonSpamBias, kLowestNonSpamBias,
-                                 kHighestNonSpamBias);
+  const auto bias = values.Float(kNonSpamBias, kLowestNonSpamBias, kHighestNonSpamBias);
   // The two filter parameters are taken only as stored by the Filter Options page; of another
   // type, they leave the classifier as it is.
   if (bias.fault == Fault::kWrongType) {
@@ -157,8 +154,8 @@ bool Loader::Run() {
   }
   if (bias.value) filter_.SetNonSpamBiasFactor(*bias.value);
 
-  const auto combinationMax = values.Dword(
-      kCombinationMax, kLowestCombinationMax, kHighestCombinationMax);
+  const auto combinationMax =
+      values.Dword(kCombinationMax, kLowestCombinationMax, kHighestCombinationMax);
   if (combinationMax.fault == Fault::kWrongType) {
     WarnIgnored(combinationMax.problem);
   } else if (combinationMax.failed()) {
@@ -167,8 +164,7 @@ bool Loader::Run() {
   if (combinationMax.value) filter_.SetCombinationMax(*combinationMax.value);
 
   // An absent threshold leaves the one held.
-  const auto threshold = values.Float(kSpamThreshold, kLowestSpamThreshold,
-                                      kHighestSpamThreshold);
+  const auto threshold = values.Float(kSpamThreshold, kLowestSpamThreshold, kHighestSpamThreshold);
   if (threshold.failed()) return refuse(threshold, OptionsPage::kFilter);
   if (threshold.value) values_.spamThreshold = *threshold.value;
 
@@ -180,25 +176,22 @@ bool Loader::Run() {
       break;
     }
     ScopedKey profiles;
-    const LONG opened = RegOpenKeyEx(HKEY_CURRENT_USER, kProfilesKey, 0,
-                                     KEY_READ | KEY_WRITE, profiles.Put());
+    const LONG opened =
+        RegOpenKeyEx(HKEY_CURRENT_USER, kProfilesKey, 0, KEY_READ | KEY_WRITE, profiles.Put());
     const std::string profilesName = std::string("HKEY_CURRENT_USER\\") + kProfilesKey;
     if (opened == ERROR_SUCCESS) {
-      const auto defaultProfile =
-          KeyReader(profiles.Get(), profilesName).String(kDefaultProfile);
+      const auto defaultProfile = KeyReader(profiles.Get(), profilesName).String(kDefaultProfile);
       // Mended by choosing a profile on the General page, which is read before this one.
       if (defaultProfile.failed()) return refuse(defaultProfile, OptionsPage::kGeneral);
       if (defaultProfile.value) {
-        const LONG status =
-            WriteString(key, kMapiProfile, *defaultProfile.value);
+        const LONG status = WriteString(key, kMapiProfile, *defaultProfile.value);
         if (status == ERROR_SUCCESS) continue;
         if (const auto problem = WriteProblem(status, keyName, kMapiProfile)) {
           return stop(*problem);
         }
       }
     } else if (opened != ERROR_FILE_NOT_FOUND) {
-      return stop(
-          RegistryProblem(opened, "The key " + profilesName + " cannot be opened"));
+      return stop(RegistryProblem(opened, "The key " + profilesName + " cannot be opened"));
     }
     if (ShowOptions(OptionsPageSet::kGeneralPageOnly) != IDOK) return false;
   }
@@ -258,9 +251,8 @@ bool Loader::CheckNonSpamFolders(const std::string& settingsKeyPath) {
           RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                          KEY_READ | KEY_WRITE, nullptr, folders.Put(), nullptr);
       status != ERROR_SUCCESS) {
-    return StopLoadingSettings(
-        RegistryProblem(status, "The key " + keyName + " cannot be opened"),
-        std::nullopt);
+    return StopLoadingSettings(RegistryProblem(status, "The key " + keyName + " cannot be opened"),
+                               std::nullopt);
   }
   const KeyReader values(folders.Get(), keyName);
 

@@ -94,8 +94,8 @@ Reading<StoredValue> KeyReader::Stored(const char* name) const {
     if (status == ERROR_FILE_NOT_FOUND) return {};
     if (status != ERROR_SUCCESS) {
       return {std::nullopt,
-              RegistryProblem(status, "The value " + Quoted(name) + " under " + keyPath_ +
-                                          " cannot be read"),
+              RegistryProblem(
+                  status, "The value " + Quoted(name) + " under " + keyPath_ + " cannot be read"),
               Fault::kRegistry};
     }
     return {std::move(value), {}};

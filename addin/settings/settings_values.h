@@ -12,11 +12,11 @@ namespace settings {
 
 // The two filter parameters are not here: a load hands them straight to the classifier.
 struct Values {
-  std::string trainingFile;                // "Training File"
-  std::string spamFolder;                  // "Spam Folder", a path such as "Mailbox/Junk"
-  std::list<std::string> nonSpamFolders;   // the values of "NonSpam Folders", in their order
+  std::string trainingFile;                     // "Training File"
+  std::string spamFolder;                       // "Spam Folder", a path such as "Mailbox/Junk"
+  std::list<std::string> nonSpamFolders;        // the values of "NonSpam Folders", in their order
   float spamThreshold = kDefaultSpamThreshold;  // "Spam Threshold"
-  std::string mapiProfile;                 // "MAPI Profile"
+  std::string mapiProfile;                      // "MAPI Profile"
   DWORD tableReadSize = kDefaultTableReadSize;  // "Table Read Size": rows asked of a table at once
 };
 

@@ -41,7 +41,9 @@ class ConnectionTest : public ::testing::Test {
     application_->DisconnectSinks();
   }
 
-  FakeCommandBar* Bar() { return application_->Explorer()->CommandBars().Find("CorvaneAddin").Get(); }
+  FakeCommandBar* Bar() {
+    return application_->Explorer()->CommandBars().Find("CorvaneAddin").Get();
+  }
 
   HRESULT Connect() { return addin_->OnConnection(nullptr, ext_cm_Startup, nullptr, nullptr); }
 
@@ -76,7 +78,8 @@ TEST_F(ConnectionTest, ConnectsAndInstallsTheToolbar) {
   EXPECT_EQ(VodivEreziProbe::ProductName(*object_), "Corvane");
   EXPECT_NE(VodivEreziProbe::Session(*object_), nullptr);
   EXPECT_NE(VodivEreziProbe::Store(*object_), nullptr);
-  EXPECT_EQ(VodivEreziProbe::ExplorerWindow(*object_), nullptr);  // a console explorer has no window
+  EXPECT_EQ(VodivEreziProbe::ExplorerWindow(*object_),
+            nullptr);  // a console explorer has no window
   EXPECT_EQ(debug_.text(), "OnConnection\n");
 
   FakeCommandBar* bar = Bar();
@@ -190,11 +193,11 @@ TEST_F(ConnectionTest, EventsReachTheirHandlers) {
 
   // Other events and other members are answered and ignored.
   DISPPARAMS none{nullptr, nullptr, 0, 0};
-  EXPECT_EQ(VodivEreziProbe::ScanSink(*object_).Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr,
-                                       nullptr),
+  EXPECT_EQ(VodivEreziProbe::ScanSink(*object_).Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &none,
+                                                       nullptr, nullptr, nullptr),
             S_OK);
-  EXPECT_EQ(VodivEreziProbe::ApplicationSink(*object_).Invoke(0xF004, IID_NULL, 0, DISPATCH_METHOD, &none,
-                                              nullptr, nullptr, nullptr),
+  EXPECT_EQ(VodivEreziProbe::ApplicationSink(*object_).Invoke(0xF004, IID_NULL, 0, DISPATCH_METHOD,
+                                                              &none, nullptr, nullptr, nullptr),
             S_OK);
   EXPECT_EQ(mail_.Files("", "new").size(), 1u);
 
@@ -205,7 +208,8 @@ TEST_F(ConnectionTest, EventsReachTheirHandlers) {
   mail_.Deliver("", "cur", "2.a.host:2,S", "Subject: lunch\n\nlunch at noon\n");
   EXPECT_EQ(controls.FindButton("Train Spam Filter")->Click(), S_OK);
   Quastor saved;
-  const TrainingDataCheck file = LoadCheckedTrainingData(saved, VodivEreziProbe::Settings(*object_).trainingFile);
+  const TrainingDataCheck file =
+      LoadCheckedTrainingData(saved, VodivEreziProbe::Settings(*object_).trainingFile);
   EXPECT_EQ(file.state, TrainingDataCheck::State::kWhole);
   EXPECT_EQ(file.nonSpamMessages, 1u);
   EXPECT_EQ(file.spamMessages, 1u);
@@ -218,8 +222,8 @@ TEST_F(ConnectionTest, AValueThatCannotBeUsedLeavesOnlyTheOptionsCommandWorking)
   mail_.MakeFolder("Corvane");
   WriteTrainingFile("0 1\r\n0 1\r\n0\r\n");
   HKEY settings = nullptr;
-  RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Orlenby\\Corvane", 0, nullptr, 0, KEY_WRITE,
-                 nullptr, &settings, nullptr);
+  RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Orlenby\\Corvane", 0, nullptr, 0, KEY_WRITE, nullptr,
+                 &settings, nullptr);
   const DWORD one = 1;  // as a .reg file may bring it
   RegSetValueEx(settings, "Table Read Size", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
                 sizeof one);

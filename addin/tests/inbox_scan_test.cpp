@@ -126,11 +126,13 @@ TEST_F(InboxScanTest, ReadMessagesAreLeftAlone) {
 
 TEST_F(InboxScanTest, ReadsInBatchesWhileMovingRowsOut) {
   for (int i = 0; i < 7; ++i) {
-    mail_.Deliver("", "new", std::to_string(10 + i) + ".a.host", Message(i % 3 == 0 ? "hammy" : "spammy"));
+    mail_.Deliver("", "new", std::to_string(10 + i) + ".a.host",
+                  Message(i % 3 == 0 ? "hammy" : "spammy"));
   }
   settings_.tableReadSize = 2;
   Scan();
-  EXPECT_EQ(mail_.Files("", "new"), (std::vector<std::string>{"10.a.host", "13.a.host", "16.a.host"}));
+  EXPECT_EQ(mail_.Files("", "new"),
+            (std::vector<std::string>{"10.a.host", "13.a.host", "16.a.host"}));
   EXPECT_EQ(mail_.Files("Corvane", "new").size(), 4u);
   std::size_t scored = 0;
   for (std::size_t at = 0; (at = quiet_.str().find("prob:", at)) != std::string::npos; ++at) {

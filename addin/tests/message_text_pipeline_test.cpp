@@ -16,7 +16,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-MessageText Read(std::string text) { return MessageText{MessageReading::kRead, std::move(text), ""}; }
+MessageText Read(std::string text) {
+  return MessageText{MessageReading::kRead, std::move(text), ""};
+}
 
 // Waits until `done` holds, for at most two seconds.
 template <typename Condition>
@@ -72,8 +74,8 @@ TEST(MessageTextPipeline, ReadsAheadNoFurtherThanItsBounds) {
     for (int i = 0; i < 20; ++i) texts.Add(std::to_string(i));
     ASSERT_TRUE(Eventually([&] { return started == c.readsBeforeATake; }));
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(started, c.readsBeforeATake) << "ahead " << c.ahead << ", " << c.aheadBytes
-                                           << " bytes";
+    EXPECT_EQ(started, c.readsBeforeATake)
+        << "ahead " << c.ahead << ", " << c.aheadBytes << " bytes";
     EXPECT_EQ(texts.Take().text.size(), c.textSize);
     EXPECT_TRUE(Eventually([&] { return started == c.readsBeforeATake + 1; }));
   }

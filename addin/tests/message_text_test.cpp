@@ -72,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"SubjectWhenNoHeaders", {{PR_SUBJECT, "Hello"}, {PR_BODY, "T"}}, "Hello\nT"},
         TextCase{"NoBodyNoLineFeed", {{PR_TRANSPORT_MESSAGE_HEADERS, "H"}}, "H"},
         TextCase{"EmptySubjectOnly", {{PR_SUBJECT, ""}}, ""},
-        TextCase{"BodyOnly", {{PR_BODY, "T"}}, "\nT"},
-        TextCase{"Nothing", {}, ""}),
+        TextCase{"BodyOnly", {{PR_BODY, "T"}}, "\nT"}, TextCase{"Nothing", {}, ""}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -81,8 +81,7 @@ DWORD SubkeyCount(const std::string& path, HKEY hive = HKEY_CLASSES_ROOT) {
   DWORD count = 0;
   char name[256];
   for (DWORD length = sizeof name;
-       RegEnumKeyEx(key, count, name, &length, nullptr, nullptr, nullptr, nullptr) ==
-       ERROR_SUCCESS;
+       RegEnumKeyEx(key, count, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
        length = sizeof name) {
     ++count;
   }
@@ -174,9 +173,9 @@ TEST_F(RegistrationTest, UnregisteringKeepsSharedParents) {
 
 TEST(Registrar, MalformedScriptWritesNothing) {
   ScopedRegistry registry;
-  for (const char* script : {"", "HKLM { a }", "HKCR { a = s 'x' ", "HKCR { a = s x }",
-                             "HKCR { val a = s 'x' }", "HKCR { a } trailing", "HKCR { '%UNKNOWN%' }",
-                             "HKCR { 'open }"}) {
+  for (const char* script :
+       {"", "HKLM { a }", "HKCR { a = s 'x' ", "HKCR { a = s x }", "HKCR { val a = s 'x' }",
+        "HKCR { a } trailing", "HKCR { '%UNKNOWN%' }", "HKCR { 'open }"}) {
     EXPECT_EQ(RunRegistrationScript(script, {}, true), E_INVALIDARG) << script;
   }
   EXPECT_EQ(SubkeyCount(""), 0u);

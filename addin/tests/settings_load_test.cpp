@@ -99,7 +99,7 @@ TEST_F(SettingsLoadTest, StoredValuesAreReadByTheirRules) {
   Set("Spam Folder", REG_SZ, Sz(spamFolder));  // taken without a lookup
   Set("Work", REG_SZ, Sz("Mailbox/Work"), "NonSpam Folders");
   Set(std::string(300, 'w').c_str(), REG_SZ, Sz("Mailbox/" + std::string(5000, 'w')),
-        "NonSpam Folders");
+      "NonSpam Folders");
   ASSERT_TRUE(Load());
   EXPECT_EQ(values_.trainingFile, trainingFile);
   EXPECT_EQ(values_.spamThreshold, 0.75f);
@@ -151,7 +151,8 @@ TEST_F(SettingsLoadTest, NumbersAndStringsOfTheWrongKindStopTheLoadOrAreIgnored)
       {"Table Read Size", REG_DWORD, Bytes(DWORD{0}), kRefused, "REG_DWORD data holding 0"},
       {"Table Read Size", REG_DWORD, Bytes(DWORD{49}), kRefused, "REG_DWORD data holding 49"},
       {"Table Read Size", REG_DWORD, Bytes(DWORD{2000000001}), kRefused, "holding 2000000001"},
-      {"Table Read Size", REG_BINARY, std::string("\x07\x00", 2), kRefused, "REG_BINARY data of 2 bytes"},
+      {"Table Read Size", REG_BINARY, std::string("\x07\x00", 2), kRefused,
+       "REG_BINARY data of 2 bytes"},
       {"Table Read Size", REG_SZ, Sz("100"), kRefused, "is REG_SZ data of 4 bytes"},
       {"Combination Max", REG_DWORD, Bytes(DWORD{1}), kUsed},
       {"Combination Max", REG_DWORD, Bytes(DWORD{0xFFFFFFFF}), kUsed},
@@ -163,13 +164,16 @@ TEST_F(SettingsLoadTest, NumbersAndStringsOfTheWrongKindStopTheLoadOrAreIgnored)
       {"NonSpam Bias", REG_BINARY, Bytes(infinity), kRefused, "REG_BINARY data holding inf"},
       {"NonSpam Bias", REG_DWORD, Bytes(DWORD{2}), kIgnored, "is REG_DWORD data of 4 bytes"},
       {"NonSpam Bias", REG_BINARY, std::string(2, '\0'), kIgnored, "is REG_BINARY data of 2 bytes"},
-      {"Training File", REG_BINARY, Sz("/x/training.dat"), kRefused, "is REG_BINARY data of 16 bytes"},
-      {"Training File", REG_SZ, "/x/training.dat", kRefused, "REG_SZ data without a closing NUL byte"},
+      {"Training File", REG_BINARY, Sz("/x/training.dat"), kRefused,
+       "is REG_BINARY data of 16 bytes"},
+      {"Training File", REG_SZ, "/x/training.dat", kRefused,
+       "REG_SZ data without a closing NUL byte"},
       {"MAPI Profile", REG_DWORD, Bytes(DWORD{1}), kRefused, "is REG_DWORD data of 4 bytes"},
       {"Spam Folder", REG_DWORD, Bytes(DWORD{1}), kRefused, "is REG_DWORD data of 4 bytes"},
       {"Work", REG_BINARY, Sz("Mailbox/Work"), kIgnored, "is REG_BINARY data of 13 bytes",
        "NonSpam Folders"},
-      {"Work", REG_DWORD, Bytes(DWORD{1}), kIgnored, "is REG_DWORD data of 4 bytes", "NonSpam Folders"},
+      {"Work", REG_DWORD, Bytes(DWORD{1}), kIgnored, "is REG_DWORD data of 4 bytes",
+       "NonSpam Folders"},
   };
   ASSERT_TRUE(Load());  // the defaults are in place
   for (const Case& c : cases) {
@@ -392,8 +396,8 @@ TEST_F(SettingsLoadTest, TheDefaultNonSpamValueLeavesAValuePassedOverAsItIs) {
   ASSERT_TRUE(Load());
   EXPECT_EQ(values_.nonSpamFolders, std::list<std::string>{"Mailbox/Inbox"});
   EXPECT_EQ(All("NonSpam Folders"),
-            (std::vector<std::pair<std::string, std::string>>{
-                {"inbox", Bytes(DWORD{7})}, {"Inbox (2)", Sz("Mailbox/Inbox")}}));
+            (std::vector<std::pair<std::string, std::string>>{{"inbox", Bytes(DWORD{7})},
+                                                              {"Inbox (2)", Sz("Mailbox/Inbox")}}));
 }
 
 }  // namespace

@@ -122,8 +122,9 @@ TEST_F(TrainingRunTest, TrainsEveryFolderThenSaves) {
   EXPECT_EQ(fs::status(settings_.trainingFile).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);  // it holds words of private mail
   const std::string shown = console_.Output();
-  for (const char* line : {"Initializing...", "Processing Non Spam...", "Processing spam...",
-                           "Saving training data", "Training Filter - 12%", "Training Filter - 100%"}) {
+  for (const char* line :
+       {"Initializing...", "Processing Non Spam...", "Processing spam...", "Saving training data",
+        "Training Filter - 12%", "Training Filter - 100%"}) {
     EXPECT_NE(shown.find(line), std::string::npos) << line;
   }
   EXPECT_TRUE(boxes_.empty());
@@ -152,8 +153,9 @@ TEST_F(TrainingRunTest, UnreadMessagesOfTheInboxAreLeftOut) {
   for (const EventRecord& record : events.records()) {
     if (record.eventId == kEventUnreadLeftOut) leftOut.push_back(record.text);
   }
-  EXPECT_EQ(leftOut, std::vector<std::string>{
-                         "3 unread messages in Mailbox/Inbox left out (nobody has judged them yet)"});
+  EXPECT_EQ(leftOut,
+            std::vector<std::string>{
+                "3 unread messages in Mailbox/Inbox left out (nobody has judged them yet)"});
   const std::string shown = console_.Output();
   EXPECT_NE(shown.find("Processing Non Spam... (3 unread in the Inbox left out: not judged yet)"),
             std::string::npos)
@@ -196,12 +198,11 @@ TEST_F(TrainingRunTest, MessagesThatCannotBeReadAreReportedAndNotTrained) {
   for (const EventRecord& record : events.records()) {
     if (record.eventId == kEventMessageUnreadable) unreadable.push_back(record.text);
   }
-  EXPECT_EQ(unreadable,
-            (std::vector<std::string>{
-                "A message in Mailbox/Ham could not be read, so it was not trained: " +
-                    lockedHam.string() + ": Permission denied",
-                "A message in Mailbox/Spam could not be read, so it was not trained: " +
-                    lockedSpam.string() + ": Permission denied"}));
+  EXPECT_EQ(unreadable, (std::vector<std::string>{
+                            "A message in Mailbox/Ham could not be read, so it was not trained: " +
+                                lockedHam.string() + ": Permission denied",
+                            "A message in Mailbox/Spam could not be read, so it was not trained: " +
+                                lockedSpam.string() + ": Permission denied"}));
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, "Failed to open message entry");
   EXPECT_EQ(held_.check.nonSpamMessages, 4u);
@@ -228,13 +229,12 @@ TEST_P(TrainingCancel, StopsAfterTheMessageInHandAndSavesNothing) {
             "the last training run was cancelled before it finished; run `corvane train` again");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, TrainingCancel,
-    ::testing::Values(CancelCase{"WhenTheDialogAppears", 1, "1 0"},
-                      CancelCase{"MidNonSpamPass", 3, "2 0"},
-                      CancelCase{"AtTheFirstSpamMessage", 7, "5 1"},
-                      CancelCase{"OnTheLastSpamMessage", 9, "5 3"}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Points, TrainingCancel,
+                         ::testing::Values(CancelCase{"WhenTheDialogAppears", 1, "1 0"},
+                                           CancelCase{"MidNonSpamPass", 3, "2 0"},
+                                           CancelCase{"AtTheFirstSpamMessage", 7, "5 1"},
+                                           CancelCase{"OnTheLastSpamMessage", 9, "5 3"}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(TrainingRunTest, NonSpamFolderThatFailsEndsBeforeTraining) {
   const std::string previous = mail_.dir().File("previous.dat");

@@ -13,7 +13,9 @@ struct VodivEreziProbe {
   static HWND ExplorerWindow(const VodivErezi& addin) { return addin.m_hExplorerWnd; }
   static const HeldTraining& Training(const VodivErezi& addin) { return addin.m_training; }
   static bool TrainingLoaded(const VodivErezi& addin) { return addin.m_bTrainingLoaded; }
-  static void SetTrainingLoaded(VodivErezi& addin, bool loaded) { addin.m_bTrainingLoaded = loaded; }
+  static void SetTrainingLoaded(VodivErezi& addin, bool loaded) {
+    addin.m_bTrainingLoaded = loaded;
+  }
   static const std::optional<settings::SettingsRepair>& Repair(const VodivErezi& addin) {
     return addin.m_settingsRepair;
   }

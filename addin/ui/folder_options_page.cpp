@@ -84,8 +84,8 @@ BOOL CFolderOptionsPage::OnInitDialog() {
       ScopedKey subkey;
       if (RegOpenKeyEx(key.Get(), settings::kNonSpamFolders, 0, KEY_READ | KEY_WRITE,
                        subkey.Put()) == ERROR_SUCCESS) {
-        const settings::KeyReader values(subkey.Get(), pages::SettingsKeyPath() + "\\" +
-                                                           settings::kNonSpamFolders);
+        const settings::KeyReader values(
+            subkey.Get(), pages::SettingsKeyPath() + "\\" + settings::kNonSpamFolders);
         for (DWORD index = 0;; ++index) {
           const auto value = values.ValueAt(index);
           if (!value.value) break;

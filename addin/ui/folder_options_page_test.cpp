@@ -119,8 +119,8 @@ TEST_F(FolderOptionsPageTest, FoldersWithOneLastNameAreEachKept) {
            },
            {Browse("Mailbox/Projects/Work"), Browse("Mailbox/work")});
   EXPECT_EQ(result, IDOK);
-  EXPECT_EQ(NonSpam(), (Values{{"Work", Entry("Mailbox/Archive/Work")},
-                               {"work (3)", Entry("Mailbox/work")}}));
+  EXPECT_EQ(NonSpam(),
+            (Values{{"Work", Entry("Mailbox/Archive/Work")}, {"work (3)", Entry("Mailbox/work")}}));
 }
 
 TEST_F(FolderOptionsPageTest, ARemovedNameIsDeletedBeforeTheListIsWritten) {
@@ -246,23 +246,23 @@ TEST_F(FolderOptionsPageTest, TheSpamFolderIsNeverANonSpamFolderAndNoFolderIsLis
     SCOPED_TRACE(c.what);
     const std::size_t boxesBefore = boxes_.boxes().size();
     CFolderOptionsPage page;
-    const INT_PTR result = Show(page,
-                                [&](HWND sheet, HWND pageWindow) {
-                                  Click(pageWindow, c.button);
-                                  Settle(sheet);
-                                  EXPECT_EQ(Listed(page), std::vector<std::string>{"Mailbox/Work"});
-                                  EXPECT_EQ(WindowText(::GetDlgItem(pageWindow, IDC_SPAM_FOLDER)),
-                                            "Mailbox/Spam");
-                                  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(sheet, ID_APPLY_NOW)));
-                                  Click(sheet, IDOK);
-                                },
-                                {[&](HWND browser) {
-                                  Type(browser, IDC_FOLDER_PATH, c.path);
-                                  Click(browser, IDOK);
-                                  Settle(browser);
-                                  EXPECT_TRUE(::IsWindowVisible(browser));  // refused: it stays
-                                  UserClose(browser);
-                                }});
+    const INT_PTR result =
+        Show(page,
+             [&](HWND sheet, HWND pageWindow) {
+               Click(pageWindow, c.button);
+               Settle(sheet);
+               EXPECT_EQ(Listed(page), std::vector<std::string>{"Mailbox/Work"});
+               EXPECT_EQ(WindowText(::GetDlgItem(pageWindow, IDC_SPAM_FOLDER)), "Mailbox/Spam");
+               EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(sheet, ID_APPLY_NOW)));
+               Click(sheet, IDOK);
+             },
+             {[&](HWND browser) {
+               Type(browser, IDC_FOLDER_PATH, c.path);
+               Click(browser, IDOK);
+               Settle(browser);
+               EXPECT_TRUE(::IsWindowVisible(browser));  // refused: it stays
+               UserClose(browser);
+             }});
     EXPECT_EQ(result, IDOK);
     ASSERT_EQ(boxes_.boxes().size(), boxesBefore + 1);
     EXPECT_NE(boxes_.boxes().back().text.find(c.says), std::string::npos)

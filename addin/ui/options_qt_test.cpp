@@ -46,9 +46,10 @@ void When(std::function<bool()> ready, std::function<void()> action, int turns =
     }
     return;
   }
-  QTimer::singleShot(5, qApp, [ready = std::move(ready), action = std::move(action), turns]() mutable {
-    When(std::move(ready), std::move(action), turns - 1);
-  });
+  QTimer::singleShot(5, qApp,
+                     [ready = std::move(ready), action = std::move(action), turns]() mutable {
+                       When(std::move(ready), std::move(action), turns - 1);
+                     });
 }
 
 QMessageBox* ShownBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
@@ -73,8 +74,9 @@ TEST_F(OptionsOnTheDesktopTest, ARefusedThresholdIsWarnedFocusedAndThenStoredWhe
     QWidget* window = WindowOf(sheet);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->findChild<QTabWidget*>()->tabText(0), "Filter Options");
-    auto* threshold = WindowOf(pageWindow)->findChild<QLineEdit*>(
-        QStringLiteral("control_%1").arg(IDC_SPAM_THRESHOLD));
+    auto* threshold =
+        WindowOf(pageWindow)
+            ->findChild<QLineEdit*>(QStringLiteral("control_%1").arg(IDC_SPAM_THRESHOLD));
     ASSERT_NE(threshold, nullptr);
     EXPECT_EQ(threshold->text(), "0.9");
     auto* ok = window->findChild<QPushButton*>(QStringLiteral("control_%1").arg(IDOK));
@@ -83,18 +85,19 @@ TEST_F(OptionsOnTheDesktopTest, ARefusedThresholdIsWarnedFocusedAndThenStoredWhe
     threshold->selectAll();
     QTest::keyClicks(threshold, "0.49");
     QTest::mouseClick(ok, Qt::LeftButton);
-    When([] { return ShownBox() != nullptr; }, [&, threshold, ok] {
-      warning = ShownBox()->text().toStdString();
-      QTest::keyClick(ShownBox(), Qt::Key_Return);
-      // Back on the sheet, the refused field has the focus, its text selected.
-      When([threshold] { return ShownBox() == nullptr && threshold->hasFocus(); },
-           [&, threshold, ok] {
-             refocused = true;
-             EXPECT_EQ(threshold->selectedText(), "0.49");
-             QTest::keyClicks(threshold, "0.5");
-             QTest::mouseClick(ok, Qt::LeftButton);
-           });
-    });
+    When([] { return ShownBox() != nullptr; },
+         [&, threshold, ok] {
+           warning = ShownBox()->text().toStdString();
+           QTest::keyClick(ShownBox(), Qt::Key_Return);
+           // Back on the sheet, the refused field has the focus, its text selected.
+           When([threshold] { return ShownBox() == nullptr && threshold->hasFocus(); },
+                [&, threshold, ok] {
+                  refocused = true;
+                  EXPECT_EQ(threshold->selectedText(), "0.49");
+                  QTest::keyClicks(threshold, "0.5");
+                  QTest::mouseClick(ok, Qt::LeftButton);
+                });
+         });
   });
   EXPECT_EQ(result, IDOK);
   EXPECT_NE(warning.find("0.5"), std::string::npos) << warning;
@@ -109,24 +112,26 @@ TEST_F(OptionsOnTheDesktopTest, EnterOnAFocusedButtonOfThePagePressesThatButton)
   bool stillOpen = false;
   const INT_PTR result = ShowPage(page, [&](HWND sheet, HWND pageWindow) {
     QWidget* pageWidget = WindowOf(pageWindow);
-    auto* threshold = pageWidget->findChild<QLineEdit*>(
-        QStringLiteral("control_%1").arg(IDC_SPAM_THRESHOLD));
-    auto* byDefault = pageWidget->findChild<QPushButton*>(
-        QStringLiteral("control_%1").arg(IDC_FILTER_DEFAULT));
+    auto* threshold =
+        pageWidget->findChild<QLineEdit*>(QStringLiteral("control_%1").arg(IDC_SPAM_THRESHOLD));
+    auto* byDefault =
+        pageWidget->findChild<QPushButton*>(QStringLiteral("control_%1").arg(IDC_FILTER_DEFAULT));
     ASSERT_NE(threshold, nullptr);
     ASSERT_NE(byDefault, nullptr);
     threshold->setFocus();
     threshold->selectAll();
     QTest::keyClicks(threshold, "0.75");
     byDefault->setFocus();
-    When([byDefault] { return byDefault->hasFocus(); }, [&, sheet, threshold, byDefault] {
-      QTest::keyClick(byDefault, Qt::Key_Return);
-      // Default put the threshold back, and the sheet is still there to be cancelled.
-      When([threshold] { return threshold->text() == "0.9"; }, [&, sheet] {
-        stillOpen = WindowOf(sheet) != nullptr && WindowOf(sheet)->isVisible();
-        WindowOf(sheet)->close();
-      });
-    });
+    When([byDefault] { return byDefault->hasFocus(); },
+         [&, sheet, threshold, byDefault] {
+           QTest::keyClick(byDefault, Qt::Key_Return);
+           // Default put the threshold back, and the sheet is still there to be cancelled.
+           When([threshold] { return threshold->text() == "0.9"; },
+                [&, sheet] {
+                  stillOpen = WindowOf(sheet) != nullptr && WindowOf(sheet)->isVisible();
+                  WindowOf(sheet)->close();
+                });
+         });
   });
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_TRUE(stillOpen);
@@ -137,8 +142,9 @@ TEST_F(OptionsOnTheDesktopTest, TheCloseBoxCancelsAndWritesNothing) {
   SettingsValues::Set("Training File", REG_SZ, SettingsValues::Sz("t.dat"));
   CFilterOptionsPage page;
   const INT_PTR result = ShowPage(page, [&](HWND sheet, HWND pageWindow) {
-    auto* threshold = WindowOf(pageWindow)->findChild<QLineEdit*>(
-        QStringLiteral("control_%1").arg(IDC_SPAM_THRESHOLD));
+    auto* threshold =
+        WindowOf(pageWindow)
+            ->findChild<QLineEdit*>(QStringLiteral("control_%1").arg(IDC_SPAM_THRESHOLD));
     threshold->selectAll();
     QTest::keyClicks(threshold, "0.75");
     WindowOf(sheet)->close();

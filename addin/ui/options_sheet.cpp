@@ -96,8 +96,8 @@ int ShowOptions(HWND owner, OptionsPageSet pages, OptionsPage selected) {
   const bool startUpCheck =
       pages == OptionsPageSet::kGeneralPageOnly || pages == OptionsPageSet::kFolderPageOnly;
   if (result == -1 || (startUpCheck && CurrentWindowBackend() == WindowBackend::kConsole)) {
-    std::fprintf(stderr, "%s: %s\n",
-                 productName.empty() ? "Corvane" : productName.c_str(), HowToSet(pages));
+    std::fprintf(stderr, "%s: %s\n", productName.empty() ? "Corvane" : productName.c_str(),
+                 HowToSet(pages));
   }
   return IDCANCEL;
 }

@@ -183,7 +183,8 @@ TEST_F(OptionsSheetTest, AFolderRemovedAndOkFromTheToolbarIsGoneAfterTheReload) 
   ASSERT_TRUE(addin_->LoadSettings());  // lists the Inbox
   SettingsValues::Set("Work", REG_SZ, SettingsValues::Sz("Mailbox/Work"), "NonSpam Folders");
   ASSERT_TRUE(addin_->LoadSettings());
-  ASSERT_EQ(VodivEreziProbe::Settings(*addin_).nonSpamFolders, (std::list<std::string>{"Mailbox/Inbox", "Mailbox/Work"}));
+  ASSERT_EQ(VodivEreziProbe::Settings(*addin_).nonSpamFolders,
+            (std::list<std::string>{"Mailbox/Inbox", "Mailbox/Work"}));
   ScriptedUser user;
   user.Then([](HWND sheet) {
     SelectTab(sheet, 1);
@@ -194,7 +195,8 @@ TEST_F(OptionsSheetTest, AFolderRemovedAndOkFromTheToolbarIsGoneAfterTheReload) 
   });
   VARIANT_BOOL cancelDefault = VARIANT_FALSE;
   addin_->OnOptionsClick(nullptr, &cancelDefault);
-  EXPECT_EQ(VodivEreziProbe::Settings(*addin_).nonSpamFolders, std::list<std::string>{"Mailbox/Work"});
+  EXPECT_EQ(VodivEreziProbe::Settings(*addin_).nonSpamFolders,
+            std::list<std::string>{"Mailbox/Work"});
 }
 
 TEST_F(OptionsSheetTest, TheStartUpCheckOpensTheGeneralPageWhenNoProfileIsKnown) {
@@ -245,15 +247,44 @@ TEST_F(OptionsSheetTest, TheOptionsCommandOpensOnThePageOfAValueThatCannotBeUsed
     std::function<void(HWND page)> mend;
     std::vector<Step> browsers;
   } cases[] = {
-      {"Table Read Size", REG_DWORD, SettingsValues::Bytes<DWORD>(1), 0, IDC_TABLE_READ_SIZE, "1",
-       [](HWND page) { Type(page, IDC_TABLE_READ_SIZE, "250"); }, {}},
-      {"Training File", REG_BINARY, "/x/training.dat", 0, IDC_TRAINING_FILE, "",
-       [](HWND page) { Type(page, IDC_TRAINING_FILE, "/x/training.dat"); }, {}},
-      {"Spam Threshold", REG_BINARY, SettingsValues::Bytes(1.5f), 2, IDC_SPAM_THRESHOLD, "1.5",
-       [](HWND page) { Type(page, IDC_SPAM_THRESHOLD, "0.8"); }, {}},
-      {"Combination Max", REG_DWORD, SettingsValues::Bytes<DWORD>(0), 2, IDC_COMBINATION_MAX, "0",
-       [](HWND page) { Type(page, IDC_COMBINATION_MAX, "20"); }, {}},
-      {"Spam Folder", REG_DWORD, SettingsValues::Bytes<DWORD>(1), 1, IDC_SPAM_FOLDER, "",
+      {"Table Read Size",
+       REG_DWORD,
+       SettingsValues::Bytes<DWORD>(1),
+       0,
+       IDC_TABLE_READ_SIZE,
+       "1",
+       [](HWND page) { Type(page, IDC_TABLE_READ_SIZE, "250"); },
+       {}},
+      {"Training File",
+       REG_BINARY,
+       "/x/training.dat",
+       0,
+       IDC_TRAINING_FILE,
+       "",
+       [](HWND page) { Type(page, IDC_TRAINING_FILE, "/x/training.dat"); },
+       {}},
+      {"Spam Threshold",
+       REG_BINARY,
+       SettingsValues::Bytes(1.5f),
+       2,
+       IDC_SPAM_THRESHOLD,
+       "1.5",
+       [](HWND page) { Type(page, IDC_SPAM_THRESHOLD, "0.8"); },
+       {}},
+      {"Combination Max",
+       REG_DWORD,
+       SettingsValues::Bytes<DWORD>(0),
+       2,
+       IDC_COMBINATION_MAX,
+       "0",
+       [](HWND page) { Type(page, IDC_COMBINATION_MAX, "20"); },
+       {}},
+      {"Spam Folder",
+       REG_DWORD,
+       SettingsValues::Bytes<DWORD>(1),
+       1,
+       IDC_SPAM_FOLDER,
+       "",
        [](HWND page) { Click(page, IDC_BROWSE_SPAM); },
        {[](HWND browser) {
          Type(browser, IDC_FOLDER_PATH, "Mailbox/Corvane");
@@ -266,7 +297,8 @@ TEST_F(OptionsSheetTest, TheOptionsCommandOpensOnThePageOfAValueThatCannotBeUsed
     SettingsValues::Set(c.name, c.type, c.bytes);
     EXPECT_FALSE(addin_->LoadSettings());
     ASSERT_TRUE(VodivEreziProbe::Repair(*addin_));
-    VodivEreziProbe::SetTrainingLoaded(*addin_, false);  // as a connection that could not load the settings
+    VodivEreziProbe::SetTrainingLoaded(*addin_,
+                                       false);  // as a connection that could not load the settings
 
     ScopedEventLogCapture events;
     ScriptedUser user;

@@ -150,9 +150,9 @@ TEST_F(ProgressDlgTest, ThePercentageIsDividedFirstAndTruncated) {
   };
   const Case cases[] = {
       {100, 29, "Training Filter - 28%"},  // 0.29 * 100 is just below 29
-      {100, 57, "Training Filter - 56%"},  {100, 30, "Training Filter - 30%"},
-      {3, 1, "Training Filter - 33%"},     {3, 2, "Training Filter - 66%"},
-      {7, 7, "Training Filter - 100%"},    {2, 3, "Training Filter - 150%"},
+      {100, 57, "Training Filter - 56%"}, {100, 30, "Training Filter - 30%"},
+      {3, 1, "Training Filter - 33%"},    {3, 2, "Training Filter - 66%"},
+      {7, 7, "Training Filter - 100%"},   {2, 3, "Training Filter - 150%"},
       {2, 4, "Training Filter - 200%"},
   };
   for (const Case& c : cases) {
@@ -197,7 +197,8 @@ TEST_F(ProgressDlgTest, SetStatusFillsTheStatusLine) {
   char text[64];
   GetWindowText(GetDlgItem(dialog.m_hWnd, IDC_PROGRESS_STATUS), text, sizeof text);
   EXPECT_STREQ(text, "Processing Non Spam...");
-  EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"Training Filter", "Processing Non Spam..."}));
+  EXPECT_EQ(ConsoleLines(),
+            (std::vector<std::string>{"Training Filter", "Processing Non Spam..."}));
 }
 
 TEST_F(ProgressDlgTest, APumpDispatchesWhatIsWaitingAndNeverWaits) {
@@ -210,8 +211,7 @@ TEST_F(ProgressDlgTest, APumpDispatchesWhatIsWaitingAndNeverWaits) {
   PostMessage(owner_, WM_APP + 1, 2, 0);
   PostMessage(owner_, WM_CHAR, 'x', 0);
   dialog.PumpMessages(true);
-  EXPECT_EQ(ownerReceived_,
-            (std::vector<Received>{{WM_APP, 1}, {WM_APP + 1, 2}, {WM_CHAR, 'x'}}));
+  EXPECT_EQ(ownerReceived_, (std::vector<Received>{{WM_APP, 1}, {WM_APP + 1, 2}, {WM_CHAR, 'x'}}));
   MSG message{};
   EXPECT_FALSE(PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE));
   EXPECT_FALSE(dialog.m_bCancelled);

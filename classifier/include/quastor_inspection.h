@@ -68,7 +68,8 @@ QUASTOR_EXPORT void RecomputeTokenProbabilities(Quastor& filter);
 // The scores ProcessMail would give `message`, read once to its end, under each combination
 // maximum of `combinationMaxima`, in that order; the setting held by `filter` is not used or
 // changed. No trace line is written.
-QUASTOR_EXPORT std::vector<float> ScoreMailQuietly(const Quastor& filter, std::istream& message,
-                                                   const std::vector<std::uint32_t>& combinationMaxima);
+QUASTOR_EXPORT std::vector<float> ScoreMailQuietly(
+    const Quastor& filter, std::istream& message,
+    const std::vector<std::uint32_t>& combinationMaxima);
 
 #endif  // QUASTOR_INSPECTION_H

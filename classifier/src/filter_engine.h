@@ -60,8 +60,8 @@ class FilterEngine {
 
  private:
   // Enters the probability of `token` (hashed as `hash`) from its counts, when it has one.
-  void SetTokenProbability(std::string_view token, std::uint64_t hash,
-                           std::uint32_t nonspamCount, std::uint32_t spamCount);
+  void SetTokenProbability(std::string_view token, std::uint64_t hash, std::uint32_t nonspamCount,
+                           std::uint32_t spamCount);
 
   quastor::TokenCorpus nonspamCorpus_;
   quastor::TokenCorpus spamCorpus_;

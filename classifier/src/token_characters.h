@@ -13,9 +13,9 @@ namespace quastor {
 
 enum class ByteClass : std::uint8_t {
   kSeparator,
-  kDigit,          // '0' to '9'
-  kOtherToken,     // a token byte that is not a digit
-  kNumericPunct,   // '.' or ',': separators unless they continue a number
+  kDigit,         // '0' to '9'
+  kOtherToken,    // a token byte that is not a digit
+  kNumericPunct,  // '.' or ',': separators unless they continue a number
 };
 
 inline constexpr std::array<ByteClass, 256> kByteClasses = [] {
@@ -24,7 +24,8 @@ inline constexpr std::array<ByteClass, 256> kByteClasses = [] {
   for (int c = '0'; c <= '9'; ++c) classes[static_cast<unsigned>(c)] = ByteClass::kDigit;
   for (int c = 'A'; c <= 'Z'; ++c) classes[static_cast<unsigned>(c)] = ByteClass::kOtherToken;
   for (int c = 'a'; c <= 'z'; ++c) classes[static_cast<unsigned>(c)] = ByteClass::kOtherToken;
-  for (char c : {'!', '$', '\'', '-'}) classes[static_cast<unsigned char>(c)] = ByteClass::kOtherToken;
+  for (char c : {'!', '$', '\'', '-'})
+    classes[static_cast<unsigned char>(c)] = ByteClass::kOtherToken;
   classes[static_cast<unsigned char>('.')] = ByteClass::kNumericPunct;
   classes[static_cast<unsigned char>(',')] = ByteClass::kNumericPunct;
   return classes;

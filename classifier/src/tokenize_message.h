@@ -87,9 +87,8 @@ class MessageTokenizer {
 template <typename Sink>
 bool TokenizeMessage(std::istream& message, Sink& sink) {
   MessageTokenizer<Sink> tokenizer(sink);
-  return ReadStreamInChunks(message, [&tokenizer](const char* data, std::size_t size) {
-    tokenizer.Feed(data, size);
-  });
+  return ReadStreamInChunks(
+      message, [&tokenizer](const char* data, std::size_t size) { tokenizer.Feed(data, size); });
 }
 
 }  // namespace quastor

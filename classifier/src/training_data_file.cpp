@@ -194,8 +194,8 @@ bool CheckTable(LineReader& lines) {
 std::string FormatTrainingData(const TokenCorpus& nonspamCorpus, const TokenCorpus& spamCorpus,
                                const TokenProbabilities& tokenProbabilities) {
   std::string out;
-  const std::size_t entries = nonspamCorpus.tokenCounts().size() +
-                              spamCorpus.tokenCounts().size() + tokenProbabilities.size();
+  const std::size_t entries = nonspamCorpus.tokenCounts().size() + spamCorpus.tokenCounts().size() +
+                              tokenProbabilities.size();
   out.reserve(64 + entries * 24);
   AppendCorpus(out, nonspamCorpus);
   AppendCorpus(out, spamCorpus);

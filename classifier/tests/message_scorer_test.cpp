@@ -37,7 +37,8 @@ std::string Words(int n, const std::string& prefix = "t") {
   for (int i = 0; i < n; ++i) text += prefix + std::to_string(i) + " ";
   return text;
 }
-std::vector<std::pair<std::string, float>> Entries(int n, float p, const std::string& prefix = "t") {
+std::vector<std::pair<std::string, float>> Entries(int n, float p,
+                                                   const std::string& prefix = "t") {
   std::vector<std::pair<std::string, float>> entries;
   for (int i = 0; i < n; ++i) entries.emplace_back(prefix + std::to_string(i), p);
   return entries;

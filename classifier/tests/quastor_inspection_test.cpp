@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // The hand-checked training, with the bias factor `bias` (2: WIN 0.99, free 0.8, hello 0.01).
 Quastor Trained(float bias = 2.0f) {
   Quastor q;

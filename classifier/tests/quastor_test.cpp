@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // Captures what the classifier writes to standard output.
 class CapturedOutput {
  public:

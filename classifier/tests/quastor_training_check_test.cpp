@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // The hand-checked training.
 Quastor Trained() {
   Quastor q;
@@ -61,29 +60,30 @@ using State = TrainingDataCheck::State;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckedLoad,
-    ::testing::Values(
-        LoadCase{"Saved",
-                 [](const TempDir& dir) {
-                   Trained().SaveTrainingData(dir.File("t.dat"));
-                   return dir.File("t.dat");
-                 },
-                 State::kWhole, 0, 0, 10, 5},
-        LoadCase{"EmptySpamSide",
-                 [](const TempDir& dir) {
-                   WriteTextFile(dir.File("t.dat"), "1 3\r\nhello 3\r\n0 0\r\n1\r\nhello 0.99\r\n");
-                   return dir.File("t.dat");
-                 },
-                 State::kWhole, 0, 0, 3, 0},
-        LoadCase{"Absent", [](const TempDir& dir) { return dir.File("absent.dat"); },
-                 State::kAbsent, 0, 0, 0, 0},
-        LoadCase{"Directory", [](const TempDir& dir) { return dir.path().string(); },
-                 State::kUnreadable, EISDIR, 0, 0, 0},
-        LoadCase{"ProbabilitySeven",
-                 [](const TempDir& dir) {
-                   WriteTextFile(dir.File("t.dat"), "0 1\r\n0 1\r\n2\r\nfree 0.5\r\nWIN 7\r\n");
-                   return dir.File("t.dat");
-                 },
-                 State::kDamaged, 0, 5, 0, 0}),
+    ::testing::Values(LoadCase{"Saved",
+                               [](const TempDir& dir) {
+                                 Trained().SaveTrainingData(dir.File("t.dat"));
+                                 return dir.File("t.dat");
+                               },
+                               State::kWhole, 0, 0, 10, 5},
+                      LoadCase{"EmptySpamSide",
+                               [](const TempDir& dir) {
+                                 WriteTextFile(dir.File("t.dat"),
+                                               "1 3\r\nhello 3\r\n0 0\r\n1\r\nhello 0.99\r\n");
+                                 return dir.File("t.dat");
+                               },
+                               State::kWhole, 0, 0, 3, 0},
+                      LoadCase{"Absent", [](const TempDir& dir) { return dir.File("absent.dat"); },
+                               State::kAbsent, 0, 0, 0, 0},
+                      LoadCase{"Directory", [](const TempDir& dir) { return dir.path().string(); },
+                               State::kUnreadable, EISDIR, 0, 0, 0},
+                      LoadCase{"ProbabilitySeven",
+                               [](const TempDir& dir) {
+                                 WriteTextFile(dir.File("t.dat"),
+                                               "0 1\r\n0 1\r\n2\r\nfree 0.5\r\nWIN 7\r\n");
+                                 return dir.File("t.dat");
+                               },
+                               State::kDamaged, 0, 5, 0, 0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

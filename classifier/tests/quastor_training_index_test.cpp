@@ -18,7 +18,6 @@
 
 namespace {
 
-
 // A message of `length` words drawn from a vocabulary of 300 by a fixed sequence: spam leans
 // to the low words, nonspam to the high ones, so that counts and probabilities are uneven
 // (thirds, sevenths: numbers that six digits cut short).
@@ -121,53 +120,54 @@ void Truncate(const std::string& path, std::uintmax_t by) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnusableIndex,
-    ::testing::Values(
-        UnusableIndexCase{"Missing",
-                          [](const TempDir&, const std::string& path) {
-                            std::filesystem::remove(TrainingIndexPath(path));
-                          }},
-        // Another program changed one probability in place, keeping the file's size: only
-        // its content and time tell.
-        UnusableIndexCase{"StaleAfterTheTextFileChanged",
-                          [](const TempDir&, const std::string& path) {
-                            std::string text = ReadTextFile(path);
-                            const std::size_t at = text.rfind(" 0.99\r\n");
-                            ASSERT_NE(at, std::string::npos);
-                            text.replace(at, 5, " 0.98");
-                            WriteTextFile(path, text);
-                          }},
-        // A text file copied into place from elsewhere, its index left as it was.
-        UnusableIndexCase{"StaleAfterTheTextFileWasReplaced",
-                          [](const TempDir& dir, const std::string& path) {
-                            Trained(1).SaveTrainingData(dir.File("other.dat"));
-                            std::filesystem::copy_file(
-                                dir.File("other.dat"), path,
-                                std::filesystem::copy_options::overwrite_existing);
-                          }},
-        UnusableIndexCase{"TruncatedByOneByte",
-                          [](const TempDir&, const std::string& path) {
-                            Truncate(TrainingIndexPath(path), 1);
-                          }},
-        UnusableIndexCase{"TruncatedToItsHeader",
-                          [](const TempDir&, const std::string& path) {
-                            std::filesystem::resize_file(TrainingIndexPath(path), 96);
-                          }},
-        UnusableIndexCase{"Empty",
-                          [](const TempDir&, const std::string& path) {
-                            WriteTextFile(TrainingIndexPath(path), "");
-                          }},
-        // The index of another training.
-        UnusableIndexCase{"Foreign",
-                          [](const TempDir& dir, const std::string& path) {
-                            Trained(1).SaveTrainingData(dir.File("other.dat"));
-                            std::filesystem::copy_file(
-                                TrainingIndexPath(dir.File("other.dat")), TrainingIndexPath(path),
-                                std::filesystem::copy_options::overwrite_existing);
-                          }},
-        UnusableIndexCase{"NotAnIndex",
-                          [](const TempDir&, const std::string& path) {
-                            WriteTextFile(TrainingIndexPath(path), std::string(4096, 'x'));
-                          }}),
+    ::testing::Values(UnusableIndexCase{"Missing",
+                                        [](const TempDir&, const std::string& path) {
+                                          std::filesystem::remove(TrainingIndexPath(path));
+                                        }},
+                      // Another program changed one probability in place, keeping the file's size:
+                      // only its content and time tell.
+                      UnusableIndexCase{"StaleAfterTheTextFileChanged",
+                                        [](const TempDir&, const std::string& path) {
+                                          std::string text = ReadTextFile(path);
+                                          const std::size_t at = text.rfind(" 0.99\r\n");
+                                          ASSERT_NE(at, std::string::npos);
+                                          text.replace(at, 5, " 0.98");
+                                          WriteTextFile(path, text);
+                                        }},
+                      // A text file copied into place from elsewhere, its index left as it was.
+                      UnusableIndexCase{"StaleAfterTheTextFileWasReplaced",
+                                        [](const TempDir& dir, const std::string& path) {
+                                          Trained(1).SaveTrainingData(dir.File("other.dat"));
+                                          std::filesystem::copy_file(
+                                              dir.File("other.dat"), path,
+                                              std::filesystem::copy_options::overwrite_existing);
+                                        }},
+                      UnusableIndexCase{"TruncatedByOneByte",
+                                        [](const TempDir&, const std::string& path) {
+                                          Truncate(TrainingIndexPath(path), 1);
+                                        }},
+                      UnusableIndexCase{"TruncatedToItsHeader",
+                                        [](const TempDir&, const std::string& path) {
+                                          std::filesystem::resize_file(TrainingIndexPath(path), 96);
+                                        }},
+                      UnusableIndexCase{"Empty",
+                                        [](const TempDir&, const std::string& path) {
+                                          WriteTextFile(TrainingIndexPath(path), "");
+                                        }},
+                      // The index of another training.
+                      UnusableIndexCase{"Foreign",
+                                        [](const TempDir& dir, const std::string& path) {
+                                          Trained(1).SaveTrainingData(dir.File("other.dat"));
+                                          std::filesystem::copy_file(
+                                              TrainingIndexPath(dir.File("other.dat")),
+                                              TrainingIndexPath(path),
+                                              std::filesystem::copy_options::overwrite_existing);
+                                        }},
+                      UnusableIndexCase{"NotAnIndex",
+                                        [](const TempDir&, const std::string& path) {
+                                          WriteTextFile(TrainingIndexPath(path),
+                                                        std::string(4096, 'x'));
+                                        }}),
     [](const ::testing::TestParamInfo<UnusableIndexCase>& param) { return param.param.name; });
 
 // A save rebuilds the index that was missing or stale, and the text file keeps its format.

@@ -32,8 +32,8 @@ TEST(TokenMap, SortedIsByteWiseOrder) {
   std::vector<std::string> sorted;
   for (std::size_t i : map.Sorted()) sorted.emplace_back(map.KeyAt(i));
   // Capitals before small letters, a prefix before what it begins, bytes above 127 last.
-  EXPECT_THAT(sorted, ::testing::ElementsAre("1", "Free", "WIN", "fre", "free", "hello",
-                                             "\xE9t\xE9"));
+  EXPECT_THAT(sorted,
+              ::testing::ElementsAre("1", "Free", "WIN", "fre", "free", "hello", "\xE9t\xE9"));
 }
 
 // Tokens that share their first eight bytes, hold zero bytes or end early still sort as their

@@ -43,7 +43,8 @@ TEST_P(TokenizerTable, EmitsTokensInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, TokenizerTable,
     ::testing::Values(
-        TokenizerCase{"Numbers", "3.14 1,000,000 192.168.0.1 ", {"3.14", "1,000,000", "192.168.0.1"}},
+        TokenizerCase{
+            "Numbers", "3.14 1,000,000 192.168.0.1 ", {"3.14", "1,000,000", "192.168.0.1"}},
         TokenizerCase{"PeriodAfterWordSeparates", "end. ", {"end"}},
         TokenizerCase{"PeriodAfterDigitJoins", "5. ", {"5."}},
         TokenizerCase{"SecondPeriodSeparates", "1..2 ", {"1.", "2"}},
@@ -57,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenizerCase{"HyphensOnly", "--- ", {"---"}},
         TokenizerCase{"CaseIsKept", "FREE free Free ", {"FREE", "free", "Free"}},
         TokenizerCase{"LastWordWithoutSeparatorLost", "Hello", {}},
-        TokenizerCase{"HighBytesSeparate", "caf\xE9 ", {"caf"}},
-        TokenizerCase{"Empty", "", {}},
+        TokenizerCase{"HighBytesSeparate", "caf\xE9 ", {"caf"}}, TokenizerCase{"Empty", "", {}},
         TokenizerCase{"NumberGoesOnAfterJoinedPeriod", "1.5.7 ", {"1.5.7"}},
         TokenizerCase{"RepeatsAllEmitted", "free free\tfree\r\n", {"free", "free", "free"}},
         TokenizerCase{"NulByteSeparates", std::string("a\0b ", 4), {"a", "b"}}),
@@ -100,8 +100,8 @@ class TrickleBuffer : public std::streambuf {
 
  protected:
   std::streamsize xsgetn(char* out, std::streamsize n) override {
-    const std::size_t count = std::min<std::size_t>({static_cast<std::size_t>(n), 3,
-                                                     text_.size() - position_});
+    const std::size_t count =
+        std::min<std::size_t>({static_cast<std::size_t>(n), 3, text_.size() - position_});
     text_.copy(out, count, position_);
     position_ += count;
     return static_cast<std::streamsize>(count);

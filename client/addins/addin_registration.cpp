@@ -46,8 +46,8 @@ std::optional<fs::path> LibraryBesideProgram(const std::string& fileName, std::s
       return (folder / fileName).lexically_normal();
     }
   }
-  *error = "no " + fileName + " in " + folders[0].string() + ", " + folders[1].string() +
-           " or " + folders[2].string();
+  *error = "no " + fileName + " in " + folders[0].string() + ", " + folders[1].string() + " or " +
+           folders[2].string();
   return std::nullopt;
 }
 

@@ -105,9 +105,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
       "watch",
       "Stay connected and scan whenever mail arrives in the Inbox, and retrain when the "
       "training folders change, until interrupted (Ctrl-C) or terminated");
-  watch->add_option("--retrain-delay", line.retrainDelay,
-                    "Retrain once the training folders have been quiet this long after a change "
-                    "(default: the setting Retrain Delay, else 60; 0: never)")
+  watch
+      ->add_option("--retrain-delay", line.retrainDelay,
+                   "Retrain once the training folders have been quiet this long after a change "
+                   "(default: the setting Retrain Delay, else 60; 0: never)")
       ->type_name("SECONDS")
       ->check(CLI::Range(0u, 86400u * 365u));
   watch->callback(setCommand(Command::kWatch));
@@ -117,7 +118,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
       ->callback(setCommand(Command::kOptions));
 
   const std::string libraryHelp =
-      "The add-in library (default: libpindrel.so beside corvane, or in its installed library folder)";
+      "The add-in library (default: libpindrel.so beside corvane, or in its installed library "
+      "folder)";
   CLI::App* registration =
       app.add_subcommand("register", "Register the Corvane add-in so that corvane loads it");
   registration->add_option("--library", line.library, libraryHelp);

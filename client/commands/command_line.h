@@ -52,20 +52,20 @@ struct CommandLine {
   bool console = false;                    // --console: windows on the terminal, never a desktop
 
   // evaluate
-  unsigned folds = 5;                      // --folds
-  std::uint32_t seed = 1;                  // --seed
-  double maxFalsePositiveRate = 0.001;     // --max-false-positives, as a fraction
-  bool apply = false;                      // --apply
+  unsigned folds = 5;                   // --folds
+  std::uint32_t seed = 1;               // --seed
+  double maxFalsePositiveRate = 0.001;  // --max-false-positives, as a fraction
+  bool apply = false;                   // --apply
 
   // explain: a message file (or "-") or a folder
-  std::string message;                     // FILE|-
-  std::optional<std::string> folder;       // --folder
-  std::size_t limit = 0;                   // --limit; 0: every message of the folder
-  bool json = false;                       // --json
+  std::string message;                // FILE|-
+  std::optional<std::string> folder;  // --folder
+  std::size_t limit = 0;              // --limit; 0: every message of the folder
+  bool json = false;                  // --json
 
-  bool scoreOnly = false;                  // filter: --score-only
+  bool scoreOnly = false;  // filter: --score-only
 
-  std::optional<unsigned> retrainDelay;    // watch: --retrain-delay, in seconds
+  std::optional<unsigned> retrainDelay;  // watch: --retrain-delay, in seconds
 };
 
 // What parsing decided: a command line to run, or an exit code to end with at once (0 after

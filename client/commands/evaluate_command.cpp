@@ -63,8 +63,8 @@ std::string SettingText(float threshold, float bias, std::uint32_t combinationMa
 std::string ErrorsText(const SettingErrors& e) {
   return "nonspam wrongly flagged " + std::to_string(e.nonSpamFlagged) + " of " +
          std::to_string(e.nonSpam) + " (" + Percent(e.nonSpamFlagged, e.nonSpam) +
-         "), spam missed " + std::to_string(e.spamMissed) + " of " + std::to_string(e.spam) +
-         " (" + Percent(e.spamMissed, e.spam) + ")";
+         "), spam missed " + std::to_string(e.spamMissed) + " of " + std::to_string(e.spam) + " (" +
+         Percent(e.spamMissed, e.spam) + ")";
 }
 
 const SettingErrors* Find(const std::vector<SettingErrors>& table, float threshold, float bias,
@@ -116,15 +116,15 @@ bool ReadFolders(IMsgStore* store, const std::vector<std::string>& paths,
 int RunEvaluate(const CommandLine& line) {
   std::string error;
   const std::optional<AddinSettings> addin = ReadAddinSettings(&error);
-  const std::optional<FilterSettings> current =
-      addin ? ReadFilterSettings(&error) : std::nullopt;
+  const std::optional<FilterSettings> current = addin ? ReadFilterSettings(&error) : std::nullopt;
   if (!current) {
     Report(error);
     return 1;
   }
   if (!addin->spamFolder || addin->nonSpamFolders.empty()) {
-    Report("evaluate needs a spam folder and at least one nonspam folder; set them on the "
-           "options sheet's Folders page");
+    Report(
+        "evaluate needs a spam folder and at least one nonspam folder; set them on the "
+        "options sheet's Folders page");
     return 1;
   }
   const std::unique_ptr<StoreSession> session = StoreSession::Open(&error);
@@ -251,8 +251,8 @@ int RunEvaluate(const CommandLine& line) {
     return line.apply ? 1 : 0;
   }
   out << "Suggested: "
-      << SettingText(suggestion->threshold, suggestion->bias, suggestion->combinationMax)
-      << "\n  " << ErrorsText(*suggestion) << "\n";
+      << SettingText(suggestion->threshold, suggestion->bias, suggestion->combinationMax) << "\n  "
+      << ErrorsText(*suggestion) << "\n";
   const FilterSettings suggested{suggestion->bias, suggestion->combinationMax,
                                  suggestion->threshold};
   if (!line.apply) {

@@ -12,7 +12,8 @@ int RunExplorer() {
   void* library = dlopen(kExplorerLibrary, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* why = dlerror();
-    Report(std::string("cannot open the explorer window: ") + (why != nullptr ? why : kExplorerLibrary));
+    Report(std::string("cannot open the explorer window: ") +
+           (why != nullptr ? why : kExplorerLibrary));
     return 1;
   }
   // dlsym gives an object pointer; the entry point is a function, converted through its bits.

@@ -59,7 +59,7 @@ ssize_t ReadInput(char* buffer, std::size_t size) {
 struct MessageStart {
   std::string original;
   std::string scored;
-  bool ended = false;  // standard input has ended: `original` is all of the message
+  bool ended = false;      // standard input has ended: `original` is all of the message
   bool passingOn = false;  // the filtered message has begun to go out
 };
 

@@ -183,8 +183,9 @@ int Remove(const CommandLine& line) {
     if (FAILED(hr)) return Failed("cannot make the profile " + left.front() + " the default", hr);
     Report("the profile " + left.front() + " is the default now, as it is the only one left");
   } else if (left.empty()) {
-    Report("there are no mail profiles left; `corvane profile add NAME MAILDIR` adds one and "
-           "makes it the default");
+    Report(
+        "there are no mail profiles left; `corvane profile add NAME MAILDIR` adds one and "
+        "makes it the default");
   } else {
     Report("there is no default profile now; choose one with `corvane profile default NAME`");
   }

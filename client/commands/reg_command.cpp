@@ -39,8 +39,7 @@ int WriteToStandardOutput(std::string_view text) {
 // `reg export -`: the settings as text on standard output.
 int ExportToStandardOutput(bool allKeys) {
   std::string text;
-  const LONG exported =
-      allKeys ? RegExportText(&text) : RegExportTextWithin(SettingsKeys(), &text);
+  const LONG exported = allKeys ? RegExportText(&text) : RegExportTextWithin(SettingsKeys(), &text);
   if (exported != ERROR_SUCCESS) {
     const std::string cause = RegLastDatabaseError();
     Report("cannot export the settings: " +
@@ -60,8 +59,8 @@ int ExportToStandardOutput(bool allKeys) {
 int RunRegCommand(const CommandLine& line) {
   const bool exporting = line.command == Command::kRegExport;
   if (exporting && line.file == kStandardOutput) return ExportToStandardOutput(line.allKeys);
-  const LONG error = exporting ? (line.allKeys ? RegExportFile(line.file)
-                                               : RegExportFileWithin(line.file, SettingsKeys()))
+  const LONG error = exporting      ? (line.allKeys ? RegExportFile(line.file)
+                                                    : RegExportFileWithin(line.file, SettingsKeys()))
                      : line.allKeys ? RegImportFile(line.file)
                                     : RegImportFileWithin(line.file, SettingsKeys());
   if (error != ERROR_SUCCESS) {

@@ -47,8 +47,8 @@ int RunScan(const CommandEvents& events) {
     }
     if (outcome.storeFailure.empty()) {
       const ScanProgress progress(
-          events, outcome.inboxBefore ? std::optional<long>(outcome.inboxBefore->unread)
-                                      : std::nullopt,
+          events,
+          outcome.inboxBefore ? std::optional<long>(outcome.inboxBefore->unread) : std::nullopt,
           outcome.spamPath);
       button->Click();
       if (outcome.spamPath) outcome.spamAfter = counter.Folder(*outcome.spamPath);

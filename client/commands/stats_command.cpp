@@ -55,8 +55,8 @@ void WriteFolder(std::ostream& out, const FolderCounter* counter, const std::str
 // "spam: 1079 now against 1000 trained" when they differ.
 std::string Change(const char* kind, long now, unsigned long trained) {
   if (now < 0 || static_cast<unsigned long>(now) == trained) return {};
-  return std::string(kind) + " " + std::to_string(now) + " now against " +
-         std::to_string(trained) + " trained";
+  return std::string(kind) + " " + std::to_string(now) + " now against " + std::to_string(trained) +
+         " trained";
 }
 
 }  // namespace
@@ -64,8 +64,7 @@ std::string Change(const char* kind, long now, unsigned long trained) {
 int RunStats(const CommandLine&) {
   std::string error;
   const std::optional<AddinSettings> addin = ReadAddinSettings(&error);
-  const std::optional<FilterSettings> settings =
-      addin ? ReadFilterSettings(&error) : std::nullopt;
+  const std::optional<FilterSettings> settings = addin ? ReadFilterSettings(&error) : std::nullopt;
   if (!settings) {
     Report(error);
     return 1;
@@ -136,8 +135,8 @@ int RunStats(const CommandLine&) {
     const std::string spam = Change("spam", spamNow, trained->spamMessages);
     const std::string nonSpam = Change("nonspam", nonSpamNow, trained->nonSpamMessages);
     if (!spam.empty() || !nonSpam.empty()) {
-      out << "  changed since the training: " << spam << (spam.empty() || nonSpam.empty() ? "" : ", ")
-          << nonSpam << "\n";
+      out << "  changed since the training: " << spam
+          << (spam.empty() || nonSpam.empty() ? "" : ", ") << nonSpam << "\n";
     }
   }
 

@@ -107,11 +107,13 @@ int RunWatch(const CommandEvents& events, std::optional<unsigned> retrainDelay) 
     WarnAboutScan(outcome, *client);
   };
   std::string error;
-  const std::unique_ptr<MailWatcher> watcher =
-      WatchInbox(*profile, fireNewMail, [](const std::string& why) {
+  const std::unique_ptr<MailWatcher> watcher = WatchInbox(
+      *profile, fireNewMail,
+      [](const std::string& why) {
         Report(why);
         PostQuitMessage(1);
-      }, &error);
+      },
+      &error);
   if (!watcher || !watcher->Start(&error)) {
     Report(error);
     return 1;

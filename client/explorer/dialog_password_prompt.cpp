@@ -119,8 +119,9 @@ bool DialogPasswordPrompt::Confirm(const std::string& question) {
   const QString text = QuestionText(question);
   return OnGuiThread<bool>(
       [this, text] {
-        auto* box = new QMessageBox(QMessageBox::Question, tr("Corvane"), text,
-                                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+        auto* box =
+            new QMessageBox(QMessageBox::Question, tr("Corvane"), text,
+                            QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
         box->setDefaultButton(QMessageBox::No);
         box->setEscapeButton(QMessageBox::No);
         if (!Run(box)) return false;

@@ -37,8 +37,8 @@ extern "C" __attribute__((visibility("default"))) int CorvaneRunExplorer() {
 
   // The explorer's window as the toolkit knows it: the owner of the add-ins' dialogs, which
   // disable it while they are modal.
-  const HWND explorerWindow = CreateMessageWindow(
-      [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  const HWND explorerWindow =
+      CreateMessageWindow([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
   const CommandEvents events(std::cerr);
   // An IMAP account's password, when no command gives it and no keyring keeps it, is asked in
   // a dialog from the first log-in on, which is the mail client's start.
@@ -73,7 +73,8 @@ extern "C" __attribute__((visibility("default"))) int CorvaneRunExplorer() {
                                   .split(QLatin1Char(','), Qt::SkipEmptyParts);
     QTimer::singleShot(500, &window, [&window, path, shows] {
       if (shows.contains(QStringLiteral("password"))) {
-        auto* dialog = new PasswordDialog(QStringLiteral("Password for ann@imap.example.org:"), &window);
+        auto* dialog =
+            new PasswordDialog(QStringLiteral("Password for ann@imap.example.org:"), &window);
         dialog->PasswordEdit()->setText(QStringLiteral("typed, not shown"));
         dialog->show();
         QTimer::singleShot(200, &window, [&window, dialog, path] {
@@ -87,7 +88,8 @@ extern "C" __attribute__((visibility("default"))) int CorvaneRunExplorer() {
         window.Messages()->sortByColumn(MessageListModel::kDate, Qt::DescendingOrder);
       }
       if (shows.contains(QStringLiteral("raw"))) {
-        if (auto* raw = window.findChild<QAction*>(QStringLiteral("showRawMessage"))) raw->trigger();
+        if (auto* raw = window.findChild<QAction*>(QStringLiteral("showRawMessage")))
+          raw->trigger();
       }
       if (shows.contains(QStringLiteral("message")) && window.MessageModel()->rowCount() > 0) {
         window.Messages()->setCurrentIndex(window.MessageModel()->index(0, 0));

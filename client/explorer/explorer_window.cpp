@@ -47,7 +47,9 @@ constexpr int kRefreshDelayMs = 300;
 // How often the toolkit's message queue (the Inbox watcher's notifications) is looked at.
 constexpr int kPumpIntervalMs = 50;
 
-QString Text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString Text(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 Qt::ToolBarArea AreaOf(MsoBarPosition position) {
   switch (position) {
@@ -124,8 +126,9 @@ ExplorerWindow::ExplorerWindow(MailClient& client, std::optional<MapiProfile> pr
   header->resizeSection(MessageListModel::kFrom, 28 * metrics.averageCharWidth());
   header->setSectionResizeMode(MessageListModel::kSubject, QHeaderView::Stretch);
   const QDateTime widest(QDate(2026, 12, 30), QTime(23, 59, 59));
-  header->resizeSection(MessageListModel::kDate,
-                        metrics.horizontalAdvance(LocalDateText(widest.toSecsSinceEpoch())) + padding);
+  header->resizeSection(
+      MessageListModel::kDate,
+      metrics.horizontalAdvance(LocalDateText(widest.toSecsSinceEpoch())) + padding);
   header->resizeSection(MessageListModel::kSize,
                         metrics.horizontalAdvance(QStringLiteral("9999 KiB")) + padding);
   preview_ = new QTextEdit;
@@ -198,9 +201,9 @@ void ExplorerWindow::BuildActions() {
   file->addSeparator();
   // Ctrl+Q also where the platform names no key for Quit (Qt's offscreen platform).
   const QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
-  QAction* quit = add(file, tr("&Quit"),
-                      quitKeys.isEmpty() ? QKeySequence(tr("Ctrl+Q")) : quitKeys.front(),
-                      [this] { close(); });
+  QAction* quit =
+      add(file, tr("&Quit"), quitKeys.isEmpty() ? QKeySequence(tr("Ctrl+Q")) : quitKeys.front(),
+          [this] { close(); });
   quit->setMenuRole(QAction::QuitRole);
   quit->setObjectName(QStringLiteral("quit"));
   QMenu* message = menuBar()->addMenu(tr("&Message"));
@@ -255,9 +258,9 @@ void ExplorerWindow::SyncCommandBars() {
     }
   }
   std::erase_if(bars_, [&](const std::unique_ptr<BarView>& view) {
-    const bool stays = std::any_of(shown.begin(), shown.end(), [&](const ComPtr<CommandBarObject>& bar) {
-      return bar.Get() == view->bar.Get();
-    });
+    const bool stays = std::any_of(
+        shown.begin(), shown.end(),
+        [&](const ComPtr<CommandBarObject>& bar) { return bar.Get() == view->bar.Get(); });
     if (stays) return false;
     removeToolBar(view->toolBar);
     delete view->toolBar;
@@ -271,8 +274,8 @@ void ExplorerWindow::SyncCommandBars() {
     view->toolBar->setObjectName(Text(bar->Name()));
     for (const ComPtr<CommandBarButtonObject>& button : bar->Controls().Buttons()) {
       if (!button->Visible()) continue;
-      auto* action = new QAction(FaceIcon(button->FaceId()), Text(button->Caption()),
-                                 view->toolBar);
+      auto* action =
+          new QAction(FaceIcon(button->FaceId()), Text(button->Caption()), view->toolBar);
       action->setToolTip(Text(button->TooltipText()));
       action->setEnabled(button->Enabled());
       CommandBarButtonObject* target = button.Get();
@@ -322,8 +325,8 @@ void ExplorerWindow::ScheduleRetraining() {
   const std::optional<AddinSettings> settings = ReadAddinSettings(&ignored);
   if (!settings || settings->retrainDelay.count() == 0) return;
   // Each mark starts the delay again, so that a row of marks trains once.
-  retrainTimer_->start(std::chrono::duration_cast<std::chrono::milliseconds>(
-      settings->retrainDelay));
+  retrainTimer_->start(
+      std::chrono::duration_cast<std::chrono::milliseconds>(settings->retrainDelay));
 }
 
 void ExplorerWindow::Retrain() {
@@ -480,7 +483,9 @@ void ExplorerWindow::Reselect(const std::vector<std::string>& ids, const std::st
   QItemSelection selection;
   for (const std::string& id : ids) {
     const int row = model_->RowOf(id);
-    if (row >= 0) selection.select(model_->index(row, 0), model_->index(row, MessageListModel::kColumnCount - 1));
+    if (row >= 0)
+      selection.select(model_->index(row, 0),
+                       model_->index(row, MessageListModel::kColumnCount - 1));
   }
   QItemSelectionModel* selectionModel = list_->selectionModel();
   const QSignalBlocker blocker(selectionModel);
@@ -547,7 +552,8 @@ void ExplorerWindow::MoveMessages(const std::string& fromId, const std::vector<s
   if (ids.empty() || toId.empty() || fromId == toId) return;
   const bool moved = store_.Move(fromId, ids, toId);
   QTreeWidgetItem* target = tree_->ItemOf(toId);
-  const QString name = target == nullptr ? QString() : target->data(0, FolderTree::kPathRole).toString();
+  const QString name =
+      target == nullptr ? QString() : target->data(0, FolderTree::kPathRole).toString();
   statusBar()->showMessage(moved ? tr("%1 %2 message(s) to %3").arg(what).arg(ids.size()).arg(name)
                                  : tr("Some messages could not be moved to %1").arg(name));
   Refresh();
@@ -610,7 +616,8 @@ void ExplorerWindow::WatchMaildir() {
   QStringList wanted{Text(maildir_)};
   const QDir root(Text(maildir_));
   QStringList folders{QStringLiteral(".")};
-  folders += root.entryList({QStringLiteral(".?*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+  folders +=
+      root.entryList({QStringLiteral(".?*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
   for (const QString& folder : folders) {
     for (const char* part : {"new", "cur"}) {
       wanted << root.filePath(folder + QLatin1Char('/') + QLatin1String(part));

@@ -60,8 +60,7 @@ class ExplorerWindow final : public QMainWindow {
   // `client` has been started on `profile`, the default profile, which names the window and
   // whose store is watched for new mail and for changes (nothing: a window on no profile,
   // watching nothing).
-  ExplorerWindow(MailClient& client, std::optional<MapiProfile> profile,
-                 QWidget* parent = nullptr);
+  ExplorerWindow(MailClient& client, std::optional<MapiProfile> profile, QWidget* parent = nullptr);
   ~ExplorerWindow() override;
 
   // The parts, for tests.

@@ -116,8 +116,7 @@ void FolderTree::dropEvent(QDropEvent* event) {
   QTreeWidgetItem* target = DropTarget(event->position().toPoint(), event->mimeData());
   std::string fromId;
   std::vector<std::string> messageIds;
-  if (target == nullptr ||
-      !MessageListModel::DecodeDrag(event->mimeData(), &fromId, &messageIds)) {
+  if (target == nullptr || !MessageListModel::DecodeDrag(event->mimeData(), &fromId, &messageIds)) {
     event->ignore();
     return;
   }

@@ -328,8 +328,8 @@ std::optional<std::int64_t> ParseMessageDate(std::string_view text) {
   }
   if (!token.empty()) tokens.push_back(LowerCase(token));
 
-  static constexpr std::array<const char*, 12> kMonths = {
-      "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+  static constexpr std::array<const char*, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                          "jul", "aug", "sep", "oct", "nov", "dec"};
   unsigned month = 0;
   std::vector<std::string> numbers;
   std::optional<std::array<int, 3>> time;
@@ -345,9 +345,8 @@ std::optional<std::int64_t> ParseMessageDate(std::string_view text) {
       std::size_t start = 0;
       for (int k = 0; k < 3 && start <= part.size(); ++k) {
         const std::size_t colon = part.find(':', start);
-        const std::string_view field =
-            std::string_view(part).substr(start, colon == std::string::npos ? std::string::npos
-                                                                             : colon - start);
+        const std::string_view field = std::string_view(part).substr(
+            start, colon == std::string::npos ? std::string::npos : colon - start);
         if (!AllDigits(field) || field.size() > 2) return std::nullopt;
         hms[static_cast<std::size_t>(k)] = Number(field);
         if (colon == std::string::npos) break;

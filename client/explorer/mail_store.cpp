@@ -33,8 +33,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 SizedSPropTagArray<5> listColumns{
-    5,
-    {PR_ENTRYID, PR_MESSAGE_FLAGS, PR_TRANSPORT_MESSAGE_HEADERS, PR_SUBJECT, PR_MESSAGE_SIZE}};
+    5, {PR_ENTRYID, PR_MESSAGE_FLAGS, PR_TRANSPORT_MESSAGE_HEADERS, PR_SUBJECT, PR_MESSAGE_SIZE}};
 
 // Folders nest no deeper than this; a deeper tree is cut (it can only come from a loop).
 constexpr int kMaxDepth = 32;
@@ -140,8 +139,9 @@ std::string MailStore::TopLevelFolderId(const std::string& name) const {
   const ComPtr<IMAPIFolder> topFolder = OpenEntryFolder(top->entryId);
   ComPtr<IMAPIFolder> created;
   std::string folderName = name;
-  if (!topFolder || FAILED(topFolder->CreateFolder(FOLDER_GENERIC, folderName.data(), nullptr,
-                                                    nullptr, OPEN_IF_EXISTS, created.Put())) ||
+  if (!topFolder ||
+      FAILED(topFolder->CreateFolder(FOLDER_GENERIC, folderName.data(), nullptr, nullptr,
+                                     OPEN_IF_EXISTS, created.Put())) ||
       !created) {
     return {};
   }
@@ -152,9 +152,9 @@ std::string MailStore::TopLevelFolderId(const std::string& name) const {
 bool MailStore::SameEntry(const std::string& a, const std::string& b) const {
   if (a == b) return true;
   ULONG same = 0;
-  return store_ && SUCCEEDED(store_->CompareEntryIDs(static_cast<ULONG>(a.size()), Bytes(a),
-                                                     static_cast<ULONG>(b.size()), Bytes(b), 0,
-                                                     &same)) &&
+  return store_ &&
+         SUCCEEDED(store_->CompareEntryIDs(static_cast<ULONG>(a.size()), Bytes(a),
+                                           static_cast<ULONG>(b.size()), Bytes(b), 0, &same)) &&
          same != 0;
 }
 
@@ -263,8 +263,7 @@ bool MailStore::Move(const std::string& fromId, const std::vector<std::string>& 
     entries.push_back(SBinary{static_cast<ULONG>(id.size()), Bytes(id)});
   }
   ENTRYLIST list{static_cast<ULONG>(entries.size()), entries.data()};
-  return SUCCEEDED(
-      from->CopyMessages(&list, nullptr, to.Get(), 0, nullptr, MESSAGE_MOVE));
+  return SUCCEEDED(from->CopyMessages(&list, nullptr, to.Get(), 0, nullptr, MESSAGE_MOVE));
 }
 
 std::string HeaderValue(const std::string& headers, const std::string& name) {

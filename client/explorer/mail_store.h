@@ -16,8 +16,8 @@
 #include "platform/mapi.h"
 
 struct FolderNode {
-  std::string name;     // display name
-  std::string path;     // folder path: display names from below the root, joined by "/"
+  std::string name;  // display name
+  std::string path;  // folder path: display names from below the root, joined by "/"
   std::string entryId;
   long messages = 0;
   long unread = 0;
@@ -29,7 +29,7 @@ struct MessageRow {
   std::string entryId;
   std::string from;
   std::string subject;
-  std::string date;                 // the Date header as written
+  std::string date;                  // the Date header as written
   std::optional<std::int64_t> sent;  // the time it gives (seconds since 1970 UTC), if readable
   long size = 0;
   bool read = false;

@@ -24,9 +24,7 @@ std::string String(const QByteArray& bytes) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-QString SizeText(long size) {
-  return QLocale::system().formattedDataSize(size, 0);
-}
+QString SizeText(long size) { return QLocale::system().formattedDataSize(size, 0); }
 
 }  // namespace
 
@@ -206,8 +204,8 @@ void MessageListModel::SortLoaded() {
       const std::int64_t right = b.sent.value_or(INT64_MIN);
       return sortOrder_ == Qt::AscendingOrder ? left < right : left > right;
     }
-    if (sortColumn_ == kSize) return sortOrder_ == Qt::AscendingOrder ? a.size < b.size
-                                                                      : a.size > b.size;
+    if (sortColumn_ == kSize)
+      return sortOrder_ == Qt::AscendingOrder ? a.size < b.size : a.size > b.size;
     const int compared = QString::compare(key(a), key(b));
     return sortOrder_ == Qt::AscendingOrder ? compared < 0 : compared > 0;
   });

@@ -23,10 +23,9 @@ std::string OneLine(std::string text) {
 CommandEvents::CommandEvents(std::ostream& lines)
     : lines_(lines),
       previous_(SetEventLogListener([this](const EventRecord& record) { Receive(record); })),
-      previousFilter_(SetConsoleMessageBoxFilter(
-          [this](const std::string&, const std::string& text, UINT type) {
-            return WritesBox(text, type);
-          })) {}
+      previousFilter_(
+          SetConsoleMessageBoxFilter([this](const std::string&, const std::string& text,
+                                            UINT type) { return WritesBox(text, type); })) {}
 
 CommandEvents::~CommandEvents() {
   SetConsoleMessageBoxFilter(std::move(previousFilter_));
@@ -62,8 +61,7 @@ void CommandEvents::Receive(const EventRecord& record) {
       lastError_ = record.text;
       break;
     case EVENTLOG_WARNING_TYPE:
-      lines_ << record.source << ": warning: " << TerminalText(OneLine(record.text))
-             << std::endl;
+      lines_ << record.source << ": warning: " << TerminalText(OneLine(record.text)) << std::endl;
       break;
     default: {
       NoteList& notes = notes_[record.eventId];

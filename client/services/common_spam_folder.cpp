@@ -12,8 +12,8 @@
 namespace {
 
 // In the order they are preferred when a mailbox has several.
-constexpr std::array<std::string_view, 5> kCommonSpamFolderNames = {
-    "Junk", "Spam", "Junk E-mail", "Junk Email", "Bulk Mail"};
+constexpr std::array<std::string_view, 5> kCommonSpamFolderNames = {"Junk", "Spam", "Junk E-mail",
+                                                                    "Junk Email", "Bulk Mail"};
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
@@ -75,9 +75,9 @@ std::optional<std::string> FindCommonSpamFolder(IMAPISession* session) {
                                  [](const ChildFolder& child) { return child.junk; });
   if (junk != children.end()) return top + "/" + junk->name;
   for (const std::string_view wanted : kCommonSpamFolderNames) {
-    const auto found = std::find_if(children.begin(), children.end(), [&](const ChildFolder& child) {
-      return EqualsIgnoringCase(child.name, wanted);
-    });
+    const auto found = std::find_if(
+        children.begin(), children.end(),
+        [&](const ChildFolder& child) { return EqualsIgnoringCase(child.name, wanted); });
     if (found != children.end()) return top + "/" + found->name;
   }
   return std::nullopt;

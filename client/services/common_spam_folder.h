@@ -17,8 +17,8 @@ bool IsCommonSpamFolderName(std::string_view displayName);
 // The path of such a folder in the default store of `session`, "<top>/<name>" with the
 // store's own display names: the folder beside the Inbox that the server marks as its spam
 // folder (PR_FOLDER_SPECIAL_USE "\Junk", whatever its name), else the first of the names
-// above, in that order, that a folder beside the Inbox has. Nothing when there is none or the store cannot be read. Found
-// through the store's folder hierarchy, so any store provider answers alike.
+// above, in that order, that a folder beside the Inbox has. Nothing when there is none or the store
+// cannot be read. Found through the store's folder hierarchy, so any store provider answers alike.
 std::optional<std::string> FindCommonSpamFolder(IMAPISession* session);
 
 #endif  // CLIENT_COMMANDS_COMMON_SPAM_FOLDER_H

@@ -21,8 +21,8 @@ inline constexpr const char* kOptionsButton = "Spam Filter Options";
 
 // What a setting that an add-in reports it cannot use while connecting does to the command.
 enum class UnusableSetting {
-  kStopsTheCommand,  // the command cannot run with it
-  kLeftToTheOptions, // the command lets the user mend it: the add-in's options command works
+  kStopsTheCommand,   // the command cannot run with it
+  kLeftToTheOptions,  // the command lets the user mend it: the add-in's options command works
 };
 
 // Makes what a first run lacks (first_run.h), then starts the mail client with its add-ins.

@@ -26,8 +26,8 @@ std::vector<unsigned> AssignFolds(std::size_t count, unsigned folds, std::uint32
 }
 
 std::optional<CrossValidatedScores> CrossValidate(
-    const std::vector<std::string>& spam, const std::vector<std::string>& nonSpam,
-    unsigned folds, std::uint32_t seed, const ValidationGrid& grid,
+    const std::vector<std::string>& spam, const std::vector<std::string>& nonSpam, unsigned folds,
+    std::uint32_t seed, const ValidationGrid& grid,
     const std::function<bool(const ValidationProgress&)>& keepGoing) {
   const std::vector<unsigned> spamFold = AssignFolds(spam.size(), folds, seed);
   const std::vector<unsigned> nonSpamFold = AssignFolds(nonSpam.size(), folds, seed + 1);
@@ -70,7 +70,8 @@ std::optional<CrossValidatedScores> CrossValidate(
         }
         return true;
       };
-      if (!score(nonSpam, nonSpamFold, scores.nonSpam[b]) || !score(spam, spamFold, scores.spam[b])) {
+      if (!score(nonSpam, nonSpamFold, scores.nonSpam[b]) ||
+          !score(spam, spamFold, scores.spam[b])) {
         return std::nullopt;
       }
     }

@@ -18,7 +18,7 @@
 std::vector<unsigned> AssignFolds(std::size_t count, unsigned folds, std::uint32_t seed);
 
 struct ValidationGrid {
-  std::vector<float> biases;                   // nonspam bias factors to train with
+  std::vector<float> biases;                     // nonspam bias factors to train with
   std::vector<std::uint32_t> combinationMaxima;  // combination maxima to score with
 };
 
@@ -30,10 +30,10 @@ struct CrossValidatedScores {
 };
 
 struct ValidationProgress {
-  unsigned fold = 0;        // the fold in hand, from 0
+  unsigned fold = 0;  // the fold in hand, from 0
   unsigned folds = 0;
-  std::size_t scored = 0;   // messages scored so far, over all folds
-  std::size_t total = 0;    // messages to score
+  std::size_t scored = 0;  // messages scored so far, over all folds
+  std::size_t total = 0;   // messages to score
 };
 
 // Scores every message of `spam` and `nonSpam` (message texts) by a classifier trained, for
@@ -42,8 +42,8 @@ struct ValidationProgress {
 // progress after every fold's training and every scored message; false ends the run and gives
 // nothing.
 std::optional<CrossValidatedScores> CrossValidate(
-    const std::vector<std::string>& spam, const std::vector<std::string>& nonSpam,
-    unsigned folds, std::uint32_t seed, const ValidationGrid& grid,
+    const std::vector<std::string>& spam, const std::vector<std::string>& nonSpam, unsigned folds,
+    std::uint32_t seed, const ValidationGrid& grid,
     const std::function<bool(const ValidationProgress&)>& keepGoing);
 
 // The errors of one setting: a message is flagged when its score is strictly above the
@@ -54,7 +54,7 @@ struct SettingErrors {
   std::uint32_t combinationMax = 0;
   std::size_t nonSpamFlagged = 0;  // nonspam wrongly flagged as spam
   std::size_t nonSpam = 0;
-  std::size_t spamMissed = 0;      // spam not flagged
+  std::size_t spamMissed = 0;  // spam not flagged
   std::size_t spam = 0;
 };
 

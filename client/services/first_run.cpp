@@ -137,8 +137,8 @@ bool AdoptCommonSpamFolder(const std::function<void(const std::string&)>& note,
   LONG written = CreateKeyForWriting(HKEY_CURRENT_USER, kCorvaneSettingsKey, &key);
   if (written == ERROR_SUCCESS) written = WriteStringValue(key.Get(), kSpamFolderValue, *folder);
   if (written != ERROR_SUCCESS) {
-    *error = "cannot make " + *folder + " the spam folder: " +
-             HresultText(HRESULT_FROM_WIN32(written));
+    *error =
+        "cannot make " + *folder + " the spam folder: " + HresultText(HRESULT_FROM_WIN32(written));
     return false;
   }
   note("made " + *folder + ", where your other mail programs put spam, the spam folder");
@@ -158,8 +158,9 @@ bool PrepareFirstRun(const std::function<void(const std::string&)>& note, std::s
       return false;
     }
     if (WasUnregistered(kCorvaneAddin.progId)) {
-      *error = "the Corvane add-in is unregistered (by `corvane unregister`); register it with "
-               "`corvane register` to use it again";
+      *error =
+          "the Corvane add-in is unregistered (by `corvane unregister`); register it with "
+          "`corvane register` to use it again";
       return false;
     }
     if (!RegisterCorvaneAddin(note, error)) return false;
@@ -183,7 +184,8 @@ std::optional<std::string> MaildirVariableWarning() {
   return "MAILDIR names " + std::string(variable) + ", but corvane opens " + profile->maildir +
          ", the Maildir of the default profile " + *name +
          "; to use the other, add a profile for it and make it the default (`corvane profile "
-         "add NAME " + std::string(variable) + "`, then `corvane profile default NAME`)";
+         "add NAME " +
+         std::string(variable) + "`, then `corvane profile default NAME`)";
 }
 
 bool NeedsFirstTraining(const AddinSettings& settings) {

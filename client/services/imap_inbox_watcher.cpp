@@ -22,10 +22,13 @@ constexpr std::chrono::seconds kIdleRound{5};
 
 bool IsPassing(const imap::Error& error) {
   return error.kind() == imap::ErrorKind::kConnectionLost ||
-         error.kind() == imap::ErrorKind::kTimedOut || error.kind() == imap::ErrorKind::kUnreachable;
+         error.kind() == imap::ErrorKind::kTimedOut ||
+         error.kind() == imap::ErrorKind::kUnreachable;
 }
 
-std::unique_ptr<imap::Connection> Connect(const imap::Account& account) { return imap::LogIn(account); }
+std::unique_ptr<imap::Connection> Connect(const imap::Account& account) {
+  return imap::LogIn(account);
+}
 
 }  // namespace
 
@@ -84,9 +87,8 @@ bool ImapInboxWatcher::Start(std::string* error) {
     stopping_ = false;
   }
   lost_ = false;
-  thread_ = std::thread([this, opened = std::move(connection), state]() mutable {
-    Watch(std::move(opened), state);
-  });
+  thread_ = std::thread(
+      [this, opened = std::move(connection), state]() mutable { Watch(std::move(opened), state); });
   return true;
 }
 
@@ -131,7 +133,8 @@ void ImapInboxWatcher::Watch(std::unique_ptr<imap::Connection> connection, Inbox
         const InboxState now = InboxNow(*connection);
         if (now.uidNext != state.uidNext) {
           PostMessage(window_, kWatcherMessage, kArrived, 0);
-        } else if (onChange_ && (idle || now.messages != state.messages || now.unseen != state.unseen)) {
+        } else if (onChange_ &&
+                   (idle || now.messages != state.messages || now.unseen != state.unseen)) {
           PostMessage(window_, kWatcherMessage, kChanged, 0);
         }
         state = now;

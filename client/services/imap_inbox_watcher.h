@@ -1,16 +1,16 @@
 // ImapInboxWatcher: tells when mail arrives in an IMAP account's Inbox.
 //
 // A thread of its own keeps a connection of its own to the account, with INBOX examined
-// (read-only), and waits in IDLE (examining INBOX again after each change reported); a server without
-// IDLE is asked every 60 s (NOOP, then STATUS). Mail has arrived when the Inbox's UIDNEXT grew; flag changes and expunges (the
-// scan's own moves among them) are no arrival. A connection that breaks or a host that does
-// not answer is tried again after a growing delay (1 s, doubling, at most 5 min), and an
-// arrival is reported once it is open again, so that the scan catches what came meanwhile.
-// Any other change of the Inbox that the server tells of (flags set, messages expunged, by
-// this program or another client) is `onChange`, when given: a window showing the Inbox then
-// reads it again. The account refusing the login or the certificate ends the watch (`onLost`,
-// once). Callbacks run from DispatchMessage on the thread that called Start, as InboxWatcher's
-// do, so that the thread's loop never waits on the server.
+// (read-only), and waits in IDLE (examining INBOX again after each change reported); a server
+// without IDLE is asked every 60 s (NOOP, then STATUS). Mail has arrived when the Inbox's UIDNEXT
+// grew; flag changes and expunges (the scan's own moves among them) are no arrival. A connection
+// that breaks or a host that does not answer is tried again after a growing delay (1 s, doubling,
+// at most 5 min), and an arrival is reported once it is open again, so that the scan catches what
+// came meanwhile. Any other change of the Inbox that the server tells of (flags set, messages
+// expunged, by this program or another client) is `onChange`, when given: a window showing the
+// Inbox then reads it again. The account refusing the login or the certificate ends the watch
+// (`onLost`, once). Callbacks run from DispatchMessage on the thread that called Start, as
+// InboxWatcher's do, so that the thread's loop never waits on the server.
 #ifndef CLIENT_COMMANDS_IMAP_INBOX_WATCHER_H
 #define CLIENT_COMMANDS_IMAP_INBOX_WATCHER_H
 

@@ -71,11 +71,11 @@ bool InboxWatcher::Start(std::string* error) {
     }
     return 0;
   });
-  const bool listening = notifications_.Listen([this] { ReadNotifications(); }) &&
-                         timer_.Listen([this] {
-                           pendingSince_.reset();
-                           PostMessage(window_, kWatcherMessage, kArrived, 0);
-                         });
+  const bool listening =
+      notifications_.Listen([this] { ReadNotifications(); }) && timer_.Listen([this] {
+        pendingSince_.reset();
+        PostMessage(window_, kWatcherMessage, kArrived, 0);
+      });
   if (window_ == nullptr || !listening) {
     *error = "cannot watch for new mail: the message queue refused the watcher";
     Stop();

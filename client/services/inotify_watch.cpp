@@ -40,8 +40,8 @@ void InotifyWatch::Read(const std::function<void(const InotifyEvent&)>& onEvent)
       onEvent({.watch = event.wd,
                .mask = event.mask,
                .cookie = event.cookie,
-               .name = std::string_view(
-                   namePointer, event.len > 0 ? ::strnlen(namePointer, event.len) : 0)});
+               .name = std::string_view(namePointer,
+                                        event.len > 0 ? ::strnlen(namePointer, event.len) : 0)});
     }
   }
 }

@@ -10,8 +10,8 @@ std::unique_ptr<StoreSession> StoreSession::Open(std::string* error) {
   std::unique_ptr<StoreSession> opened(new StoreSession);
   opened->mapiInitialized_ = SUCCEEDED(MAPIInitialize(nullptr));
   char defaultProfile[] = "";
-  HRESULT hr = MAPILogonEx(0, defaultProfile, nullptr, MAPI_EXTENDED | MAPI_NO_MAIL,
-                           opened->session_.Put());
+  HRESULT hr =
+      MAPILogonEx(0, defaultProfile, nullptr, MAPI_EXTENDED | MAPI_NO_MAIL, opened->session_.Put());
   if (FAILED(hr) || !opened->session_) {
     *error = "cannot log on to the default mail profile (" + HresultText(hr) +
              "); see `corvane profile list`";
@@ -87,8 +87,8 @@ std::optional<FolderReading> ForEachFolderMessage(
       const HRESULT open =
           row.cValues > 0 && row.lpProps[0].ulPropTag == PR_ENTRYID
               ? store->OpenEntry(row.lpProps[0].Value.bin.cb,
-                                 reinterpret_cast<LPENTRYID>(row.lpProps[0].Value.bin.lpb),
-                                 nullptr, 0, &type, opened.Put())
+                                 reinterpret_cast<LPENTRYID>(row.lpProps[0].Value.bin.lpb), nullptr,
+                                 0, &type, opened.Put())
               : MAPI_E_NOT_FOUND;
       const std::string unreadable = "A message in " + path + " could not be read: ";
       if (FAILED(open) && open != MAPI_E_NOT_FOUND) {
@@ -118,4 +118,3 @@ std::optional<FolderReading> ForEachFolderMessage(
     }
   }
 }
-

@@ -75,8 +75,8 @@ std::optional<FolderMessage> ReadMessageFileText(const std::string& path, ULONG 
   return text;
 }
 
-std::optional<FolderMessage> MessageFileText(int fd, ULONG maxPropertySize,
-                                             const std::string& name, std::string* error) {
+std::optional<FolderMessage> MessageFileText(int fd, ULONG maxPropertySize, const std::string& name,
+                                             std::string* error) {
   ComPtr<IMessage> message;
   const HRESULT hr = OpenMessageFile(fd, message.Put(), maxPropertySize);
   if (FAILED(hr)) {

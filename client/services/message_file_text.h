@@ -27,7 +27,7 @@ std::optional<FolderMessage> ReadMessageFileText(const std::string& path, ULONG 
 
 // The same for the message file open as `fd` (a regular file, read from its start), called
 // `name` in the sentence.
-std::optional<FolderMessage> MessageFileText(int fd, ULONG maxPropertySize,
-                                             const std::string& name, std::string* error);
+std::optional<FolderMessage> MessageFileText(int fd, ULONG maxPropertySize, const std::string& name,
+                                             std::string* error);
 
 #endif  // CLIENT_COMMANDS_MESSAGE_FILE_TEXT_H

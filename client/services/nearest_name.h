@@ -14,6 +14,7 @@ std::size_t EditDistance(std::string_view a, std::string_view b);
 // The name of `names` nearest to `word`, the first of them on a tie; nothing when even that one
 // is more than two edits away, or as many edits as `word` has letters (a word that shares
 // nothing with it).
-std::optional<std::string> NearestName(std::string_view word, const std::vector<std::string>& names);
+std::optional<std::string> NearestName(std::string_view word,
+                                       const std::vector<std::string>& names);
 
 #endif  // CLIENT_COMMANDS_NEAREST_NAME_H

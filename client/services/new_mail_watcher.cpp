@@ -4,11 +4,9 @@
 #include "maildir_names.h"
 #include "platform/imap/error.h"
 
-std::unique_ptr<MailWatcher> WatchInbox(const MapiProfile& profile,
-                                        std::function<void()> onArrival,
+std::unique_ptr<MailWatcher> WatchInbox(const MapiProfile& profile, std::function<void()> onArrival,
                                         std::function<void(const std::string&)> onLost,
-                                        std::string* error,
-                                        std::function<void()> onChange) {
+                                        std::string* error, std::function<void()> onChange) {
   if (profile.provider != MapiProvider::kImap) {
     return std::make_unique<InboxWatcher>(profile.maildir, kNewMailQuietPeriod,
                                           kNewMailLongestDelay, std::move(onArrival),
@@ -20,7 +18,8 @@ std::unique_ptr<MailWatcher> WatchInbox(const MapiProfile& profile,
   options.ca_file = profile.imap.caFile;
   options.fingerprint = profile.imap.fingerprint;
   options.insecure_plaintext = profile.imap.insecurePlaintext;
-  options.connect_timeout = options.command_timeout = std::chrono::seconds(profile.imap.timeoutSeconds);
+  options.connect_timeout = options.command_timeout =
+      std::chrono::seconds(profile.imap.timeoutSeconds);
   try {
     return std::make_unique<ImapInboxWatcher>(
         imap::ParseAccount(profile.name, profile.imap.address, options), std::move(onArrival),

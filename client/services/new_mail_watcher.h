@@ -16,11 +16,9 @@
 // `onChange`, when given, runs on an IMAP profile when the server tells of another change of
 // the Inbox (flags, messages expunged); a Maildir's changes are seen in its directories, by
 // whoever wants them, so a Maildir profile never runs it.
-std::unique_ptr<MailWatcher> WatchInbox(const MapiProfile& profile,
-                                        std::function<void()> onArrival,
+std::unique_ptr<MailWatcher> WatchInbox(const MapiProfile& profile, std::function<void()> onArrival,
                                         std::function<void(const std::string&)> onLost,
-                                        std::string* error,
-                                        std::function<void()> onChange = {});
+                                        std::string* error, std::function<void()> onChange = {});
 
 // What the profile's store is, for people: its Maildir's path or its account's address.
 std::string StorePlace(const MapiProfile& profile);

@@ -77,9 +77,9 @@ void EndOutOfMemoryCleanly() {
   // frees another can have, so the report of a failure finds memory where any is left.
   mallopt(M_ARENA_MAX, 1);
   previousHandler = std::set_terminate(Terminate);
-  g_log_set_handler("GLib",
-                    static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL |
-                                                G_LOG_FLAG_RECURSION),
-                    OnGlibError, nullptr);
+  g_log_set_handler(
+      "GLib",
+      static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+      OnGlibError, nullptr);
   MakeGlibLogSlotNow();
 }

@@ -50,7 +50,8 @@ int OpenLockFile(const std::string& profile, const std::string& suffix, std::str
   const int fd = MakeDirectories(directory)
                      ? ::open(path->c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)
                      : -1;
-  if (fd < 0) *error = "cannot lock the profile " + profile + ": " + *path + ": " + std::strerror(errno);
+  if (fd < 0)
+    *error = "cannot lock the profile " + profile + ": " + *path + ": " + std::strerror(errno);
   return fd;
 }
 

@@ -53,8 +53,8 @@ bool AppendScanRecord(const ScanRecord& record, std::string* error) {
   std::vector<ScanRecord> records = ReadScanHistory();
   records.push_back(record);
   if (records.size() > kScanHistoryLength) {
-    records.erase(records.begin(),
-                  records.begin() + static_cast<std::ptrdiff_t>(records.size() - kScanHistoryLength));
+    records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(
+                                                         records.size() - kScanHistoryLength));
   }
   std::string content;
   for (const ScanRecord& r : records) {
@@ -69,11 +69,11 @@ bool AppendScanRecord(const ScanRecord& record, std::string* error) {
     return false;
   };
   if (!MakeDirectories(DirectoryOf(*path))) return fail("cannot make its directory");
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                        0600);
+  const int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return fail("cannot write");
-  const bool written = ::write(fd, content.data(), content.size()) ==
-                       static_cast<ssize_t>(content.size());
+  const bool written =
+      ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
   const int saved = errno;
   if (::close(fd) != 0 || !written) {
     errno = written ? errno : saved;

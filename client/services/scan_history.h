@@ -40,6 +40,7 @@ bool AppendScanRecord(const ScanRecord& record, std::string* error);
 // Keeps what `outcome` says of a scan that just ended (a scan that ran or failed to move some
 // messages counts as run); a history that cannot be kept is told to `report`, and nothing else
 // depends on it.
-void RememberScan(const ScanOutcome& outcome, const std::function<void(const std::string&)>& report);
+void RememberScan(const ScanOutcome& outcome,
+                  const std::function<void(const std::string&)>& report);
 
 #endif  // CLIENT_COMMANDS_SCAN_HISTORY_H

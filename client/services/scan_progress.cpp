@@ -32,6 +32,5 @@ void ScanProgress::MessageLooked() {
   const std::string count = unread_ && looked_ <= *unread_
                                 ? std::to_string(looked_) + " of " + std::to_string(*unread_)
                                 : std::to_string(looked_);
-  line_.Show("scan: " + count + " unread messages, " + std::to_string(moved) + " moved" +
-             movedTo_);
+  line_.Show("scan: " + count + " unread messages, " + std::to_string(moved) + " moved" + movedTo_);
 }

@@ -34,8 +34,7 @@ std::optional<ScanScoring> ReadScanScoring(std::string* error) {
   return scoring;
 }
 
-std::string TrainingProblem(const TrainingDataCheck& check, const std::string& file,
-                            bool asAScan) {
+std::string TrainingProblem(const TrainingDataCheck& check, const std::string& file, bool asAScan) {
   switch (check.state) {
     case TrainingDataCheck::State::kAbsent:
       return "there is no training yet: " + file + " does not exist (run corvane train)";

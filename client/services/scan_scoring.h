@@ -27,8 +27,7 @@ std::optional<ScanScoring> ReadScanScoring(std::string* error);
 // Why the training that `check` describes (loaded from `file`) cannot score, as a sentence;
 // empty when it can. With `asAScan`, a training that counted no spam or no nonspam messages
 // is refused too, as the add-in refuses to scan with it.
-std::string TrainingProblem(const TrainingDataCheck& check, const std::string& file,
-                            bool asAScan);
+std::string TrainingProblem(const TrainingDataCheck& check, const std::string& file, bool asAScan);
 
 // Gives `filter` the settings that the add-in gives its classifier.
 void ApplyFilterSettings(Quastor& filter, const FilterSettings& settings);

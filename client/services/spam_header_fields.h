@@ -37,10 +37,10 @@ class SpamHeaderFields {
   bool inHeader_ = true;
   bool fieldRemoved_ = false;  // the field that continuation lines belong to was removed
   Line line_ = Line::kUndecided;
-  std::string held_;           // the current line's start, while undecided
-  std::string lineEnd_;        // the message's first line end, once seen
-  char lastByte_ = '\0';       // the last byte fed
-  bool atLineStart_ = true;    // what passed on so far ends with a line end, or is nothing
+  std::string held_;         // the current line's start, while undecided
+  std::string lineEnd_;      // the message's first line end, once seen
+  char lastByte_ = '\0';     // the last byte fed
+  bool atLineStart_ = true;  // what passed on so far ends with a line end, or is nothing
 };
 
 #endif  // CLIENT_COMMANDS_SPAM_HEADER_FIELDS_H

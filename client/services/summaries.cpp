@@ -42,9 +42,10 @@ void CollectScanEvents(const CommandEvents& events, const ScanMarks& marks, Scan
       if (outcome->storeFailure.empty()) outcome->storeFailure = record.text;
       continue;
     }
-    std::vector<std::string>& list = record.eventId == kEventMoveFailed        ? outcome->failedMoves
-                                     : record.eventId == kEventMessageUnreadable ? outcome->unreadable
-                                                                                 : outcome->notRun;
+    std::vector<std::string>& list = record.eventId == kEventMoveFailed ? outcome->failedMoves
+                                     : record.eventId == kEventMessageUnreadable
+                                         ? outcome->unreadable
+                                         : outcome->notRun;
     list.push_back(record.text);
   }
   outcome->moved = events.Notes(kEventMessageMoved) - marks.moved;
@@ -65,8 +66,8 @@ std::string ScanSummary(const ScanOutcome& outcome) {
   }
   // Why is on the lines above, as the event log listener wrote the add-in's errors.
   if (!stopped && !outcome.notRun.empty()) return line + "; the scan did not run";
-  line += std::string(line == "scan: " ? "" : ", ") + std::to_string(outcome.moved) +
-          " moved to " + *outcome.spamPath;
+  line += std::string(line == "scan: " ? "" : ", ") + std::to_string(outcome.moved) + " moved to " +
+          *outcome.spamPath;
   if (!outcome.failedMoves.empty()) {
     std::vector<std::string> reasons;
     for (const std::string& text : outcome.failedMoves) {
@@ -131,9 +132,8 @@ std::string TrainSummary(const TrainingOutcome& outcome) {
   std::string line = "train: " + Messages(outcome.trainedNonSpam.value_or(nonSpam), "nonspam");
   if (!sources.empty()) line += " from " + Enumeration(sources);
   if (outcome.spam) {
-    line += " and " +
-            Messages(outcome.trainedSpam.value_or(outcome.spam->messages), "spam") + " from " +
-            outcome.spam->path;
+    line += " and " + Messages(outcome.trainedSpam.value_or(outcome.spam->messages), "spam") +
+            " from " + outcome.spam->path;
   }
   line += " trained";
   for (const std::string& note : outcome.leftOut) line += "; " + note;

@@ -23,9 +23,8 @@ bool ChangedBeyondScanMoves(const FolderCount& before, const FolderCount& after,
          after.nextUid.value_or(0) - before.nextUid.value_or(0) != arrived;
 }
 
-TrainingFolderPoller::TrainingFolderPoller(std::vector<std::string> folders,
-                                           std::string spamFolder, std::string inbox,
-                                           std::chrono::milliseconds interval,
+TrainingFolderPoller::TrainingFolderPoller(std::vector<std::string> folders, std::string spamFolder,
+                                           std::string inbox, std::chrono::milliseconds interval,
                                            std::chrono::milliseconds delay, FolderReader read,
                                            std::function<long()> movesSoFar,
                                            std::function<void()> onQuiet)
@@ -62,9 +61,9 @@ bool TrainingFolderPoller::Start(std::string* error) {
     if (message == kQuietMessage) OnQuiet();
     return 0;
   });
-  const bool listening =
-      readingTimer_.Listen([this] { PostMessage(window_, kReadingMessage, 0, 0); }) &&
-      quietTimer_.Listen([this] { PostMessage(window_, kQuietMessage, 0, 0); });
+  const bool listening = readingTimer_.Listen([this] {
+    PostMessage(window_, kReadingMessage, 0, 0);
+  }) && quietTimer_.Listen([this] { PostMessage(window_, kQuietMessage, 0, 0); });
   if (window_ == nullptr || !listening) {
     *error = "cannot watch the training folders: the message queue refused the watcher";
     Stop();

@@ -42,10 +42,10 @@ class TrainingFolderPoller final : public TrainingWatcher {
   using FolderReader = std::function<std::optional<FolderCount>(const std::string& path)>;
 
   // `folders`: the paths of the training folders; `spamFolder` and `inbox` among them or not.
-  TrainingFolderPoller(std::vector<std::string> folders, std::string spamFolder,
-                       std::string inbox, std::chrono::milliseconds interval,
-                       std::chrono::milliseconds delay, FolderReader read,
-                       std::function<long()> movesSoFar, std::function<void()> onQuiet);
+  TrainingFolderPoller(std::vector<std::string> folders, std::string spamFolder, std::string inbox,
+                       std::chrono::milliseconds interval, std::chrono::milliseconds delay,
+                       FolderReader read, std::function<long()> movesSoFar,
+                       std::function<void()> onQuiet);
   ~TrainingFolderPoller() override;
   TrainingFolderPoller(const TrainingFolderPoller&) = delete;
   TrainingFolderPoller& operator=(const TrainingFolderPoller&) = delete;
@@ -77,10 +77,10 @@ class TrainingFolderPoller final : public TrainingWatcher {
   QueuedTimer readingTimer_;
   QueuedTimer quietTimer_;
   HWND window_ = nullptr;
-  bool changed_ = false;      // a change not yet reported
-  bool scanning_ = false;     // between BeginScan and EndScan
-  bool reporting_ = false;    // inside onQuiet_
-  bool readingDue_ = false;   // a reading waits for the scan or the report to end
+  bool changed_ = false;     // a change not yet reported
+  bool scanning_ = false;    // between BeginScan and EndScan
+  bool reporting_ = false;   // inside onQuiet_
+  bool readingDue_ = false;  // a reading waits for the scan or the report to end
 };
 
 #endif  // CLIENT_COMMANDS_TRAINING_FOLDER_POLLER_H

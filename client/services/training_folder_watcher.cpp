@@ -70,9 +70,8 @@ bool TrainingFolderWatcher::Start(std::string* error) {
     if (message == kQuietMessage) OnQuiet();
     return 0;
   });
-  const bool listening =
-      notifications_.Listen([this] { ReadNotifications(); }) &&
-      timer_.Listen([this] { PostMessage(window_, kQuietMessage, 0, 0); });
+  const bool listening = notifications_.Listen([this] { ReadNotifications(); }) &&
+                         timer_.Listen([this] { PostMessage(window_, kQuietMessage, 0, 0); });
   if (window_ == nullptr || !listening) {
     *error = "cannot watch the training folders: the message queue refused the watcher";
     Stop();

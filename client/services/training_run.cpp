@@ -82,8 +82,8 @@ TrainingOutcome ClickTrainButton(MailClient& client, CommandBarButtonObject& tra
   }
   outcome.leftOut = events.NoteTexts(kEventUnreadLeftOut, leftOutBefore);
   // A refused run keeps the previous file; whatever changed it was not this run.
-  outcome.saved = after.exists && !(after == before) && outcome.errors.empty() &&
-                  outcome.storeFailure.empty();
+  outcome.saved =
+      after.exists && !(after == before) && outcome.errors.empty() && outcome.storeFailure.empty();
   outcome.writable = DirectoryTakesFiles(settings.trainingFile);
   // What was trained is what the add-in says it trained: messages left out or unread are not.
   for (const std::string& text : events.NoteTexts(kEventTrainingSaved, savedBefore)) {

@@ -38,10 +38,10 @@ void Retrain(MailClient& client, const CommandEvents& events) {
   constexpr std::string_view kTrainPrefix = "train: ";
   if (summary.starts_with(kTrainPrefix)) summary.erase(0, kTrainPrefix.size());
   std::cout.flush();
-  std::cerr << TerminalText("watch: the training folders changed; " +
-                            std::string(TrainingSucceeded(outcome) ? "retrained: "
-                                                                   : "not retrained: ") +
-                            summary)
+  std::cerr << TerminalText(
+                   "watch: the training folders changed; " +
+                   std::string(TrainingSucceeded(outcome) ? "retrained: " : "not retrained: ") +
+                   summary)
             << std::endl;
 }
 
@@ -49,13 +49,15 @@ std::chrono::milliseconds TrainingPollInterval() {
   if (const char* seconds = std::getenv("CORVANE_TRAINING_POLL_SECONDS")) {
     char* end = nullptr;
     const unsigned long value = std::strtoul(seconds, &end, 10);
-    if (end != seconds && *end == '\0' && value > 0 && value < 60) return std::chrono::seconds(value);
+    if (end != seconds && *end == '\0' && value > 0 && value < 60)
+      return std::chrono::seconds(value);
   }
   return std::chrono::seconds(60);
 }
 
 // The Maildir's training folders, watched through their directories.
-std::unique_ptr<TrainingWatcher> WatchMaildirFolders(MailClient& client, const CommandEvents& events,
+std::unique_ptr<TrainingWatcher> WatchMaildirFolders(MailClient& client,
+                                                     const CommandEvents& events,
                                                      const std::string& maildir,
                                                      const std::vector<std::string>& paths,
                                                      std::chrono::seconds delay) {
@@ -67,7 +69,8 @@ std::unique_ptr<TrainingWatcher> WatchMaildirFolders(MailClient& client, const C
     if (!directory) {
       Report("warning: the folder " + path + " is not watched for retraining (its name is not " +
              "a plain Maildir folder name)");
-    } else if (std::error_code ignored; std::filesystem::is_directory(*directory / "cur", ignored)) {
+    } else if (std::error_code ignored;
+               std::filesystem::is_directory(*directory / "cur", ignored)) {
       folders.push_back(*directory);
     }
   }

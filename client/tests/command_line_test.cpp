@@ -70,15 +70,16 @@ TEST(CommandLineTest, ReadsEvaluateAndExplainArguments) {
   EXPECT_EQ(plain.result.commandLine->folds, 5u);
   EXPECT_DOUBLE_EQ(plain.result.commandLine->maxFalsePositiveRate, 0.001);
   EXPECT_FALSE(plain.result.commandLine->apply);
-  const Parsed evaluate =
-      Parse({"evaluate", "--folds", "10", "--seed", "3", "--max-false-positives", "0.5%", "--apply"});
+  const Parsed evaluate = Parse(
+      {"evaluate", "--folds", "10", "--seed", "3", "--max-false-positives", "0.5%", "--apply"});
   ASSERT_TRUE(evaluate.result.commandLine) << evaluate.err;
   EXPECT_EQ(evaluate.result.commandLine->folds, 10u);
   EXPECT_EQ(evaluate.result.commandLine->seed, 3u);
   EXPECT_DOUBLE_EQ(evaluate.result.commandLine->maxFalsePositiveRate, 0.005);
   EXPECT_TRUE(evaluate.result.commandLine->apply);
-  EXPECT_DOUBLE_EQ(Parse({"evaluate", "--max-false-positives", "2"}).result.commandLine->maxFalsePositiveRate,
-                   0.02);
+  EXPECT_DOUBLE_EQ(
+      Parse({"evaluate", "--max-false-positives", "2"}).result.commandLine->maxFalsePositiveRate,
+      0.02);
 
   const Parsed folder = Parse({"explain", "--folder", "Mailbox/Inbox", "--limit", "3", "--json"});
   ASSERT_TRUE(folder.result.commandLine) << folder.err;
@@ -120,9 +121,9 @@ TEST(CommandLineTest, ReadsProfileArguments) {
 }
 
 TEST(CommandLineTest, ConsoleForcesTheConsoleForAnyCommand) {
-  for (const std::vector<const char*>& arguments :
-       {std::vector<const char*>{"--console", "train"}, {"train", "--console"},
-        {"-q", "--console", "scan"}}) {
+  for (const std::vector<const char*>& arguments : {std::vector<const char*>{"--console", "train"},
+                                                    {"train", "--console"},
+                                                    {"-q", "--console", "scan"}}) {
     const Parsed parsed = Parse(arguments);
     ASSERT_TRUE(parsed.result.commandLine) << parsed.err;
     EXPECT_TRUE(parsed.result.commandLine->console);
@@ -206,8 +207,10 @@ TEST(CommandLineTest, AnUnknownCommandIsNamedWithTheNearestOne) {
       {{"-q", "--output", "x", "trian"}, ""},  // refused as before: --quiet with --output
       {{"--output", "trace.txt", "wacth"}, "corvane: unknown command wacth; did you mean watch?\n"},
       {{"profile", "lst"}, "corvane: unknown command profile lst; did you mean profile list?\n"},
-      {{"reg", "exprot", "x.reg"}, "corvane: unknown command reg exprot; did you mean reg export?\n"},
-      {{"frobnicate"}, "corvane: unknown command frobnicate; `corvane --help` lists the commands\n"},
+      {{"reg", "exprot", "x.reg"},
+       "corvane: unknown command reg exprot; did you mean reg export?\n"},
+      {{"frobnicate"},
+       "corvane: unknown command frobnicate; `corvane --help` lists the commands\n"},
   };
   for (const bool desktop : {false, true}) {
     const NoDisplay none;

@@ -214,7 +214,7 @@ class CorvaneEndToEndTest : public ::testing::Test {
 
   TempDir dir_;
   const fs::path maildir_ = dir_.path() / "Maildir";
-  std::vector<std::string> launcher_;  // what runs corvane, when not corvane itself
+  std::vector<std::string> launcher_;         // what runs corvane, when not corvane itself
   std::string program_ = CORVANE_EXECUTABLE;  // or the filter entry, which corvane filter execs
   std::vector<std::string> environment_;
   std::vector<std::string> expected_;  // the unique names of every message put in
@@ -410,13 +410,15 @@ TEST_F(CorvaneEndToEndTest, CommandsThatShowNoWindowNeverLoadTheDesktopBackEnd) 
   // library it opens; the connection's wait cursor and the commands' work show no window.
   const fs::path log = dir_.path() / "loads";
   fs::create_directories(log);
-  for (const std::string& variable : std::vector<std::string>{"DISPLAY=:99", "QT_QPA_PLATFORM=offscreen", "LD_DEBUG=files",
-        "LD_DEBUG_OUTPUT=" + (log / "ld").string()}) {
+  for (const std::string& variable :
+       std::vector<std::string>{"DISPLAY=:99", "QT_QPA_PLATFORM=offscreen", "LD_DEBUG=files",
+                                "LD_DEBUG_OUTPUT=" + (log / "ld").string()}) {
     environment_.push_back(variable);
   }
   const fs::path exported = dir_.path() / "exported.reg";
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"scan"}, {"profile", "list"}, {"reg", "export", exported.string()}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"scan"},
+                                                    {"profile", "list"},
+                                                    {"reg", "export", exported.string()}}) {
     const Outcome outcome = Run(arguments);
     EXPECT_EQ(outcome.status, 0) << arguments[0] << ": " << outcome.err;
   }
@@ -582,9 +584,10 @@ TEST_F(CorvaneEndToEndTest, OptionsMendsASettingThatStopsTheOtherCommands) {
     ASSERT_EQ(imported.status, 0) << imported.err;
   };
 
-  import("[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n\"NonSpam Bias\"=dword:00000002\n\n"
-         "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane\\NonSpam Folders]\n"
-         "\"Odd\"=dword:00000001\n");
+  import(
+      "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n\"NonSpam Bias\"=dword:00000002\n\n"
+      "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane\\NonSpam Folders]\n"
+      "\"Odd\"=dword:00000001\n");
   outcome = Run({"scan"});
   EXPECT_THAT(outcome.err, HasSubstr("Corvane: warning: The value \"NonSpam Bias\""));
   EXPECT_THAT(outcome.err, HasSubstr("Corvane: warning: The value \"Odd\""));
@@ -649,8 +652,8 @@ TEST_F(CorvaneEndToEndTest, MaildirOfAnotherProfileIsWarnedOfOnceAndTheDefaultPr
   }
   const Outcome outcome = Run({"scan"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  const std::string warning = "warning: MAILDIR names " + other.string() + ", but corvane opens " +
-                              maildir_.string();
+  const std::string warning =
+      "warning: MAILDIR names " + other.string() + ", but corvane opens " + maildir_.string();
   EXPECT_THAT(outcome.err, HasSubstr(warning));
   EXPECT_EQ(outcome.err.find(warning), outcome.err.rfind(warning)) << "once";
   EXPECT_EQ(Places("9300.inbox-spam.host"), std::vector<std::string>{".Spam/new"});
@@ -773,15 +776,13 @@ TEST_F(CorvaneEndToEndTest, ScanAndTrainUnderADescriptorLimitTellWhatTheyCouldNo
   EXPECT_EQ(unreadable + notMoved, stillInInbox) << scan.err;
   // A line for each of the first ten, then a count.
   long lines = 0;
-  for (std::size_t at = 0;
-       (at = scan.err.find("error: A message in the Inbox could not be read", at)) !=
-       std::string::npos;
+  for (std::size_t at = 0; (at = scan.err.find("error: A message in the Inbox could not be read",
+                                               at)) != std::string::npos;
        ++at) {
     ++lines;
   }
   EXPECT_EQ(lines, std::min(unreadable, 10L)) << scan.err;
-  EXPECT_EQ(scan.err.find("more messages could not be read") != std::string::npos,
-            unreadable > 10)
+  EXPECT_EQ(scan.err.find("more messages could not be read") != std::string::npos, unreadable > 10)
       << scan.err;
 
   // Training: what could not be read is not counted as trained, and the counts told are the
@@ -791,7 +792,7 @@ TEST_F(CorvaneEndToEndTest, ScanAndTrainUnderADescriptorLimitTellWhatTheyCouldNo
   std::string before;
   Outcome train;
   for (int attempt = 0; attempt < 5; ++attempt) {  // as for the scan: a training that read all
-    before = ReadTextFile(training);                // is simply made again
+    before = ReadTextFile(training);               // is simply made again
     train = runReadingMessages("train", "Processing Non Spam...");
     if (train.err.find("could not be read") != std::string::npos) break;
   }
@@ -835,8 +836,8 @@ TEST_F(CorvaneEndToEndTest, AScanWaitsForTheRunThatHoldsTheProfile) {
   const fs::path errors = dir_.path() / "scan.txt";
   const pid_t scan = Start({"scan"}, errors);
   ASSERT_GT(scan, 0);
-  const std::string waiting = "waiting for the scan or training of process " + pid +
-                              " on the profile Test to finish";
+  const std::string waiting =
+      "waiting for the scan or training of process " + pid + " on the profile Test to finish";
   EXPECT_TRUE(WaitUntil([&] { return ReadTextFile(errors).find(waiting) != std::string::npos; }))
       << ReadTextFile(errors);
   EXPECT_EQ(::waitpid(scan, nullptr, WNOHANG), 0);  // still waiting
@@ -913,8 +914,8 @@ TEST_F(CorvaneEndToEndTest, FilterGivesEachMessageTheVerdictOfAScan) {
     ASSERT_EQ(passed.status, 0) << passed.err;
     const std::string flag = scored.status == 0 ? "X-Spam-Flag: YES\n" : "X-Spam-Flag: NO\n";
     const std::size_t headerEnd = messages[i].find("\n\n") + 1;
-    EXPECT_EQ(filtered, messages[i].substr(0, headerEnd) + flag + verdict +
-                            messages[i].substr(headerEnd));
+    EXPECT_EQ(filtered,
+              messages[i].substr(0, headerEnd) + flag + verdict + messages[i].substr(headerEnd));
     program_ = CORVANE_FILTER_ENTRY;
     std::string entryVerdict;
     EXPECT_EQ(Run({"--score-only"}, messages[i], &entryVerdict).status, scored.status);
@@ -931,7 +932,8 @@ TEST_F(CorvaneEndToEndTest, FilterGivesEachMessageTheVerdictOfAScan) {
                           [](const auto& entry) { return entry.second; }),
             6);
   // Nothing moved until the scan.
-  for (const auto& [name, spam] : filteredSpam) EXPECT_EQ(Places(name), std::vector<std::string>{"Inbox/new"});
+  for (const auto& [name, spam] : filteredSpam)
+    EXPECT_EQ(Places(name), std::vector<std::string>{"Inbox/new"});
   const Outcome scan = Run({"scan"});
   ASSERT_EQ(scan.status, 0) << scan.err;
   for (const auto& [name, spam] : filteredSpam) {
@@ -965,8 +967,8 @@ TEST_F(CorvaneEndToEndTest, FilterLoadsOnlyWhatScoringAMessageNeeds) {
   for (const std::string& loaded : {throughCorvane, loadedBy({}, "entry-loads")}) {
     EXPECT_THAT(loaded, HasSubstr("libxml2"));
     EXPECT_THAT(loaded, HasSubstr("libsqlite3"));
-    for (const char* library : {"libcorvane-mapi.so", "libetpan", "libgnutls", "libpindrel",
-                                "libstorewick", "libQt6"}) {
+    for (const char* library :
+         {"libcorvane-mapi.so", "libetpan", "libgnutls", "libpindrel", "libstorewick", "libQt6"}) {
       EXPECT_THAT(loaded, Not(HasSubstr(library)));
     }
   }
@@ -1061,8 +1063,8 @@ TEST_F(CorvaneEndToEndTest, TraceLinesReachATerminalOnlyWhenAskedFor) {
     int status = -1;
     std::string out;
     if (c.onTerminal) {
-      out = TerminalOutput([&](int output) { return Start(c.arguments, errors, "/dev/null", output); },
-                           &status);
+      out = TerminalOutput(
+          [&](int output) { return Start(c.arguments, errors, "/dev/null", output); }, &status);
     } else {
       const fs::path file = dir_.path() / "stdout.txt";
       const int output = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -1085,7 +1087,8 @@ TEST_F(CorvaneEndToEndTest, AnErrorOfTheAddinIsToldOnce) {
   for (const auto& entry : fs::directory_iterator(maildir_ / ".Spam" / "cur")) fs::remove(entry);
   const Outcome train = Run({"train"});
   EXPECT_EQ(train.status, 1) << train.err;
-  const std::string error = "Nothing was trained: the spam folder \"Mailbox/Spam\" holds no messages.";
+  const std::string error =
+      "Nothing was trained: the spam folder \"Mailbox/Spam\" holds no messages.";
   EXPECT_THAT(train.err, HasSubstr("Corvane: error: " + error));
   EXPECT_EQ(train.err.find(error), train.err.rfind(error)) << train.err;
 
@@ -1225,10 +1228,10 @@ TEST_F(CorvaneEndToEndTest, DovecotsLdaFilesSpamIntoJunkThroughCorvaneFilter) {
   const fs::path filters = dir_.path() / "sieve-filter";
   fs::create_directories(filters);
   // The filter runs with the environment Dovecot gives it: this test's settings are named here.
-  WriteTextFile(filters / "corvane",
-                "#!/bin/sh\nexport HOME='" + (dir_.path() / "home").string() +
-                    "' CORVANE_REGISTRY='" + (dir_.path() / "registry.db").string() +
-                    "'\nexec '" CORVANE_EXECUTABLE "' filter\n");
+  WriteTextFile(filters / "corvane", "#!/bin/sh\nexport HOME='" + (dir_.path() / "home").string() +
+                                         "' CORVANE_REGISTRY='" +
+                                         (dir_.path() / "registry.db").string() +
+                                         "'\nexec '" CORVANE_EXECUTABLE "' filter\n");
   fs::permissions(filters / "corvane", fs::perms::owner_all | fs::perms::group_read |
                                            fs::perms::group_exec | fs::perms::others_read |
                                            fs::perms::others_exec);
@@ -1242,18 +1245,31 @@ TEST_F(CorvaneEndToEndTest, DovecotsLdaFilesSpamIntoJunkThroughCorvaneFilter) {
   const std::string d = dir_.path().string();
   fs::create_directories(dir_.path() / "run");
   WriteTextFile(dir_.path() / "dovecot.conf",
-                "base_dir = " + d + "/run\n"
-                "state_dir = " + d + "/run\n"
-                "log_path = " + d + "/lda.log\n"
-                "mail_location = maildir:" + maildir_.string() + "\n"
-                "protocol lda {\n  mail_plugins = $mail_plugins sieve\n}\n"
-                "plugin {\n"
-                "  sieve = file:" + d + "/sieve;active=" + d + "/dovecot.sieve\n"
-                "  sieve_before = " + d + "/corvane.sieve\n"
-                "  sieve_plugins = sieve_extprograms\n"
-                "  sieve_global_extensions = +vnd.dovecot.filter\n"
-                "  sieve_filter_bin_dir = " + filters.string() + "\n"
-                "}\n");
+                "base_dir = " + d +
+                    "/run\n"
+                    "state_dir = " +
+                    d +
+                    "/run\n"
+                    "log_path = " +
+                    d +
+                    "/lda.log\n"
+                    "mail_location = maildir:" +
+                    maildir_.string() +
+                    "\n"
+                    "protocol lda {\n  mail_plugins = $mail_plugins sieve\n}\n"
+                    "plugin {\n"
+                    "  sieve = file:" +
+                    d + "/sieve;active=" + d +
+                    "/dovecot.sieve\n"
+                    "  sieve_before = " +
+                    d +
+                    "/corvane.sieve\n"
+                    "  sieve_plugins = sieve_extprograms\n"
+                    "  sieve_global_extensions = +vnd.dovecot.filter\n"
+                    "  sieve_filter_bin_dir = " +
+                    filters.string() +
+                    "\n"
+                    "}\n");
 
   // Dovecot delivers as no user but root: the mail user is nobody then, owning the test's files.
   uid_t uid = ::getuid();
@@ -1282,8 +1298,8 @@ TEST_F(CorvaneEndToEndTest, DovecotsLdaFilesSpamIntoJunkThroughCorvaneFilter) {
           ::setgid(gid) != 0 || ::setuid(uid) != 0) {
         ::_exit(127);
       }
-      const char* const argv[] = {kDovecotLda, "-c", configuration.c_str(),
-                                  "-f", "sender@example.com", nullptr};
+      const char* const argv[] = {kDovecotLda,          "-c",   configuration.c_str(), "-f",
+                                  "sender@example.com", nullptr};
       const char* const env[] = {home.c_str(), "USER=me", "PATH=/usr/bin:/bin", nullptr};
       ::execve(kDovecotLda, const_cast<char* const*>(argv), const_cast<char* const*>(env));
       ::_exit(127);

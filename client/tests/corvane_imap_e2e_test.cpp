@@ -44,12 +44,14 @@ class CorvaneImapTest : public SharedDovecotTest {
     fs::create_directories(dir_.path() / "home");
     environment_ = IsolatedEnvironment(HomePlacesIn(dir_.path()), {"DBUS_SESSION_BUS_ADDRESS"});
     // No session bus, so no Secret Service, unless a test starts one: never the user's.
-    environment_.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir_.path() / "no-bus").string());
+    environment_.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" +
+                           (dir_.path() / "no-bus").string());
   }
 
   // The environment of the programs from now on has `name` set to `value`.
   void SetEnvironment(const std::string& name, const std::string& value) {
-    std::erase_if(environment_, [&](const std::string& variable) { return variable.starts_with(name + "="); });
+    std::erase_if(environment_,
+                  [&](const std::string& variable) { return variable.starts_with(name + "="); });
     environment_.push_back(name + "=" + value);
   }
 
@@ -142,7 +144,8 @@ class CorvaneImapTest : public SharedDovecotTest {
   static std::unique_ptr<imap::Connection> Look() {
     imap::AccountOptions options;
     options.ca_file = server_->ca_file();
-    return imap::Connection::Open(imap::ParseAccount("look", Address(), options), server_->password());
+    return imap::Connection::Open(imap::ParseAccount("look", Address(), options),
+                                  server_->password());
   }
 
   // The subjects in `mailbox`, " (seen)" after those with \Seen, sorted.
@@ -151,7 +154,8 @@ class CorvaneImapTest : public SharedDovecotTest {
     std::vector<std::string> contents;
     for (const imap::FetchedMessage& message : look.Fetch(look.SearchAll(), 2048)) {
       const std::size_t at = message.text.find("Subject: ");
-      std::string subject = message.text.substr(at + 9, message.text.find_first_of("\r\n", at) - at - 9);
+      std::string subject =
+          message.text.substr(at + 9, message.text.find_first_of("\r\n", at) - at - 9);
       contents.push_back(subject + (message.HasFlag("\\Seen") ? " (seen)" : ""));
     }
     std::sort(contents.begin(), contents.end());
@@ -184,9 +188,12 @@ class CorvaneImapTest : public SharedDovecotTest {
                   "Windows Registry Editor Version 5.00\n\n"
                   "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n"
                   "\"Spam Folder\"=\"Mailbox/Junk\"\n"
-                  "\"Training File\"=\"" + (dir_.path() / "training.dat").string() + "\"\n\n"
-                  "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane\\NonSpam Folders]\n"
-                  "\"Ham\"=\"Mailbox/Ham\"\n" + settings);
+                  "\"Training File\"=\"" +
+                      (dir_.path() / "training.dat").string() +
+                      "\"\n\n"
+                      "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane\\NonSpam Folders]\n"
+                      "\"Ham\"=\"Mailbox/Ham\"\n" +
+                      settings);
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"reg", "import", (dir_.path() / "settings.reg").string()},
           std::vector<std::string>{"register"}}) {
@@ -220,7 +227,8 @@ TEST_F(CorvaneImapTest, TrainsScansAndWatchesMovingExactlyTheSpamAndLeavingSeenA
 
   Outcome outcome = Run({"scan"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_THAT(outcome.err, HasSubstr("10 unread messages in Mailbox/Inbox, 5 moved to Mailbox/Junk"));
+  EXPECT_THAT(outcome.err,
+              HasSubstr("10 unread messages in Mailbox/Inbox, 5 moved to Mailbox/Junk"));
   EXPECT_EQ(Contents(*look, "INBOX"), inbox) << "the nonspam stays, still unread";
   EXPECT_EQ(Contents(*look, "Junk"), junk) << "each spam exactly once, \\Seen as it was";
   EXPECT_EQ(Contents(*look, "Ham").size(), 30u);
@@ -266,7 +274,8 @@ TEST_F(CorvaneImapTest, AWrongPasswordOrCertificateIsOneLineAndNoProfile) {
     EXPECT_EQ(outcome.status, 1) << c.what;
     EXPECT_THAT(outcome.err, HasSubstr(c.says)) << c.what;
     EXPECT_THAT(outcome.err, HasSubstr("\"Work\"")) << c.what;
-    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << c.what << ": " << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1)
+        << c.what << ": " << outcome.err;
     EXPECT_EQ(outcome.err.find("not it"), std::string::npos) << "never the password";
     const Outcome list = Run({"profile", "list"});
     EXPECT_THAT(list.err, HasSubstr("there are no mail profiles")) << c.what;
@@ -282,12 +291,20 @@ TEST_F(CorvaneImapTest, AScanWithAWrongPasswordIsOneLineAndMovesNothing) {
   const std::string profiles =
       "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging "
       "Subsystem\\Profiles";
-  WriteTextFile(dir_.path() / "profile.reg",
-                "Windows Registry Editor Version 5.00\n\n[" + profiles + "]\n"
-                "\"DefaultProfile\"=\"Work\"\n\n[" + profiles + "\\Work]\n"
-                "\"Provider\"=\"IMAP\"\n\"IMAP Account\"=\"" + Address() + "\"\n"
-                "\"Password Command\"=\"echo nope\"\n\"CA File\"=\"" + server_->ca_file() + "\"\n"
-                "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n\"Spam Folder\"=\"Mailbox/Junk\"\n");
+  WriteTextFile(
+      dir_.path() / "profile.reg",
+      "Windows Registry Editor Version 5.00\n\n[" + profiles +
+          "]\n"
+          "\"DefaultProfile\"=\"Work\"\n\n[" +
+          profiles +
+          "\\Work]\n"
+          "\"Provider\"=\"IMAP\"\n\"IMAP Account\"=\"" +
+          Address() +
+          "\"\n"
+          "\"Password Command\"=\"echo nope\"\n\"CA File\"=\"" +
+          server_->ca_file() +
+          "\"\n"
+          "[HKEY_CURRENT_USER\\Software\\Orlenby\\Corvane]\n\"Spam Folder\"=\"Mailbox/Junk\"\n");
   Outcome outcome = Run({"reg", "import", (dir_.path() / "profile.reg").string()});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   outcome = Run({"register"});
@@ -382,7 +399,8 @@ TEST_P(CorvaneImapStoppedTest, IsOneLineNamingTheAccountAndReportsOnlyWhatItDid)
         << "what was reported moved, moved";
   } else {
     EXPECT_THAT(outcome.err, HasSubstr("train: nothing trained, the training data file " +
-                                       trainingFile.string() + " is unchanged; the training "
+                                       trainingFile.string() +
+                                       " is unchanged; the training "
                                        "stopped: IMAP account"));
     EXPECT_EQ(ReadTextFile(trainingFile), training);
     EXPECT_EQ(everything(), before);
@@ -426,16 +444,18 @@ TEST_P(CorvaneImapRemoveTest, SettlesTheJournalFirstOrRefusesUnlessForced) {
   auto look = imap::Connection::Open(imap::ParseAccount("look", address(plain.imap_port()), direct),
                                      plain.password());
   std::vector<std::string> junk;
-  ASSERT_NO_FATAL_FAILURE(SetUpTrained(
-      *look, &junk, address(proxy.port()),
-      {"--password-command", PasswordCommandThatCanFail(plain.password()), "--insecure-plaintext"}));
+  ASSERT_NO_FATAL_FAILURE(
+      SetUpTrained(*look, &junk, address(proxy.port()),
+                   {"--password-command", PasswordCommandThatCanFail(plain.password()),
+                    "--insecure-plaintext"}));
   look->Append("INBOX", CorpusMessage("Claim", kSpamWords, 70));
   junk.push_back("Claim 70");
   std::sort(junk.begin(), junk.end());
   const auto files = [&](const fs::path& directory) {
     std::size_t count = 0;
     if (!fs::exists(directory)) return count;
-    for (const auto& entry : fs::recursive_directory_iterator(directory)) count += entry.is_regular_file();
+    for (const auto& entry : fs::recursive_directory_iterator(directory))
+      count += entry.is_regular_file();
     return count;
   };
   const fs::path journal = dir_.path() / "state" / "corvane" / "imap-moves";
@@ -453,9 +473,10 @@ TEST_P(CorvaneImapRemoveTest, SettlesTheJournalFirstOrRefusesUnlessForced) {
     LetLogonsThrough();
     outcome = Run({"profile", "remove", "Work"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.err, "corvane: removed the profile Work\n"
-                           "corvane: there are no mail profiles left; `corvane profile add NAME "
-                           "MAILDIR` adds one and makes it the default\n");
+    EXPECT_EQ(outcome.err,
+              "corvane: removed the profile Work\n"
+              "corvane: there are no mail profiles left; `corvane profile add NAME "
+              "MAILDIR` adds one and makes it the default\n");
   } else {
     outcome = Run({"profile", "remove", "Work"});
     EXPECT_EQ(outcome.status, 1) << outcome.err;
@@ -502,10 +523,11 @@ TEST_F(CorvaneImapTest, WithoutACommandThePasswordIsAskedOnTheTerminalAndKeptWhe
   EXPECT_EQ(std::count(alone.err.begin(), alone.err.end(), '\n'), 1) << alone.err;
 
   // A terminal, no keyring: asked, not offered to keep.
-  TerminalOutcome typed = RunInTerminal({"profile", "add", "Work", Address(), "--ca-file", server_->ca_file()},
-                                        [&](Terminal& terminal) {
-                                          if (terminal.Await(question)) terminal.Type(server_->password() + "\n");
-                                        });
+  TerminalOutcome typed =
+      RunInTerminal({"profile", "add", "Work", Address(), "--ca-file", server_->ca_file()},
+                    [&](Terminal& terminal) {
+                      if (terminal.Await(question)) terminal.Type(server_->password() + "\n");
+                    });
   EXPECT_EQ(typed.status, 0) << typed.shown;
   EXPECT_THAT(typed.shown, HasSubstr("added the profile Work"));
   EXPECT_THAT(typed.shown, Not(HasSubstr(keep)));
@@ -515,11 +537,12 @@ TEST_F(CorvaneImapTest, WithoutACommandThePasswordIsAskedOnTheTerminalAndKeptWhe
   if (!SecretServiceDaemon::Installed()) GTEST_SKIP() << "no gnome-keyring for the rest";
   SecretServiceDaemon keyring;
   for (const auto& [name, value] : keyring.Environment()) SetEnvironment(name, value);
-  TerminalOutcome kept = RunInTerminal({"profile", "add", "Work", Address(), "--ca-file", server_->ca_file()},
-                                       [&](Terminal& terminal) {
-                                         if (terminal.Await(question)) terminal.Type(server_->password() + "\n");
-                                         if (terminal.Await(keep)) terminal.Type("y\n");
-                                       });
+  TerminalOutcome kept =
+      RunInTerminal({"profile", "add", "Work", Address(), "--ca-file", server_->ca_file()},
+                    [&](Terminal& terminal) {
+                      if (terminal.Await(question)) terminal.Type(server_->password() + "\n");
+                      if (terminal.Await(keep)) terminal.Type("y\n");
+                    });
   EXPECT_EQ(kept.status, 0) << kept.shown;
   EXPECT_THAT(kept.shown, Not(HasSubstr(server_->password())));
   // Now without a terminal: from the keyring.
@@ -533,7 +556,8 @@ class CorvaneImapRetrainTest : public CorvaneImapTest {};
 // Over IMAP the watch reads the training folders' STATUS (every second here): the scan's own
 // moves into Junk and a flag set there by another client are no change; an APPEND into Junk by
 // another client is one, and retrains once after the delay.
-TEST_F(CorvaneImapRetrainTest, WatchRetrainsOnceAfterAnotherClientFilesASpamButNotAfterItsOwnMoves) {
+TEST_F(CorvaneImapRetrainTest,
+       WatchRetrainsOnceAfterAnotherClientFilesASpamButNotAfterItsOwnMoves) {
   auto look = Look();
   std::vector<std::string> junk;
   ASSERT_NO_FATAL_FAILURE(SetUpTrained(*look, &junk));

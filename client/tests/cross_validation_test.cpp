@@ -145,11 +145,10 @@ TEST(CrossValidationTest, SuggestsTheLeastMissedSpamWithinTheLimit) {
   // threshold, bias, maximum, nonspam flagged, nonspam, spam missed, spam
   const std::vector<SettingErrors> table = {
       {0.5f, 2.0f, 15, 3, 1000, 10, 500},  // misses least, but over the limit of 1
-      {0.9f, 2.0f, 15, 1, 1000, 40, 500},
-      {0.8f, 1.0f, 15, 1, 1000, 30, 500},
-      {0.9f, 1.0f, 15, 0, 1000, 30, 500},  // as few missed, fewer flagged: better
-      {0.95f, 1.0f, 15, 0, 1000, 30, 500}, // the same errors at a higher threshold: best
-      {0.95f, 1.0f, 20, 0, 1000, 30, 500}, // the same, but farther from the current maximum
+      {0.9f, 2.0f, 15, 1, 1000, 40, 500},  {0.8f, 1.0f, 15, 1, 1000, 30, 500},
+      {0.9f, 1.0f, 15, 0, 1000, 30, 500},   // as few missed, fewer flagged: better
+      {0.95f, 1.0f, 15, 0, 1000, 30, 500},  // the same errors at a higher threshold: best
+      {0.95f, 1.0f, 20, 0, 1000, 30, 500},  // the same, but farther from the current maximum
   };
   const SettingErrors current{0.9f, 2.0f, 15, 0, 0, 0, 0};
   const std::optional<SettingErrors> best = SuggestSetting(table, 0.001, current);

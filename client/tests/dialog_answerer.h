@@ -90,7 +90,8 @@ class DialogAnswerer {
 
   std::vector<Answer> answers_;
   std::size_t next_ = 0;
-  std::vector<QPointer<QDialog>> handled_;  // a gone one turns null, so a new one at its address counts
+  std::vector<QPointer<QDialog>>
+      handled_;  // a gone one turns null, so a new one at its address counts
   std::vector<std::string> shown_;
   QTimer timer_;
 };

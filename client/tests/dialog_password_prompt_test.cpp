@@ -38,9 +38,7 @@ TEST(DialogPasswordPromptTest, IsTheProcessPromptUntilItStopsAsking) {
     EXPECT_FALSE(prompt.Confirm("Keep it in the desktop's keyring? [y/N] "));
     EXPECT_THAT(answerer.Shown(), IsEmpty());
   }
-  {
-    DialogPasswordPrompt prompt;
-  }
+  { DialogPasswordPrompt prompt; }
   EXPECT_EQ(&credentials::CurrentPasswordPrompt(), &credentials::TerminalPrompt());
 }
 
@@ -58,7 +56,8 @@ TEST(DialogPasswordPromptTest, AsksForThePasswordInADialog) {
         DialogAnswerer::TypePassword(QStringLiteral("s3cret!"))(dialog);
       },
       [](QDialog* dialog) {
-        QTest::keyClicks(qobject_cast<PasswordDialog*>(dialog)->PasswordEdit(), QStringLiteral("typo"));
+        QTest::keyClicks(qobject_cast<PasswordDialog*>(dialog)->PasswordEdit(),
+                         QStringLiteral("typo"));
         DialogAnswerer::Click(QDialogButtonBox::Cancel)(dialog);
       },
   });
@@ -74,18 +73,18 @@ TEST(DialogPasswordPromptTest, AsksForThePasswordInADialog) {
 // line told is a message box.
 TEST(DialogPasswordPromptTest, ConfirmsWithNoAsTheDefaultAndTellsInABox) {
   DialogPasswordPrompt prompt;
-  DialogAnswerer answerer({DialogAnswerer::PressReturn(), DialogAnswerer::Click(QDialogButtonBox::Yes),
-                           DialogAnswerer::Click(QDialogButtonBox::No),
-                           DialogAnswerer::Click(QDialogButtonBox::Ok)});
+  DialogAnswerer answerer(
+      {DialogAnswerer::PressReturn(), DialogAnswerer::Click(QDialogButtonBox::Yes),
+       DialogAnswerer::Click(QDialogButtonBox::No), DialogAnswerer::Click(QDialogButtonBox::Ok)});
   EXPECT_FALSE(prompt.Confirm("Keep it in the desktop's keyring? [y/N] "));
   EXPECT_TRUE(prompt.Confirm("Keep it in the desktop's keyring? [y/N] "));
   EXPECT_FALSE(prompt.Confirm("Keep it in the desktop's keyring? [y/N] "));
   prompt.Tell("The desktop's keyring did not keep it; it will be asked for again.");
-  EXPECT_THAT(answerer.Shown(), ElementsAre("Keep it in the desktop's keyring?",
-                                            "Keep it in the desktop's keyring?",
-                                            "Keep it in the desktop's keyring?",
-                                            "The desktop's keyring did not keep it; it will be "
-                                            "asked for again."));
+  EXPECT_THAT(answerer.Shown(),
+              ElementsAre("Keep it in the desktop's keyring?", "Keep it in the desktop's keyring?",
+                          "Keep it in the desktop's keyring?",
+                          "The desktop's keyring did not keep it; it will be "
+                          "asked for again."));
 }
 
 // A log-in on another thread is asked on the GUI thread and waits for the answer.
@@ -94,7 +93,8 @@ TEST(DialogPasswordPromptTest, AsksForAnotherThreadOnTheGuiThread) {
   std::atomic<bool> onGuiThread = false;
   DialogAnswerer answerer({[&](QDialog* dialog) {
                              onGuiThread = QThread::currentThread() == qApp->thread();
-                             DialogAnswerer::TypePassword(QStringLiteral("from the watcher"))(dialog);
+                             DialogAnswerer::TypePassword(QStringLiteral("from the watcher"))(
+                                 dialog);
                            },
                            DialogAnswerer::Click(QDialogButtonBox::Yes)});
   std::optional<std::string> typed;

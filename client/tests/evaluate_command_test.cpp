@@ -22,9 +22,9 @@ class EvaluateCommandTest : public testing::Test {
     mail_.MakeFolder("Ham");
     for (int i = 0; i < 12; ++i) {
       const std::string n = std::to_string(i);
-      mail_.Deliver("Spam", "cur", n + ".s.host:2,S",
-                    "Subject: cheap pills " + n + "\n\nbuy cheap pills now offer" + n +
-                        " click here\n");
+      mail_.Deliver(
+          "Spam", "cur", n + ".s.host:2,S",
+          "Subject: cheap pills " + n + "\n\nbuy cheap pills now offer" + n + " click here\n");
       mail_.Deliver("Ham", "cur", n + ".h.host:2,S",
                     "Subject: meeting notes " + n + "\n\nthe meeting agenda item" + n +
                         (i == 3 ? " cheap offer" : "") + " see you there\n");
@@ -93,8 +93,7 @@ TEST_F(EvaluateCommandTest, ACurrentSettingThatIsNoNumberIsNotTried) {
   CreateKeyForWriting(HKEY_CURRENT_USER, kCorvaneSettingsKey, &key);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (const char* name : {"Spam Threshold", "NonSpam Bias"}) {
-    RegSetValueEx(key.Get(), name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&nan),
-                  sizeof nan);
+    RegSetValueEx(key.Get(), name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&nan), sizeof nan);
   }
   std::string out;
   ASSERT_EQ(Evaluate(false, &out), 0);

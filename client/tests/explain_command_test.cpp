@@ -156,10 +156,12 @@ TEST_F(ExplainCommandTest, APathWithoutTheTopFolderIsAnsweredWithTheOneMeant) {
     std::string folder;
     std::string told;
   } cases[] = {
-      {"Junk", "cannot open the folder Junk; folder paths begin with the top folder: did you mean "
-               "Mailbox/Junk?"},
-      {"Nowhere", "cannot open the folder Nowhere; folder paths begin with the top folder, as "
-                  "Mailbox/Inbox does"},
+      {"Junk",
+       "cannot open the folder Junk; folder paths begin with the top folder: did you mean "
+       "Mailbox/Junk?"},
+      {"Nowhere",
+       "cannot open the folder Nowhere; folder paths begin with the top folder, as "
+       "Mailbox/Inbox does"},
       {"Mailbox/Nowhere", "cannot open the folder Mailbox/Nowhere\n"},
   };
   for (const auto& c : cases) {

@@ -85,11 +85,11 @@ class ExplorerImapTest : public SharedDovecotTest {
   static std::unique_ptr<imap::Connection> Look() {
     imap::AccountOptions options;
     options.ca_file = server_->ca_file();
-    return imap::Connection::Open(
-        imap::ParseAccount("look", "imaps://" + server_->user() + "@127.0.0.1:" +
-                                       std::to_string(server_->imaps_port()),
-                           options),
-        server_->password());
+    return imap::Connection::Open(imap::ParseAccount("look",
+                                                     "imaps://" + server_->user() + "@127.0.0.1:" +
+                                                         std::to_string(server_->imaps_port()),
+                                                     options),
+                                  server_->password());
   }
 
   // Removes every message of `mailbox`, made (and subscribed) when missing.
@@ -178,17 +178,19 @@ class ExplorerImapTest : public SharedDovecotTest {
   std::vector<std::string> reports_;
   MailClient client_{[this](const std::string& message) { reports_.push_back(message); }};
   HWND explorerWindow_ = nullptr;
-  std::unique_ptr<DialogPasswordPrompt> prompt_;  // as the program makes it, before the client starts
+  std::unique_ptr<DialogPasswordPrompt>
+      prompt_;  // as the program makes it, before the client starts
   std::unique_ptr<ExplorerWindow> window_;
 };
 
 // The list reads every row with BODY.PEEK: showing the Inbox sets \Seen on nothing; opening a
 // message marks that one read through the store, and the raw view shows it as stored.
 TEST_F(ExplorerImapTest, ListsTheInboxAndOpensAMessageAsOnAMaildir) {
-  look_->Append("INBOX", "From: Ann <ann@x>\r\nSubject: first\r\n"
-                         "Date: Mon, 14 Dec 2026 09:00:00 +0000\r\n"
-                         "Content-Type: text/plain; charset=utf-8\r\n"
-                         "Content-Transfer-Encoding: quoted-printable\r\n\r\ncaf=C3=A9\r\n");
+  look_->Append("INBOX",
+                "From: Ann <ann@x>\r\nSubject: first\r\n"
+                "Date: Mon, 14 Dec 2026 09:00:00 +0000\r\n"
+                "Content-Type: text/plain; charset=utf-8\r\n"
+                "Content-Transfer-Encoding: quoted-printable\r\n\r\ncaf=C3=A9\r\n");
   look_->Append("INBOX", "From: Bob <bob@x>\r\nSubject: second\r\n\r\ntext\r\n", {"\\Seen"});
   look_->Append("Ham", "From: Cy <cy@x>\r\nSubject: filed\r\n\r\ntext\r\n");
   Open();
@@ -249,15 +251,19 @@ TEST_F(ExplorerImapTest, NewMailFromIdleIsScannedAndTheListFollows) {
   look_->Append("INBOX", CorpusMessage("Prize", kSpamWords, 3));
   look_->Append("INBOX", CorpusMessage("Minutes", kHamWords, 41));
   ASSERT_TRUE(WaitUntil([&] { return window_->NewMailEvents() >= 1; }, kServerWait));
-  ASSERT_TRUE(WaitUntil([&] { return Subjects() == std::vector<std::string>{"Minutes 41", "Minutes 40"}; }, kServerWait))
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return Subjects() == std::vector<std::string>{"Minutes 41", "Minutes 40"};
+      },
+      kServerWait))
       << ::testing::PrintToString(Subjects());
   EXPECT_THAT(Contents("INBOX"), ElementsAre("Minutes 40", "Minutes 41"));
   const std::vector<std::string> junk = Contents("Junk");
   EXPECT_EQ(junk.size(), 31u);
   EXPECT_THAT(junk, ::testing::Contains("Prize 3"));
-  EXPECT_TRUE(WaitUntil([&] {
-    return Item("Mailbox/Junk")->data(0, FolderTree::kMessagesRole).toLongLong() == 31;
-  }, kServerWait));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Item("Mailbox/Junk")->data(0, FolderTree::kMessagesRole).toLongLong() == 31; },
+      kServerWait));
   EXPECT_THAT(window_->LastActionText().toStdString(), HasSubstr("1 moved to spam"));
 }
 
@@ -276,7 +282,8 @@ TEST_F(ExplorerImapTest, FollowsChangesAnotherClientMakesToTheInbox) {
       << Item("Mailbox/Inbox")->text(0).toStdString();
   EXPECT_TRUE(window_->MessageModel()->RowAt(RowOf("first")).read);
   look_->ExpungeOne(uids[1]);
-  ASSERT_TRUE(WaitUntil([&] { return Subjects() == std::vector<std::string>{"first"}; }, kServerWait))
+  ASSERT_TRUE(
+      WaitUntil([&] { return Subjects() == std::vector<std::string>{"first"}; }, kServerWait))
       << ::testing::PrintToString(Subjects());
   EXPECT_EQ(window_->NewMailEvents(), 0);
 }
@@ -296,7 +303,8 @@ TEST_F(ExplorerImapTest, AsksForThePasswordInADialogWithoutACommandOrAKeyring) {
   ASSERT_EQ(CreateImapProfile("Home", account), S_OK);
   ASSERT_EQ(SetDefaultProfile("Home"), S_OK);
   // Nothing this process took before counts: the user is the one to ask.
-  credentials::ProcessPasswordSource().Refused({server_->user(), "127.0.0.1", server_->imaps_port()});
+  credentials::ProcessPasswordSource().Refused(
+      {server_->user(), "127.0.0.1", server_->imaps_port()});
   look_->Append("INBOX", "From: Ann <ann@x>\r\nSubject: waiting\r\n\r\ntext\r\n");
   const std::string question = "Password for " + server_->user() + "@127.0.0.1:";
   prompt_ = std::make_unique<DialogPasswordPrompt>();
@@ -308,18 +316,22 @@ TEST_F(ExplorerImapTest, AsksForThePasswordInADialogWithoutACommandOrAKeyring) {
     EXPECT_THAT(answerer.Shown(), ElementsAre(question));
   }
   ASSERT_EQ(reports_.size(), 1u) << ::testing::PrintToString(reports_);
-  EXPECT_THAT(reports_[0], HasSubstr("IMAP account \"Home\": no password was given, so corvane did not log in."));
+  EXPECT_THAT(
+      reports_[0],
+      HasSubstr("IMAP account \"Home\": no password was given, so corvane did not log in."));
   reports_.clear();
 
   {
-    const DialogAnswerer answerer({DialogAnswerer::TypePassword(QString::fromStdString(server_->password()))});
+    const DialogAnswerer answerer(
+        {DialogAnswerer::TypePassword(QString::fromStdString(server_->password()))});
     Open("Home");
     EXPECT_THAT(answerer.Shown(), ElementsAre(question));
   }
   EXPECT_THAT(Subjects(), ElementsAre("waiting"));
   EXPECT_EQ(Item("Mailbox/Inbox")->text(0), "Inbox (1)");
   EXPECT_THAT(reports_, ::testing::Each(Not(HasSubstr(server_->password()))));
-  EXPECT_THAT(window_->statusBar()->currentMessage().toStdString(), Not(HasSubstr(server_->password())));
+  EXPECT_THAT(window_->statusBar()->currentMessage().toStdString(),
+              Not(HasSubstr(server_->password())));
   EXPECT_EQ(&credentials::CurrentPasswordPrompt(), prompt_.get());
   window_->close();
   EXPECT_EQ(&credentials::CurrentPasswordPrompt(), &credentials::TerminalPrompt());

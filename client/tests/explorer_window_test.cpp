@@ -58,10 +58,14 @@ class ExplorerWindowTest : public ::testing::Test {
     mail_.MakeFolder("Spam");
     mail_.MakeFolder("Lists");
     mail_.MakeFolder("Lists.dev");
-    mail_.Deliver("", "new", "1000.a", Message("Ann <ann@x>", "first", "Mon, 14 Dec 2026 09:00:00 +0000"));
-    mail_.Deliver("", "cur", "2000.b:2,S", Message("Bob <bob@x>", "second", "Tue, 15 Dec 2026 09:00:00 +0000"));
-    mail_.Deliver("", "cur", "3000.c:2,F", Message("Cy <cy@x>", "third", "Wed, 16 Dec 2026 09:00:00 +0000"));
-    mail_.Deliver("Lists.dev", "new", "4000.d", Message("List <l@x>", "list mail", "Wed, 16 Dec 2026 10:00:00 +0000"));
+    mail_.Deliver("", "new", "1000.a",
+                  Message("Ann <ann@x>", "first", "Mon, 14 Dec 2026 09:00:00 +0000"));
+    mail_.Deliver("", "cur", "2000.b:2,S",
+                  Message("Bob <bob@x>", "second", "Tue, 15 Dec 2026 09:00:00 +0000"));
+    mail_.Deliver("", "cur", "3000.c:2,F",
+                  Message("Cy <cy@x>", "third", "Wed, 16 Dec 2026 09:00:00 +0000"));
+    mail_.Deliver("Lists.dev", "new", "4000.d",
+                  Message("List <l@x>", "list mail", "Wed, 16 Dec 2026 10:00:00 +0000"));
     ScopedKey key;
     ASSERT_EQ(CreateKeyForWriting(HKEY_CURRENT_USER, kCorvaneSettingsKey, &key), ERROR_SUCCESS);
     ASSERT_EQ(WriteStringValue(key.Get(), "Spam Folder", "Mailbox/Spam"), ERROR_SUCCESS);
@@ -132,7 +136,8 @@ TEST_F(ExplorerWindowTest, TreeShowsTheFoldersWithTheirUnreadCounts) {
     long messages;
     bool bold;
   };
-  const Case cases[] = {{0, "Inbox (2)", 2, 3, true}, {1, "Lists", 0, 0, false}, {2, "Spam", 0, 0, false}};
+  const Case cases[] = {
+      {0, "Inbox (2)", 2, 3, true}, {1, "Lists", 0, 0, false}, {2, "Spam", 0, 0, false}};
   for (const Case& c : cases) {
     QTreeWidgetItem* item = top->child(c.index);
     EXPECT_EQ(item->text(0), c.text);
@@ -148,7 +153,8 @@ TEST_F(ExplorerWindowTest, TreeShowsTheFoldersWithTheirUnreadCounts) {
   EXPECT_EQ(window_->Folders()->currentItem(), top->child(0));
   EXPECT_THAT(Subjects(), ElementsAre("third", "second", "first"));
   const MessageListModel* model = window_->MessageModel();
-  EXPECT_EQ(model->data(model->index(0, MessageListModel::kFrom), Qt::DisplayRole).toString(), "Cy <cy@x>");
+  EXPECT_EQ(model->data(model->index(0, MessageListModel::kFrom), Qt::DisplayRole).toString(),
+            "Cy <cy@x>");
   EXPECT_TRUE(model->data(model->index(0, 0), Qt::FontRole).value<QFont>().bold());
   EXPECT_FALSE(model->data(model->index(1, 0), Qt::FontRole).value<QFont>().bold());
   EXPECT_EQ(window_->windowTitle(), "Test - Corvane");
@@ -178,7 +184,8 @@ TEST_F(ExplorerWindowTest, OpeningAMessageShowsItsTextAndMarksItRead) {
   EXPECT_THAT(mail_.Files("", "new"), IsEmpty());
   EXPECT_THAT(mail_.Files("", "cur"), ElementsAre("1000.a:2,S", "2000.b:2,S", "3000.c:2,F"));
   EXPECT_EQ(Top()->child(0)->text(0), "Inbox (1)");
-  EXPECT_FALSE(window_->MessageModel()->data(window_->MessageModel()->index(2, 0), Qt::FontRole)
+  EXPECT_FALSE(window_->MessageModel()
+                   ->data(window_->MessageModel()->index(2, 0), Qt::FontRole)
                    .value<QFont>()
                    .bold());
 
@@ -205,29 +212,37 @@ TEST_F(ExplorerWindowTest, DatesSortByTimeAndShowInOneLocalForm) {
       {"5004.d", "old year", "Fri, 07 Jun 0102 08:46:00 EST", 1023457560},
       {"5005.e", "two digits", "Mon, 1 Jan 96 00:00:00 GMT (comment)", 820454400},
   };
-  for (const auto& c : cases) mail_.Deliver("Lists", "cur", std::string(c.file) + ":2,S", Message("A <a@x>", c.subject, c.date));
+  for (const auto& c : cases)
+    mail_.Deliver("Lists", "cur", std::string(c.file) + ":2,S",
+                  Message("A <a@x>", c.subject, c.date));
   mail_.Deliver("Lists", "cur", "5006.f:2,S", Message("A <a@x>", "no date", "sometime soon"));
   Open();
   window_->SelectFolder(FolderId("Mailbox/Lists"));
   // At first as they arrived, newest first, no column sorted.
   EXPECT_EQ(window_->Messages()->header()->sortIndicatorSection(), MessageListModel::kArrival);
-  EXPECT_THAT(Subjects(), ElementsAre("no date", "two digits", "old year", "sep 27 asctime", "jun 7", "sep 28"));
+  EXPECT_THAT(Subjects(), ElementsAre("no date", "two digits", "old year", "sep 27 asctime",
+                                      "jun 7", "sep 28"));
   window_->Messages()->sortByColumn(MessageListModel::kDate, Qt::DescendingOrder);
-  EXPECT_THAT(Subjects(), ElementsAre("sep 28", "sep 27 asctime", "jun 7", "old year", "two digits", "no date"));
+  EXPECT_THAT(Subjects(), ElementsAre("sep 28", "sep 27 asctime", "jun 7", "old year", "two digits",
+                                      "no date"));
   window_->Messages()->sortByColumn(MessageListModel::kDate, Qt::AscendingOrder);
-  EXPECT_THAT(Subjects(), ElementsAre("no date", "two digits", "old year", "jun 7", "sep 27 asctime", "sep 28"));
+  EXPECT_THAT(Subjects(), ElementsAre("no date", "two digits", "old year", "jun 7",
+                                      "sep 27 asctime", "sep 28"));
   const MessageListModel* model = window_->MessageModel();
   const std::vector<std::string> subjects = Subjects();
   for (const auto& c : cases) {
-    const int row = static_cast<int>(std::find(subjects.begin(), subjects.end(), c.subject) - subjects.begin());
+    const int row =
+        static_cast<int>(std::find(subjects.begin(), subjects.end(), c.subject) - subjects.begin());
     ASSERT_LT(row, model->rowCount());
     EXPECT_EQ(model->RowAt(row).sent, c.sent) << c.date;
     EXPECT_EQ(model->data(model->index(row, MessageListModel::kDate), Qt::DisplayRole).toString(),
-              LocalDateText(c.sent)) << c.date;
+              LocalDateText(c.sent))
+        << c.date;
   }
   // A date that cannot be read shows nothing, and says what it was in its tool tip.
   EXPECT_EQ(model->data(model->index(0, MessageListModel::kDate), Qt::DisplayRole).toString(), "");
-  EXPECT_EQ(model->data(model->index(0, MessageListModel::kDate), Qt::ToolTipRole).toString(), "sometime soon");
+  EXPECT_EQ(model->data(model->index(0, MessageListModel::kDate), Qt::ToolTipRole).toString(),
+            "sometime soon");
 }
 
 TEST(HeaderTextTest, EightBitTextIsUtf8ElseTheBodysCharacterSetElseLatin1) {
@@ -236,9 +251,10 @@ TEST(HeaderTextTest, EightBitTextIsUtf8ElseTheBodysCharacterSetElseLatin1) {
     const char* bodyCharset;
     const char* shown;
   } cases[] = {
-      {"caf\xc3\xa9", "koi8-r", "caf\u00e9"},                        // valid UTF-8 wins
-      {"\xf0\xd2\xc9\xd7\xc5\xd4", "koi8-r", "\u041f\u0440\u0438\u0432\u0435\u0442"},  // the body's set
-      {"caf\xe9", "", "caf\u00e9"},                                   // Latin-1 at last
+      {"caf\xc3\xa9", "koi8-r", "caf\u00e9"},  // valid UTF-8 wins
+      {"\xf0\xd2\xc9\xd7\xc5\xd4", "koi8-r",
+       "\u041f\u0440\u0438\u0432\u0435\u0442"},  // the body's set
+      {"caf\xe9", "", "caf\u00e9"},              // Latin-1 at last
       {"caf\xe9", "no-such-set", "caf\u00e9"},
       {"=?utf-8?q?caf=C3=A9?= =?utf-8?b?IGF1IGxhaXQ=?= ok", "", "caf\u00e9 au lait ok"},
       {"=?iso-8859-1?q?caf=E9?=", "koi8-r", "caf\u00e9"},
@@ -251,11 +267,12 @@ TEST(HeaderTextTest, EightBitTextIsUtf8ElseTheBodysCharacterSetElseLatin1) {
 }
 
 TEST_F(ExplorerWindowTest, ThePreviewShowsTheMessageAsAMailClientDoes) {
-  mail_.Deliver("", "cur", "6000.g:2,S",
-                "Received: from relay by mx\nFrom: =?utf-8?q?Z=C3=B6e?= <zoe@x>\nTo: me@x\nCc: you@x\n"
-                "Subject: \xf0\xd2\xc9\xd7\xc5\xd4\nDate: Thu, 17 Dec 2026 09:00:00 +0000\n"
-                "Content-Type: text/plain; charset=koi8-r\nContent-Transfer-Encoding: 8bit\n\n"
-                "\xf0\xd2\xc9\xd7\xc5\xd4\n");
+  mail_.Deliver(
+      "", "cur", "6000.g:2,S",
+      "Received: from relay by mx\nFrom: =?utf-8?q?Z=C3=B6e?= <zoe@x>\nTo: me@x\nCc: you@x\n"
+      "Subject: \xf0\xd2\xc9\xd7\xc5\xd4\nDate: Thu, 17 Dec 2026 09:00:00 +0000\n"
+      "Content-Type: text/plain; charset=koi8-r\nContent-Transfer-Encoding: 8bit\n\n"
+      "\xf0\xd2\xc9\xd7\xc5\xd4\n");
   Open();
   ASSERT_EQ(Subjects().front(), "\u041f\u0440\u0438\u0432\u0435\u0442");
   EXPECT_EQ(window_->MessageModel()->RowAt(0).from, "Z\u00f6e <zoe@x>");
@@ -263,9 +280,12 @@ TEST_F(ExplorerWindowTest, ThePreviewShowsTheMessageAsAMailClientDoes) {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                     list->visualRect(window_->MessageModel()->index(0, 0)).center());
   const QString date = LocalDateText(*ParseMessageDate("Thu, 17 Dec 2026 09:00:00 +0000"));
-  EXPECT_EQ(window_->Preview()->toPlainText(),
-            QString::fromUtf8("From: Z\u00f6e <zoe@x>\nTo: me@x\nCc: you@x\nDate: ") + date +
-                QString::fromUtf8("\nSubject: \u041f\u0440\u0438\u0432\u0435\u0442\n\n\u041f\u0440\u0438\u0432\u0435\u0442\n"));
+  EXPECT_EQ(
+      window_->Preview()->toPlainText(),
+      QString::fromUtf8("From: Z\u00f6e <zoe@x>\nTo: me@x\nCc: you@x\nDate: ") + date +
+          QString::fromUtf8(
+              "\nSubject: "
+              "\u041f\u0440\u0438\u0432\u0435\u0442\n\n\u041f\u0440\u0438\u0432\u0435\u0442\n"));
 }
 
 TEST_F(ExplorerWindowTest, EveryViewFollowsAMoveAtOnce) {
@@ -284,7 +304,8 @@ TEST_F(ExplorerWindowTest, EveryViewFollowsAMoveAtOnce) {
   EXPECT_EQ(window_->FolderCountsText(), "2 messages, 1 unread");
   EXPECT_EQ(Top()->child(0)->text(0), "Inbox (1)");
   EXPECT_EQ(Top()->child(2)->data(0, FolderTree::kMessagesRole).toLongLong(), 1);
-  EXPECT_THAT(window_->statusBar()->currentMessage().toStdString(), ::testing::HasSubstr("Marked as spam"));
+  EXPECT_THAT(window_->statusBar()->currentMessage().toStdString(),
+              ::testing::HasSubstr("Marked as spam"));
   // A scan's result replaces the status text of the move.
   window_->FireNewMail();
   EXPECT_EQ(window_->statusBar()->currentMessage(), "");
@@ -301,8 +322,9 @@ TEST_F(ExplorerWindowTest, TheRawMessageIsShownAsStoredOnRequest) {
   const auto row = std::find(subjects.begin(), subjects.end(), "encoded") - subjects.begin();
   ASSERT_LT(row, static_cast<long>(subjects.size()));
   QTreeView* list = window_->Messages();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                    list->visualRect(window_->MessageModel()->index(static_cast<int>(row), 0)).center());
+  QTest::mouseClick(
+      list->viewport(), Qt::LeftButton, {},
+      list->visualRect(window_->MessageModel()->index(static_cast<int>(row), 0)).center());
   EXPECT_THAT(window_->Preview()->toPlainText().toStdString(), ::testing::HasSubstr("caf\u00e9\n"));
 
   auto* showRaw = window_->findChild<QAction*>(QStringLiteral("showRawMessage"));
@@ -371,8 +393,8 @@ TEST_F(ExplorerWindowTest, DropOnTheTreeMovesTheDraggedMessages) {
 TEST_F(ExplorerWindowTest, FollowsChangesOtherProgramsMake) {
   Open();
   SelectSubjects({"second"});
-  window_->Messages()->selectionModel()->setCurrentIndex(
-      window_->MessageModel()->index(1, 0), QItemSelectionModel::NoUpdate);
+  window_->Messages()->selectionModel()->setCurrentIndex(window_->MessageModel()->index(1, 0),
+                                                         QItemSelectionModel::NoUpdate);
   // Another mail program files "third" away and marks "first" read.
   std::filesystem::rename(mail_.FolderPath("") / "cur" / "3000.c:2,F",
                           mail_.FolderPath("Lists") / "cur" / "3000.c:2,F");
@@ -390,12 +412,14 @@ TEST_F(ExplorerWindowTest, FollowsChangesOtherProgramsMake) {
 }
 
 TEST_F(ExplorerWindowTest, IsDisabledWhileTheToolkitDisablesItsWindow) {
-  const HWND explorerWindow = CreateMessageWindow([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  const HWND explorerWindow =
+      CreateMessageWindow([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
   Open(explorerWindow);
   window_->FollowToolkitWindow(explorerWindow);
   // The add-ins find that window as the explorer's.
   ComPtr<IOleWindow> oleWindow;
-  ASSERT_EQ(client_.Application().Explorer()->QueryInterface(IOleWindow::iid, oleWindow.PutVoid()), S_OK);
+  ASSERT_EQ(client_.Application().Explorer()->QueryInterface(IOleWindow::iid, oleWindow.PutVoid()),
+            S_OK);
   HWND found = nullptr;
   ASSERT_EQ(oleWindow->GetWindow(&found), S_OK);
   EXPECT_EQ(found, explorerWindow);
@@ -446,16 +470,26 @@ TEST_F(ExplorerAddinTest, QuitIsCtrlQInTheFileMenuAndClosesInTheShutdownOrder) {
   // No two commands share a key, and a standard key of the desktop means what it stands for.
   // (The window edits no text: the keys of text editing and formatting are not its.)
   const std::map<QKeySequence::StandardKey, QString> standard = {
-      {QKeySequence::Quit, "&Quit"},       {QKeySequence::Close, "&Close"},
-      {QKeySequence::Refresh, "&Refresh"}, {QKeySequence::Delete, "&Delete"},
-      {QKeySequence::Copy, ""},            {QKeySequence::Cut, ""},
-      {QKeySequence::Paste, ""},           {QKeySequence::SelectAll, ""},
-      {QKeySequence::Find, ""},            {QKeySequence::Save, ""},
-      {QKeySequence::Open, ""},            {QKeySequence::New, ""},
-      {QKeySequence::Print, ""},           {QKeySequence::Undo, ""},
-      {QKeySequence::Redo, ""},            {QKeySequence::Preferences, ""},
-      {QKeySequence::Back, ""},            {QKeySequence::Forward, ""},
-      {QKeySequence::HelpContents, ""},    {QKeySequence::FindNext, ""}};
+      {QKeySequence::Quit, "&Quit"},
+      {QKeySequence::Close, "&Close"},
+      {QKeySequence::Refresh, "&Refresh"},
+      {QKeySequence::Delete, "&Delete"},
+      {QKeySequence::Copy, ""},
+      {QKeySequence::Cut, ""},
+      {QKeySequence::Paste, ""},
+      {QKeySequence::SelectAll, ""},
+      {QKeySequence::Find, ""},
+      {QKeySequence::Save, ""},
+      {QKeySequence::Open, ""},
+      {QKeySequence::New, ""},
+      {QKeySequence::Print, ""},
+      {QKeySequence::Undo, ""},
+      {QKeySequence::Redo, ""},
+      {QKeySequence::Preferences, ""},
+      {QKeySequence::Back, ""},
+      {QKeySequence::Forward, ""},
+      {QKeySequence::HelpContents, ""},
+      {QKeySequence::FindNext, ""}};
   std::map<QString, QString> owners;
   for (const QAction* action : window_->findChildren<QAction*>()) {
     for (const QKeySequence& keys : action->shortcuts()) {
@@ -483,7 +517,8 @@ TEST_F(ExplorerAddinTest, QuitIsCtrlQInTheFileMenuAndClosesInTheShutdownOrder) {
 TEST_F(ExplorerAddinTest, MailDeliveredWhileOpenFiresNewMailAndShowsUp) {
   Open();
   Log();
-  mail_.Deliver("", "tmp", "5000.e", Message("Dee <d@x>", "fresh", "Wed, 16 Dec 2026 11:00:00 +0000"));
+  mail_.Deliver("", "tmp", "5000.e",
+                Message("Dee <d@x>", "fresh", "Wed, 16 Dec 2026 11:00:00 +0000"));
   std::filesystem::rename(mail_.FolderPath("") / "tmp" / "5000.e",
                           mail_.FolderPath("") / "new" / "5000.e");
   ASSERT_TRUE(WaitUntil([&] { return window_->NewMailEvents() == 1; }));
@@ -531,7 +566,8 @@ class ExplorerCorvaneAddinTest : public ExplorerWindowTest {
 
 TEST_F(ExplorerCorvaneAddinTest, ShowsTheThreeButtonsTrainsAndScansNewMail) {
   // The explorer has a window, which owns the training's progress dialog.
-  const HWND explorerWindow = CreateMessageWindow([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  const HWND explorerWindow =
+      CreateMessageWindow([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
   Open(explorerWindow);
   window_->FollowToolkitWindow(explorerWindow);
   QToolBar* bar = window_->CommandBarToolBar("CorvaneAddin");
@@ -564,7 +600,8 @@ TEST_F(ExplorerCorvaneAddinTest, ShowsTheThreeButtonsTrainsAndScansNewMail) {
   mail_.Deliver("", "tmp", "9000.spam", CorpusMessage("Prize", kSpamWords, 3));
   std::filesystem::rename(inbox / "tmp" / "9000.spam", inbox / "new" / "9000.spam");
   ASSERT_TRUE(WaitUntil([&] { return window_->NewMailEvents() == 1; }));
-  ASSERT_TRUE(WaitUntil([&] { return mail_.Files("Spam", "new") == std::vector<std::string>{"9000.spam"}; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return mail_.Files("Spam", "new") == std::vector<std::string>{"9000.spam"}; }));
   EXPECT_THAT(mail_.Files("", "new"), ElementsAre("1000.a"));
 
   window_->close();
@@ -578,13 +615,14 @@ TEST_F(ExplorerCorvaneAddinTest, RetrainsAfterTheUsersMarksForTheNextScan) {
   ScopedKey key;
   ASSERT_EQ(CreateKeyForWriting(HKEY_CURRENT_USER, kCorvaneSettingsKey, &key), ERROR_SUCCESS);
   ASSERT_EQ(WriteDwordValue(key.Get(), "Retrain Delay", 1), ERROR_SUCCESS);
-  const std::vector<std::string> newWords = {"zorblax", "quintessa", "flumphery", "grabnix",
-                                             "vortimer", "skellion", "brandquist", "mollop"};
+  const std::vector<std::string> newWords = {"zorblax",  "quintessa", "flumphery",  "grabnix",
+                                             "vortimer", "skellion",  "brandquist", "mollop"};
   for (int i = 0; i < 4; ++i) {
     mail_.Deliver("", "cur", "800" + std::to_string(i) + ".marked:2,S",
                   CorpusMessage("Zorblax", newWords, i));
   }
-  const HWND explorerWindow = CreateMessageWindow([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  const HWND explorerWindow =
+      CreateMessageWindow([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
   Open(explorerWindow);
   window_->FollowToolkitWindow(explorerWindow);
   QToolBar* bar = window_->CommandBarToolBar("CorvaneAddin");
@@ -613,7 +651,8 @@ TEST_F(ExplorerCorvaneAddinTest, RetrainsAfterTheUsersMarksForTheNextScan) {
   // The scan takes the unread mail of the Inbox: the one it left before goes now too.
   EXPECT_TRUE(WaitUntil([&] { return mail_.Files("Spam", "new").size() == 2; }))
       << ::testing::PrintToString(mail_.Files("", "new"));
-  EXPECT_THAT(mail_.Files("Spam", "new"), ::testing::UnorderedElementsAre("9100.before", "9101.after"));
+  EXPECT_THAT(mail_.Files("Spam", "new"),
+              ::testing::UnorderedElementsAre("9100.before", "9101.after"));
   window_->close();
   DestroyWindow(explorerWindow);
 }

@@ -98,15 +98,14 @@ class FilterCommandTest : public testing::Test {
     EXPECT_TRUE(verdict.status == 0 || verdict.status == 1) << verdict.status;
     EXPECT_FALSE(verdict.out.empty());
     const std::string status = verdict.out.substr(0, verdict.out.size() - 1);
-    return std::string("X-Spam-Flag: ") + (verdict.status == 0 ? "YES" : "NO") + lineEnd +
-           status + lineEnd;
+    return std::string("X-Spam-Flag: ") + (verdict.status == 0 ? "YES" : "NO") + lineEnd + status +
+           lineEnd;
   }
 
   void SetMaxPropertySize(DWORD limit) {
     HKEY key = nullptr;
     const std::string profile = std::string(kMapiProfilesKey) + "\\Test";
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, profile.c_str(), 0, KEY_WRITE, &key),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, profile.c_str(), 0, KEY_WRITE, &key), ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueEx(key, "Max Property Size", 0, REG_DWORD,
                             reinterpret_cast<const BYTE*>(&limit), sizeof limit),
               ERROR_SUCCESS);
@@ -212,34 +211,34 @@ TEST_P(FailingFilter, PassesTheInputOnUnchangedWithStatus75) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailingFilter,
-    testing::Values(
-        FailureCase{"NoTrainingFileSet",
-                    [](FilterCommandTest&, const std::string&) {
-                      ScopedKey key;
-                      CreateKeyForWriting(HKEY_CURRENT_USER, kCorvaneSettingsKey, &key);
-                      RegDeleteValue(key.Get(), "Training File");
-                    }},
-        FailureCase{"NoTrainingFile",
-                    [](FilterCommandTest&, const std::string& training) {
-                      std::remove(training.c_str());
-                    }},
-        FailureCase{"DamagedTraining",
-                    [](FilterCommandTest&, const std::string& training) {
-                      WriteTextFile(training, "2 10\r\nfree 1\r\n");
-                    }},
-        FailureCase{"TrainingWithoutSpam",
-                    [](FilterCommandTest&, const std::string& training) {
-                      Quastor().SaveTrainingData(training);
-                    }},
-        FailureCase{"UnusableThreshold",
-                    [](FilterCommandTest&, const std::string&) {
-                      ScopedKey key;
-                      CreateKeyForWriting(HKEY_CURRENT_USER, kCorvaneSettingsKey, &key);
-                      const float threshold = 0.3f;
-                      BYTE data[sizeof threshold];
-                      std::memcpy(data, &threshold, sizeof data);
-                      RegSetValueEx(key.Get(), "Spam Threshold", 0, REG_BINARY, data, sizeof data);
-                    }}),
+    testing::Values(FailureCase{"NoTrainingFileSet",
+                                [](FilterCommandTest&, const std::string&) {
+                                  ScopedKey key;
+                                  CreateKeyForWriting(HKEY_CURRENT_USER, kCorvaneSettingsKey, &key);
+                                  RegDeleteValue(key.Get(), "Training File");
+                                }},
+                    FailureCase{"NoTrainingFile",
+                                [](FilterCommandTest&, const std::string& training) {
+                                  std::remove(training.c_str());
+                                }},
+                    FailureCase{"DamagedTraining",
+                                [](FilterCommandTest&, const std::string& training) {
+                                  WriteTextFile(training, "2 10\r\nfree 1\r\n");
+                                }},
+                    FailureCase{"TrainingWithoutSpam",
+                                [](FilterCommandTest&, const std::string& training) {
+                                  Quastor().SaveTrainingData(training);
+                                }},
+                    FailureCase{"UnusableThreshold",
+                                [](FilterCommandTest&, const std::string&) {
+                                  ScopedKey key;
+                                  CreateKeyForWriting(HKEY_CURRENT_USER, kCorvaneSettingsKey, &key);
+                                  const float threshold = 0.3f;
+                                  BYTE data[sizeof threshold];
+                                  std::memcpy(data, &threshold, sizeof data);
+                                  RegSetValueEx(key.Get(), "Spam Threshold", 0, REG_BINARY, data,
+                                                sizeof data);
+                                }}),
     [](const testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
 }  // namespace

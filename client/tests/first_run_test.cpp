@@ -168,10 +168,10 @@ TEST_F(FirstRunTest, KeepsASpamFolderThatIsSetAlready) {
   // Whatever its type: the add-in tells the user about a value it cannot use.
   for (const DWORD type : {REG_SZ, REG_DWORD}) {
     const char value[] = "Mailbox/Filtered";
-    ASSERT_EQ(RegSetValueEx(key.Get(), kSpamFolderValue, 0, type,
-                            reinterpret_cast<const BYTE*>(value),
-                            type == REG_DWORD ? 4 : sizeof value),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueEx(key.Get(), kSpamFolderValue, 0, type, reinterpret_cast<const BYTE*>(value),
+                      type == REG_DWORD ? 4 : sizeof value),
+        ERROR_SUCCESS);
     ASSERT_TRUE(Prepare()) << error_;
     DWORD stored = 0;
     ASSERT_EQ(RegQueryValueEx(key.Get(), kSpamFolderValue, nullptr, &stored, nullptr, nullptr),

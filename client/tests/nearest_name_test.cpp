@@ -14,13 +14,10 @@ TEST(NearestNameTest, FindsTheNameAMistypedWordMeantAndNoneForAStrangeWord) {
     const char* word;
     std::optional<std::string> nearest;
   } cases[] = {
-      {"scna", "scan"},      // two letters swapped: one edit
-      {"SCAN", "scan"},      // letter case is no difference
-      {"tran", "train"},     // one left out
-      {"stat", "stats"},
-      {"explian", "explain"},
-      {"wtch", "watch"},
-      {"frobnicate", std::nullopt},
+      {"scna", "scan"},   // two letters swapped: one edit
+      {"SCAN", "scan"},   // letter case is no difference
+      {"tran", "train"},  // one left out
+      {"stat", "stats"},    {"explian", "explain"}, {"wtch", "watch"}, {"frobnicate", std::nullopt},
       {"xy", std::nullopt},  // as many edits as letters: it shares nothing
   };
   for (const auto& c : cases) {

@@ -23,9 +23,13 @@ TEST(ProfileCommandTest, RemovingTheDefaultLeavesTheOnlyOneLeftAsDefaultOrSaysHo
     std::optional<std::string> defaultAfter;
     std::string told;
   } cases[] = {
-      {{"Home", "Work"}, "Home", "Work",
+      {{"Home", "Work"},
+       "Home",
+       "Work",
        "the profile Work is the default now, as it is the only one left"},
-      {{"Home", "Work", "Lists"}, "Home", std::nullopt,
+      {{"Home", "Work", "Lists"},
+       "Home",
+       std::nullopt,
        "there is no default profile now; choose one with `corvane profile default NAME`"},
       {{"Home"}, "Home", std::nullopt, "`corvane profile add NAME MAILDIR` adds one"},
       {{"Home", "Work", "Lists"}, "Work", "Home", ""},  // not the default: it stays

@@ -24,8 +24,8 @@ class RegExportCommandTest : public ::testing::Test {
  protected:
   RegExportCommandTest() {
     HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kCorvaneSettingsKey, 0, nullptr, 0,
-                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kCorvaneSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                             nullptr, &key, nullptr),
               ERROR_SUCCESS);
     const char folder[] = "Mailbox/Junk";
     EXPECT_EQ(RegSetValueEx(key, "Spam Folder", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder),
@@ -43,8 +43,7 @@ class RegExportCommandTest : public ::testing::Test {
 
   // Runs `corvane reg export FILE` (with --all when `allKeys`) with standard output sent to
   // `output`.
-  static Outcome Export(const std::string& file, const std::string& output,
-                        bool allKeys = false) {
+  static Outcome Export(const std::string& file, const std::string& output, bool allKeys = false) {
     const int saved = ::dup(STDOUT_FILENO);
     const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     EXPECT_GE(fd, 0) << output;
@@ -130,14 +129,13 @@ TEST_F(RegExportCommandTest, WritesTheSettingsAndProfilesUnlessAskedForAll) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunRegCommand(import), 0) << ::testing::internal::GetCapturedStderr();
   ::testing::internal::GetCapturedStderr();
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kCorvaneSettingsKey, 0, KEY_READ, &key),
-            ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kCorvaneSettingsKey, 0, KEY_READ, &key), ERROR_SUCCESS);
   float read = 0;
   DWORD size = sizeof read;
   DWORD type = 0;
-  EXPECT_EQ(RegQueryValueEx(key, "Spam Threshold", nullptr, &type, reinterpret_cast<BYTE*>(&read),
-                            &size),
-            ERROR_SUCCESS);
+  EXPECT_EQ(
+      RegQueryValueEx(key, "Spam Threshold", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size),
+      ERROR_SUCCESS);
   RegCloseKey(key);
   EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
   EXPECT_EQ(read, 0.75f);

@@ -34,8 +34,7 @@ TEST(RegistryFailureTest, TheRegistrysReasonReachesTheUser) {
          WriteTextFile(database, std::string(4096, 'x') + " settings, but not a database");
        },
        "not a database file"},
-      {"a directory",
-       [](const fs::path& database) { fs::create_directories(database / "inside"); },
+      {"a directory", [](const fs::path& database) { fs::create_directories(database / "inside"); },
        "cannot be opened"},
   };
   for (const auto& c : cases) {

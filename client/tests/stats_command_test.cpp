@@ -86,9 +86,9 @@ TEST(StatsCommandTest, ShowsTheLastTwentyScans) {
   EXPECT_EQ(out.find("  105 unread"), std::string::npos) << out;
   for (long i = 6; i <= 25; ++i) {
     EXPECT_NE(out.find("  " + std::to_string(100 + i) + " unread, 0 moved\n"), std::string::npos)
-        << i << " in:\n" << out;
+        << i << " in:\n"
+        << out;
   }
 }
 
 }  // namespace
-

@@ -50,7 +50,8 @@ TEST(SummariesTest, ScanCountsWhatItCouldNotDoAndFailsForIt) {
   const std::string tooMany =
       "A message in the Inbox could not be read, so it was not scanned: /m/new/1.host: Too many "
       "open files";
-  const std::string stalled = "IMAP account \"Work\": 127.0.0.1 did not answer UID FETCH within 2 s.";
+  const std::string stalled =
+      "IMAP account \"Work\": 127.0.0.1 did not answer UID FETCH within 2 s.";
   const auto with = [&](auto change) {
     ScanOutcome outcome = Scan(inbox, spam, spamFolder, 3);
     change(outcome);
@@ -63,15 +64,21 @@ TEST(SummariesTest, ScanCountsWhatItCouldNotDoAndFailsForIt) {
   } cases[] = {
       {Scan(inbox, spam, spamFolder, 3),
        "scan: 10 unread messages in Mailbox/Inbox, 3 moved to Mailbox/Spam", true},
-      {with([&](ScanOutcome& o) { o.failedMoves = {full, full}; }),
+      {with([&](ScanOutcome& o) {
+         o.failedMoves = {full, full};
+       }),
        "scan: 10 unread messages in Mailbox/Inbox, 3 moved to Mailbox/Spam, 2 could not be "
        "moved (No space left on device)",
        false},
-      {with([&](ScanOutcome& o) { o.failedMoves = {full, denied, full}; }),
+      {with([&](ScanOutcome& o) {
+         o.failedMoves = {full, denied, full};
+       }),
        "scan: 10 unread messages in Mailbox/Inbox, 3 moved to Mailbox/Spam, 3 could not be "
        "moved (No space left on device; Permission denied)",
        false},
-      {with([&](ScanOutcome& o) { o.unreadable = {tooMany, tooMany}; }),
+      {with([&](ScanOutcome& o) {
+         o.unreadable = {tooMany, tooMany};
+       }),
        "scan: 10 unread messages in Mailbox/Inbox, 3 moved to Mailbox/Spam, 2 could not be "
        "read (Too many open files)",
        false},
@@ -146,14 +153,45 @@ TEST(SummariesTest, TrainSaysWhatWasTrainedOrWhyNothingWas) {
        "train: nothing trained: the folder Mailbox/Spam cannot be opened; the training data "
        "file " +
            file + " is unchanged"},
-      {{{}, std::nullopt, {"Mailbox/Ham", "Mailbox/Spam"}, std::nullopt, false, true, {}, {}, {}, {}, {}, {}},
+      {{{},
+        std::nullopt,
+        {"Mailbox/Ham", "Mailbox/Spam"},
+        std::nullopt,
+        false,
+        true,
+        {},
+        {},
+        {},
+        {},
+        {},
+        {}},
        "train: nothing trained: the folders Mailbox/Ham and Mailbox/Spam cannot be opened; the "
        "training data file (none set) is unchanged"},
-      {{{ham}, spam, {}, file, false, true,
-        {"Nothing was trained: the spam folder holds no message."}, {}, {}, {}, {}, {}},
+      {{{ham},
+        spam,
+        {},
+        file,
+        false,
+        true,
+        {"Nothing was trained: the spam folder holds no message."},
+        {},
+        {},
+        {},
+        {},
+        {}},
        "train: nothing trained; the training data file " + file + " is unchanged"},
       // The store's count of a folder failed: no folder is missing, and the store says why.
-      {{{ham}, std::nullopt, {}, file, false, true, {}, {}, {}, {}, {},
+      {{{ham},
+        std::nullopt,
+        {},
+        file,
+        false,
+        true,
+        {},
+        {},
+        {},
+        {},
+        {},
         "IMAP account \"Work\": 127.0.0.1 did not answer STATUS within 30 s."},
        "train: nothing trained, the training data file " + file +
            " is unchanged; the training stopped: IMAP account \"Work\": 127.0.0.1 did not answer "

@@ -60,7 +60,8 @@ TEST_F(TrainingFolderWatcherTest, TellsChangesOfWhatATrainingReadsFromOthers) {
     bool duringScan;
     bool change;
   } cases[] = {
-      {"filed as spam from the Inbox", maildir_ / "cur/1.a:2,S", spam_ / "cur/1.a:2,S", false, true},
+      {"filed as spam from the Inbox", maildir_ / "cur/1.a:2,S", spam_ / "cur/1.a:2,S", false,
+       true},
       {"moved by a scan", maildir_ / "new/2.b", spam_ / "new/2.b", true, false},
       {"filed as spam during a scan, from elsewhere", dir_.path() / "3.c", spam_ / "cur/3.c:2,S",
        true, true},

@@ -81,9 +81,11 @@ bool Accepts(uint16_t port) {
 
 std::string Sha256Fingerprint(const std::string& pem_file) {
   std::string pem = ReadTextFile(pem_file);
-  gnutls_datum_t text{reinterpret_cast<unsigned char*>(pem.data()), static_cast<unsigned>(pem.size())};
+  gnutls_datum_t text{reinterpret_cast<unsigned char*>(pem.data()),
+                      static_cast<unsigned>(pem.size())};
   gnutls_datum_t der{};
-  if (gnutls_pem_base64_decode2("CERTIFICATE", &text, &der) != 0) throw std::runtime_error("unreadable " + pem_file);
+  if (gnutls_pem_base64_decode2("CERTIFICATE", &text, &der) != 0)
+    throw std::runtime_error("unreadable " + pem_file);
   unsigned char digest[32];
   std::size_t size = sizeof digest;
   int result = gnutls_fingerprint(GNUTLS_DIG_SHA256, &der, digest, &size);
@@ -109,7 +111,8 @@ std::string Base64(const std::string& bytes, bool url) {
   std::string text;
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
     uint32_t group = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
-    if (i + 1 < bytes.size()) group |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (i + 1 < bytes.size())
+      group |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
     if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
     const std::size_t left = bytes.size() - i;
     text += digits[(group >> 18) & 63];
@@ -123,21 +126,26 @@ std::string Base64(const std::string& bytes, bool url) {
 
 // Dovecot's capabilities after a login, as this version announces them, less MOVE.
 constexpr const char* kCapabilitiesWithoutMove =
-    "IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE SORT SORT=DISPLAY THREAD=REFERENCES THREAD=REFS "
-    "THREAD=ORDEREDSUBJECT MULTIAPPEND URL-PARTIAL CATENATE UNSELECT CHILDREN NAMESPACE UIDPLUS LIST-EXTENDED "
-    "I18NLEVEL=1 CONDSTORE QRESYNC ESEARCH ESORT SEARCHRES WITHIN CONTEXT=SEARCH LIST-STATUS BINARY "
+    "IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE SORT SORT=DISPLAY THREAD=REFERENCES "
+    "THREAD=REFS "
+    "THREAD=ORDEREDSUBJECT MULTIAPPEND URL-PARTIAL CATENATE UNSELECT CHILDREN NAMESPACE UIDPLUS "
+    "LIST-EXTENDED "
+    "I18NLEVEL=1 CONDSTORE QRESYNC ESEARCH ESORT SEARCHRES WITHIN CONTEXT=SEARCH LIST-STATUS "
+    "BINARY "
     "SNIPPET=FUZZY PREVIEW=FUZZY PREVIEW STATUS=SIZE SAVEDATE LITERAL+ NOTIFY SPECIAL-USE";
 
 }  // namespace
 
 bool DovecotServer::Installed() {
-  return !FindProgram("dovecot").empty() && !FindProgram("doveadm").empty() && !FindProgram("certtool").empty();
+  return !FindProgram("dovecot").empty() && !FindProgram("doveadm").empty() &&
+         !FindProgram("certtool").empty();
 }
 
 DovecotServer::DovecotServer(const DovecotOptions& options) : dir_(std::make_unique<TempDir>()) {
   // Dovecot's unprivileged processes must be able to enter the directory.
-  fs::permissions(dir_->path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(dir_->path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
   configuration_ = dir_->File("dovecot.conf");
   if (!options.without_tls) MakeCertificates();
   // A port another process takes between our look and Dovecot's bind makes it fail: try again.
@@ -154,7 +162,8 @@ DovecotServer::DovecotServer(const DovecotOptions& options) : dir_(std::make_uni
       Run({FindProgram("doveadm"), "-c", configuration_, "stop"}, dir_->File("commands.log"));
     }
     if (attempt == 2) {
-      throw std::runtime_error("Dovecot did not start: " + ReadTextFile(dir_->File("commands.log")) + Log());
+      throw std::runtime_error(
+          "Dovecot did not start: " + ReadTextFile(dir_->File("commands.log")) + Log());
     }
   }
 }
@@ -166,21 +175,25 @@ DovecotServer::~DovecotServer() {
 std::string DovecotServer::Token(bool accepted) const {
   const long now = static_cast<long>(std::time(nullptr));
   const std::string header = Base64(R"({"alg":"HS256","typ":"JWT"})", true);
-  const std::string claims = Base64("{\"sub\":\"" + user_ + "\",\"iat\":" + std::to_string(now) + ",\"nbf\":" +
-                                        std::to_string(now - 60) + ",\"exp\":" + std::to_string(now + 3600) + "}",
+  const std::string claims = Base64("{\"sub\":\"" + user_ + "\",\"iat\":" + std::to_string(now) +
+                                        ",\"nbf\":" + std::to_string(now - 60) +
+                                        ",\"exp\":" + std::to_string(now + 3600) + "}",
                                     true);
   const std::string signed_part = header + "." + claims;
   const std::string key = accepted ? kTokenKey : kOtherTokenKey;
   unsigned char digest[32];
-  if (gnutls_hmac_fast(GNUTLS_MAC_SHA256, key.data(), key.size(), signed_part.data(), signed_part.size(), digest) != 0) {
+  if (gnutls_hmac_fast(GNUTLS_MAC_SHA256, key.data(), key.size(), signed_part.data(),
+                       signed_part.size(), digest) != 0) {
     throw std::runtime_error("no HMAC");
   }
-  return signed_part + "." + Base64(std::string(reinterpret_cast<const char*>(digest), sizeof digest), true);
+  return signed_part + "." +
+         Base64(std::string(reinterpret_cast<const char*>(digest), sizeof digest), true);
 }
 
 void DovecotServer::WriteOAuth2Key() {
   // Dovecot looks a JWT's key up as <azp>/<alg>/<kid>, "default" where the token names none.
-  WriteTextFile(dir_->path() / "oauth2-keys" / "default" / "HS256" / "default", Base64(kTokenKey, false));
+  WriteTextFile(dir_->path() / "oauth2-keys" / "default" / "HS256" / "default",
+                Base64(kTokenKey, false));
   WriteTextFile(dir_->path() / "oauth2.conf",
                 "introspection_mode = local\nlocal_validation_key_dict = fs:posix:prefix=" +
                     (dir_->path() / "oauth2-keys").string() + "/\nusername_attribute = sub\n");
@@ -197,19 +210,20 @@ void DovecotServer::MakeCertificates() {
   auto run = [&](const std::vector<std::string>& argv) {
     if (Run(argv, log) != 0) throw std::runtime_error("certtool failed: " + ReadTextFile(log));
   };
-  WriteTextFile(dir_->File("ca.tmpl"), "cn = Corvane Test CA\nca\ncert_signing_key\nexpiration_days = 2\n");
+  WriteTextFile(dir_->File("ca.tmpl"),
+                "cn = Corvane Test CA\nca\ncert_signing_key\nexpiration_days = 2\n");
   WriteTextFile(dir_->File("server.tmpl"),
                 "cn = localhost\ndns_name = localhost\nip_address = 127.0.0.1\ntls_www_server\n"
                 "signing_key\nencryption_key\nexpiration_days = 2\n");
   for (const std::string ca : {"ca", "other-ca"}) {
     run({certtool, "--generate-privkey", "--key-type=ecdsa", "--outfile", dir_->File(ca + ".key")});
-    run({certtool, "--generate-self-signed", "--load-privkey", dir_->File(ca + ".key"), "--template",
-         dir_->File("ca.tmpl"), "--outfile", dir_->File(ca + ".pem")});
+    run({certtool, "--generate-self-signed", "--load-privkey", dir_->File(ca + ".key"),
+         "--template", dir_->File("ca.tmpl"), "--outfile", dir_->File(ca + ".pem")});
   }
   run({certtool, "--generate-privkey", "--key-type=ecdsa", "--outfile", dir_->File("server.key")});
-  run({certtool, "--generate-certificate", "--load-privkey", dir_->File("server.key"), "--load-ca-certificate",
-       ca_file(), "--load-ca-privkey", dir_->File("ca.key"), "--template", dir_->File("server.tmpl"), "--outfile",
-       dir_->File("server.pem")});
+  run({certtool, "--generate-certificate", "--load-privkey", dir_->File("server.key"),
+       "--load-ca-certificate", ca_file(), "--load-ca-privkey", dir_->File("ca.key"), "--template",
+       dir_->File("server.tmpl"), "--outfile", dir_->File("server.pem")});
   fingerprint_ = Sha256Fingerprint(dir_->File("server.pem"));
 }
 
@@ -229,16 +243,19 @@ void DovecotServer::WriteConfiguration(const DovecotOptions& options) {
     if (nobody == nullptr) throw std::runtime_error("no user nobody for the mail");
     mail_uid = nobody->pw_uid;
     mail_gid = nobody->pw_gid;
-    if (::chown((dir / "mail").c_str(), mail_uid, mail_gid) != 0) throw std::runtime_error("cannot chown the mail");
+    if (::chown((dir / "mail").c_str(), mail_uid, mail_gid) != 0)
+      throw std::runtime_error("cannot chown the mail");
   } else {
     const passwd* me = ::getpwuid(::getuid());
     if (me == nullptr) throw std::runtime_error("no name for this user");
-    own_users = std::string("default_internal_user = ") + me->pw_name + "\ndefault_login_user = " + me->pw_name +
+    own_users = std::string("default_internal_user = ") + me->pw_name +
+                "\ndefault_login_user = " + me->pw_name +
                 "\ndefault_internal_group = " + std::to_string(mail_gid) + "\n";
   }
   const std::string uid = std::to_string(mail_uid);
   const std::string gid = std::to_string(mail_gid);
-  WriteTextFile(dir / "passwd", user_ + ":{PLAIN}" + password_ + ":" + uid + ":" + gid + "::" + d + "/mail::\n");
+  WriteTextFile(dir / "passwd",
+                user_ + ":{PLAIN}" + password_ + ":" + uid + ":" + gid + "::" + d + "/mail::\n");
 
   const std::string separator = options.dot_separator ? "." : "/";
   const std::string prefix = options.dot_separator ? "INBOX." : "";
@@ -255,27 +272,33 @@ void DovecotServer::WriteConfiguration(const DovecotOptions& options) {
     conf += "ssl = yes\nssl_cert = <" + d + "/server.pem\nssl_key = <" + d + "/server.key\n";
   }
   conf += "disable_plaintext_auth = no\n";
-  conf += std::string("auth_mechanisms = plain login") +
-          (options.oauth2_mechanisms != nullptr ? std::string(" ") + options.oauth2_mechanisms : "") + "\n";
+  conf +=
+      std::string("auth_mechanisms = plain login") +
+      (options.oauth2_mechanisms != nullptr ? std::string(" ") + options.oauth2_mechanisms : "") +
+      "\n";
   conf += "auth_failure_delay = 0\n";  // a wrong password is one of the tests
   conf += "first_valid_uid = " + uid + "\nlast_valid_uid = " + uid + "\n";
   conf += "first_valid_gid = " + gid + "\nlast_valid_gid = " + gid + "\n";
   conf += "mail_location = maildir:" + d + "/mail/Maildir\n";
-  if (options.hide_move) conf += std::string("imap_capability = ") + kCapabilitiesWithoutMove + "\n";
+  if (options.hide_move)
+    conf += std::string("imap_capability = ") + kCapabilitiesWithoutMove + "\n";
   if (options.oauth2_mechanisms != nullptr) {
     WriteOAuth2Key();
-    conf += std::string("passdb {\n  driver = oauth2\n  mechanisms = ") + options.oauth2_mechanisms + "\n  args = " + d +
-            "/oauth2.conf\n}\n";
-    conf += "passdb {\n  driver = passwd-file\n  mechanisms = plain login\n  args = scheme=PLAIN " + d + "/passwd\n}\n";
+    conf += std::string("passdb {\n  driver = oauth2\n  mechanisms = ") +
+            options.oauth2_mechanisms + "\n  args = " + d + "/oauth2.conf\n}\n";
+    conf += "passdb {\n  driver = passwd-file\n  mechanisms = plain login\n  args = scheme=PLAIN " +
+            d + "/passwd\n}\n";
   } else {
     conf += "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN " + d + "/passwd\n}\n";
   }
   conf += "userdb {\n  driver = passwd-file\n  args = " + d + "/passwd\n}\n";
-  conf += "namespace inbox {\n  inbox = yes\n  separator = " + separator + "\n  prefix = " + prefix + "\n";
+  conf += "namespace inbox {\n  inbox = yes\n  separator = " + separator +
+          "\n  prefix = " + prefix + "\n";
   conf += "  mailbox Junk {\n    special_use = \\Junk\n    auto = subscribe\n  }\n}\n";
   conf += "service imap-login {\n  chroot =\n";
   conf += "  inet_listener imap {\n    port = " + std::to_string(imap_port_) + "\n  }\n";
-  conf += "  inet_listener imaps {\n    port = " + std::to_string(imaps_port_) + "\n    ssl = yes\n  }\n}\n";
+  conf += "  inet_listener imaps {\n    port = " + std::to_string(imaps_port_) +
+          "\n    ssl = yes\n  }\n}\n";
   conf += "service anvil {\n  chroot =\n}\n";
   WriteTextFile(configuration_, conf);
 }

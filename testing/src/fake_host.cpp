@@ -165,8 +165,7 @@ ComPtr<FakeControls> FakeControls::Create() {
 }
 
 HRESULT FakeControls::QueryInterface(REFIID riid, void** object) {
-  return AnswerFor(static_cast<CommandBarControls*>(this), riid, {CommandBarControls::iid},
-                   object);
+  return AnswerFor(static_cast<CommandBarControls*>(this), riid, {CommandBarControls::iid}, object);
 }
 
 HRESULT FakeControls::Add(VARIANT type, VARIANT, VARIANT, VARIANT before, VARIANT temporary,
@@ -177,9 +176,9 @@ HRESULT FakeControls::Add(VARIANT type, VARIANT, VARIANT, VARIANT before, VARIAN
   const LONG end = static_cast<LONG>(buttons_.size()) + 1;
   LONG position = 0;
   bool isTemporary = false;
-  for (const HRESULT hr : {OptionalLong(type, msoControlButton, &controlType),
-                           OptionalLong(before, end, &position),
-                           OptionalBool(temporary, false, &isTemporary)}) {
+  for (const HRESULT hr :
+       {OptionalLong(type, msoControlButton, &controlType), OptionalLong(before, end, &position),
+        OptionalBool(temporary, false, &isTemporary)}) {
     if (FAILED(hr)) return hr;
   }
   if (controlType != msoControlButton || position < 1 || position > end) return E_INVALIDARG;
@@ -189,7 +188,9 @@ HRESULT FakeControls::Add(VARIANT type, VARIANT, VARIANT, VARIANT before, VARIAN
   return S_OK;
 }
 
-HRESULT FakeControls::get_Count(int* count) { return Get(static_cast<int>(buttons_.size()), count); }
+HRESULT FakeControls::get_Count(int* count) {
+  return Get(static_cast<int>(buttons_.size()), count);
+}
 
 HRESULT FakeControls::get_Item(VARIANT, CommandBarControl** control) {
   if (control != nullptr) *control = nullptr;
@@ -268,7 +269,9 @@ HRESULT FakeCommandBars::Add(VARIANT name, VARIANT position, VARIANT menuBar, VA
   return S_OK;
 }
 
-HRESULT FakeCommandBars::get_Count(int* count) { return Get(static_cast<int>(bars_.size()), count); }
+HRESULT FakeCommandBars::get_Count(int* count) {
+  return Get(static_cast<int>(bars_.size()), count);
+}
 
 HRESULT FakeCommandBars::get_Item(VARIANT, CommandBar** bar) {
   if (bar != nullptr) *bar = nullptr;

@@ -70,7 +70,8 @@ class LineScanner {
     if (open == std::string::npos) return std::nullopt;
     std::string digits = line.substr(open + 1, line.size() - open - 2);
     if (!digits.empty() && digits.back() == '+') digits.pop_back();
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return std::nullopt;
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), ::isdigit))
+      return std::nullopt;
     return std::stoull(digits);
   }
 
@@ -95,7 +96,7 @@ struct ImapProxy::Link {
   std::deque<Chunk> to_client;
   LineScanner client_lines;
   LineScanner server_lines;
-  std::string awaited_tag;  // kDropAfterAnswer: the tag whose answer ends the link
+  std::string awaited_tag;   // kDropAfterAnswer: the tag whose answer ends the link
   bool server_spoke = true;  // the server spoke since the client's last command (the greeting too)
   bool client_done = false;
   bool server_done = false;
@@ -107,7 +108,8 @@ ImapProxy::ImapProxy(uint16_t server_port, std::chrono::milliseconds delay)
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address = Loopback(0);
   socklen_t length = sizeof address;
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+  if (listener_ < 0 ||
+      ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(listener_, 16) != 0 ||
       ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
       ::pipe2(wake_, O_CLOEXEC) != 0) {
@@ -214,15 +216,19 @@ void ImapProxy::Serve() {
       return false;
     };
     for (Link& link : links) {
-      fds.push_back({link.client, static_cast<short>((link.client_done ? 0 : POLLIN) |
-                                                     (wants_output(link.to_client) ? POLLOUT : 0)), 0});
-      fds.push_back({link.server, static_cast<short>((link.server_done ? 0 : POLLIN) |
-                                                     (wants_output(link.to_server) ? POLLOUT : 0)), 0});
+      fds.push_back({link.client,
+                     static_cast<short>((link.client_done ? 0 : POLLIN) |
+                                        (wants_output(link.to_client) ? POLLOUT : 0)),
+                     0});
+      fds.push_back({link.server,
+                     static_cast<short>((link.server_done ? 0 : POLLIN) |
+                                        (wants_output(link.to_server) ? POLLOUT : 0)),
+                     0});
     }
     int timeout = -1;
     if (next_due) {
-      timeout = static_cast<int>(
-          std::chrono::ceil<std::chrono::milliseconds>(*next_due - now).count());
+      timeout =
+          static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*next_due - now).count());
     }
     if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
     if (stopping_) break;
@@ -233,7 +239,8 @@ void ImapProxy::Serve() {
         if (client < 0) break;
         const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const sockaddr_in address = Loopback(server_port_);
-        if (server < 0 || ::connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (server < 0 ||
+            ::connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
           ::close(client);
           if (server >= 0) ::close(server);
           continue;
@@ -248,21 +255,25 @@ void ImapProxy::Serve() {
     std::size_t index = 2;
     const Clock::time_point arrived = Clock::now();
     for (Link& link : links) {
-      const short client_events = index < fds.size() && fds[index].fd == link.client ? fds[index].revents : 0;
-      const short server_events = index + 1 < fds.size() && fds[index + 1].fd == link.server ? fds[index + 1].revents : 0;
+      const short client_events =
+          index < fds.size() && fds[index].fd == link.client ? fds[index].revents : 0;
+      const short server_events =
+          index + 1 < fds.size() && fds[index + 1].fd == link.server ? fds[index + 1].revents : 0;
       if (index < fds.size() && fds[index].fd == link.client) index += 2;
 
       if (client_events & (POLLIN | POLLHUP | POLLERR)) {
         const ssize_t got = ::recv(link.client, buffer, sizeof buffer, 0);
         if (got > 0) {
           bool keep = true;
-          link.client_lines.Feed(buffer, static_cast<std::size_t>(got),
-                                 [&](const std::string& line) { keep = keep && OnClientLine(link, line); });
+          link.client_lines.Feed(
+              buffer, static_cast<std::size_t>(got),
+              [&](const std::string& line) { keep = keep && OnClientLine(link, line); });
           if (!keep) {
             close_link(link);
             continue;
           }
-          link.to_server.push_back({arrived + delay_, std::string(buffer, static_cast<std::size_t>(got))});
+          link.to_server.push_back(
+              {arrived + delay_, std::string(buffer, static_cast<std::size_t>(got))});
         } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
           link.client_done = true;
         }
@@ -273,9 +284,10 @@ void ImapProxy::Serve() {
           link.server_spoke = true;
           bool answered = false;
           if (!link.awaited_tag.empty()) {
-            link.server_lines.Feed(buffer, static_cast<std::size_t>(got), [&](const std::string& line) {
-              answered = answered || line.starts_with(link.awaited_tag);
-            });
+            link.server_lines.Feed(buffer, static_cast<std::size_t>(got),
+                                   [&](const std::string& line) {
+                                     answered = answered || line.starts_with(link.awaited_tag);
+                                   });
           }
           if (answered) {
             close_link(link);
@@ -299,7 +311,8 @@ void ImapProxy::Serve() {
         const Clock::time_point moment = Clock::now();
         while (!queue.empty() && queue.front().due <= moment) {
           Chunk& chunk = queue.front();
-          const ssize_t sent = ::send(to, chunk.bytes.data() + chunk.sent, chunk.bytes.size() - chunk.sent, MSG_NOSIGNAL);
+          const ssize_t sent = ::send(to, chunk.bytes.data() + chunk.sent,
+                                      chunk.bytes.size() - chunk.sent, MSG_NOSIGNAL);
           if (sent < 0) return errno == EAGAIN || errno == EINTR;
           chunk.sent += static_cast<std::size_t>(sent);
           if (chunk.sent < chunk.bytes.size()) return true;
@@ -312,7 +325,8 @@ void ImapProxy::Serve() {
         continue;
       }
       // A side that has closed ends the link once what it sent has been passed on.
-      if ((link.client_done && link.to_server.empty()) || (link.server_done && link.to_client.empty())) {
+      if ((link.client_done && link.to_server.empty()) ||
+          (link.server_done && link.to_client.empty())) {
         close_link(link);
       }
     }

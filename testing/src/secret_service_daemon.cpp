@@ -24,8 +24,9 @@ constexpr const char* kBusSend = "/usr/bin/dbus-send";
 
 // Starts `argv` with `environment` added, standard input from `input` (-1: /dev/null),
 // standard output to `output` (-1: the log) and standard error to the log.
-pid_t Start(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& environment,
-            int input, int output, const std::string& log) {
+pid_t Start(const std::vector<std::string>& argv,
+            const std::vector<std::pair<std::string, std::string>>& environment, int input,
+            int output, const std::string& log) {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   const int null = ::open("/dev/null", O_RDONLY);
@@ -66,30 +67,35 @@ SecretServiceDaemon::SecretServiceDaemon() : dir_(std::make_unique<TempDir>()) {
   ::mkdir((d + "/home").c_str(), 0700);
   ::mkdir((d + "/data").c_str(), 0700);
   bus_address_ = "unix:path=" + d + "/bus";
-  WriteTextFile(dir_->File("bus.conf"),
-                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                "<busconfig>\n  <type>session</type>\n  <listen>" + bus_address_ + "</listen>\n"
-                "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
+  WriteTextFile(
+      dir_->File("bus.conf"),
+      "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+      "<busconfig>\n  <type>session</type>\n  <listen>" +
+          bus_address_ +
+          "</listen>\n"
+          "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+          "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
   const std::string log = dir_->File("daemons.log");
-  bus_ = Start({kBusDaemon, "--nofork", "--config-file=" + dir_->File("bus.conf")}, {}, -1, -1, log);
+  bus_ =
+      Start({kBusDaemon, "--nofork", "--config-file=" + dir_->File("bus.conf")}, {}, -1, -1, log);
   // The keyring's password on standard input unlocks (and first makes) its login keyring.
   int password[2];
   if (::pipe2(password, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
   for (int wait = 0; wait < 500 && ::access((d + "/bus").c_str(), F_OK) != 0; ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  keyring_ = Start({kKeyringDaemon, "--foreground", "--unlock", "--components=secrets"}, Environment(), password[0],
-                   -1, log);
+  keyring_ = Start({kKeyringDaemon, "--foreground", "--unlock", "--components=secrets"},
+                   Environment(), password[0], -1, log);
   ::close(password[0]);
   (void)!::write(password[1], "test", 4);
   ::close(password[1]);
   // Up once its name is on the bus.
   const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   for (int wait = 0; wait < 500; ++wait) {
-    const pid_t ask = Start({kBusSend, "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                             "org.freedesktop.DBus.GetNameOwner", "string:org.freedesktop.secrets"},
+    const pid_t ask = Start({kBusSend, "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                             "/org/freedesktop/DBus", "org.freedesktop.DBus.GetNameOwner",
+                             "string:org.freedesktop.secrets"},
                             Environment(), -1, quiet, log);
     if (Wait(ask) == 0) {
       ::close(quiet);

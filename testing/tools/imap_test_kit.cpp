@@ -43,8 +43,9 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: imap_test_kit serve [--without-move] [--delay-ms N]\n"
-               "       imap_test_kit create|append|empty|uidnext|list ADDRESS PASSWORD MAILBOX ...\n";
+  std::cerr
+      << "usage: imap_test_kit serve [--without-move] [--delay-ms N]\n"
+         "       imap_test_kit create|append|empty|uidnext|list ADDRESS PASSWORD MAILBOX ...\n";
   return 2;
 }
 
@@ -71,7 +72,8 @@ int Serve(const std::vector<std::string>& options) {
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (::getppid() == 1) return 0;  // the parent ended already
   std::unique_ptr<ImapProxy> proxy;
-  if (delay > 0) proxy = std::make_unique<ImapProxy>(server.imap_port(), std::chrono::milliseconds(delay));
+  if (delay > 0)
+    proxy = std::make_unique<ImapProxy>(server.imap_port(), std::chrono::milliseconds(delay));
   std::thread([] {
     std::string ignored;
     while (std::getline(std::cin, ignored)) {
@@ -110,8 +112,8 @@ int Operate(const std::string& command, const std::vector<std::string>& argument
   if (arguments.size() < 3) return Usage();
   imap::AccountOptions options;
   options.insecure_plaintext = true;
-  const std::unique_ptr<imap::Connection> connection = imap::Connection::Open(
-      imap::ParseAccount("kit", arguments[0], options), arguments[1]);
+  const std::unique_ptr<imap::Connection> connection =
+      imap::Connection::Open(imap::ParseAccount("kit", arguments[0], options), arguments[1]);
   const std::vector<std::string> rest(arguments.begin() + 2, arguments.end());
   if (command == "create") {
     for (const std::string& mailbox : rest) connection->CreateAndSubscribe(mailbox);

@@ -9,8 +9,7 @@
 
 namespace util {
 
-int OpenFile(const std::string& path, int flags, Links links, FileDescriptor* file,
-             mode_t mode) {
+int OpenFile(const std::string& path, int flags, Links links, FileDescriptor* file, mode_t mode) {
   flags |= O_CLOEXEC;
   if (links == Links::kRefuse) flags |= O_NOFOLLOW;
   file->Reset(::open(path.c_str(), flags, mode));

@@ -50,7 +50,7 @@ int PendingFile::SetMode(mode_t mode) { return ::fchmod(file_.Get(), mode) == 0 
 
 int PendingFile::Commit(const std::string& target, struct stat* written) {
   int error = SyncFile(file_.Get());
-  struct stat status{};
+  struct stat status {};
   if (error == 0 && written != nullptr && ::fstat(file_.Get(), &status) != 0) error = errno;
   if (const int closed = file_.Close(); error == 0) error = closed;
   if (error == 0 && ::rename(path_.c_str(), target.c_str()) != 0) error = errno;

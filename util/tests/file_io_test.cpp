@@ -34,7 +34,10 @@ TEST(FileDescriptor, ClosesOnEveryWayOutUnlessReleased) {
   EXPECT_EQ(second.Close(), 0);  // holds nothing any more: no second close of a reused number
 
   fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  { FileDescriptor given(fd); EXPECT_EQ(given.Release(), fd); }
+  {
+    FileDescriptor given(fd);
+    EXPECT_EQ(given.Release(), fd);
+  }
   EXPECT_TRUE(IsOpen(fd));
   ::close(fd);
 }
@@ -97,7 +100,8 @@ TEST(ResolveLinks, FindsTheFileAShellWouldWrite) {
       {"a chain, relative from each link's directory",
        [&] {
          fs::create_symlink("real", top / "elsewhere" / "middle");
-         fs::create_symlink("elsewhere/middle", top / "a chain, relative from each link's directory");
+         fs::create_symlink("elsewhere/middle",
+                            top / "a chain, relative from each link's directory");
        },
        top / "elsewhere" / "real"},
       {"a link to no file yet",

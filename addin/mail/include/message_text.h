@@ -9,12 +9,12 @@
 
 // What reading one message came to.
 enum class MessageReading {
-  kRead,        // its text was read (a property the message lacks counts as absent)
-  kGone,        // it was moved or deleted before it could be read
-  kUnreadable,  // it is there but could not be opened or read (permissions, too many open
-                // files, an I/O error); its text is not to be used
-  kUnreachable, // the store could not be reached (StoreUnreachable): no fault of the message,
-                // and every message after it would fail the same way
+  kRead,         // its text was read (a property the message lacks counts as absent)
+  kGone,         // it was moved or deleted before it could be read
+  kUnreadable,   // it is there but could not be opened or read (permissions, too many open
+                 // files, an I/O error); its text is not to be used
+  kUnreachable,  // the store could not be reached (StoreUnreachable): no fault of the message,
+                 // and every message after it would fail the same way
 };
 
 // Whether `result` says the store itself is out of reach (a server that stopped answering, a

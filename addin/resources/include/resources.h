@@ -11,11 +11,11 @@
 #include "platform/types.h"
 
 // String table.
-inline constexpr unsigned IDS_PROJNAME = 100;     // the product name
+inline constexpr unsigned IDS_PROJNAME = 100;      // the product name
 inline constexpr unsigned IDS_SETTINGS_KEY = 101;  // the settings key path below HKEY_CURRENT_USER
 
 // Registration scripts.
-inline constexpr unsigned IDR_APPID = 101;     // the AppID keys
+inline constexpr unsigned IDR_APPID = 101;         // the AppID keys
 inline constexpr unsigned IDR_CORVANEADDIN = 102;  // the ProgID and CLSID keys
 
 // The text of string 101, which readers of the settings outside the add-in name as it is.

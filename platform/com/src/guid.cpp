@@ -36,8 +36,8 @@ bool ReadHex(std::string_view text, std::size_t at, int digits, std::uint32_t* v
 
 std::optional<GUID> ParseGuid(std::string_view text) {
   // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
-  if (text.size() != 38 || text[0] != '{' || text[37] != '}' || text[9] != '-' ||
-      text[14] != '-' || text[19] != '-' || text[24] != '-') {
+  if (text.size() != 38 || text[0] != '{' || text[37] != '}' || text[9] != '-' || text[14] != '-' ||
+      text[19] != '-' || text[24] != '-') {
     return std::nullopt;
   }
   GUID g{};

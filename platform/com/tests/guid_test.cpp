@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr GUID kSample{0x6B1E2A47, 0x90C3, 0x4F58, {0x8D, 0x21, 0x5C, 0x7A, 0x3E, 0x9B, 0x0F, 0x14}};
+constexpr GUID kSample{
+    0x6B1E2A47, 0x90C3, 0x4F58, {0x8D, 0x21, 0x5C, 0x7A, 0x3E, 0x9B, 0x0F, 0x14}};
 
 TEST(Guid, FormatsAndParsesBackExactly) {
   EXPECT_EQ(FormatGuid(kSample), "{6B1E2A47-90C3-4F58-8D21-5C7A3E9B0F14}");
@@ -15,9 +16,9 @@ TEST(Guid, FormatsAndParsesBackExactly) {
 }
 
 TEST(Guid, RejectsMalformedText) {
-  for (const char* text : {"", "6B1E2A47-90C3-4F58-8D21-5C7A3E9B0F14",
-                           "{6B1E2A47-90C3-4F58-8D21-5C7A3E9B0F1}", "{6B1E2A47-90C3-4F58-8D21_5C7A3E9B0F14}",
-                           "{6B1E2A47-90C3-4F58-8D21-5C7A3E9B0F1G}"}) {
+  for (const char* text :
+       {"", "6B1E2A47-90C3-4F58-8D21-5C7A3E9B0F14", "{6B1E2A47-90C3-4F58-8D21-5C7A3E9B0F1}",
+        "{6B1E2A47-90C3-4F58-8D21_5C7A3E9B0F14}", "{6B1E2A47-90C3-4F58-8D21-5C7A3E9B0F1G}"}) {
     EXPECT_FALSE(ParseGuid(text).has_value()) << text;
   }
 }

@@ -40,9 +40,9 @@ TEST(ObjectCreation, HandsOutTheRunningObjectOfAClass) {
               S_OK);
     EXPECT_EQ(found.Get(), &application);
     ComPtr<IDispatch> wrongInterface;
-    EXPECT_EQ(CoCreateInstance(kClass, nullptr, CLSCTX_SERVER, IDispatch::iid,
-                               wrongInterface.PutVoid()),
-              E_NOINTERFACE);
+    EXPECT_EQ(
+        CoCreateInstance(kClass, nullptr, CLSCTX_SERVER, IDispatch::iid, wrongInterface.PutVoid()),
+        E_NOINTERFACE);
     EXPECT_EQ(CoCreateInstance(kClass, &application, CLSCTX_SERVER, IUnknown::iid,
                                wrongInterface.PutVoid()),
               CLASS_E_NOAGGREGATION);

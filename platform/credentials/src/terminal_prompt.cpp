@@ -130,7 +130,8 @@ class Tty : public PasswordPrompt {
     if (!answer) return false;
     std::string word;
     for (char c : *answer) {
-      if (!std::isspace(static_cast<unsigned char>(c))) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!std::isspace(static_cast<unsigned char>(c)))
+        word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return word == "y" || word == "yes";
   }

@@ -46,8 +46,12 @@ TEST_F(PasswordSourceTest, AsksWhenTheKeyringHasNoneAndOffersToKeepWhatTheServer
       {"a service, no", true, false, true, {kQuestion, kKeep}, false},
       // Without a Secret Service there is nothing to offer it to.
       {"no service", false, true, true, {kQuestion}, false},
-      {"a service that refuses", true, true, false,
-       {kQuestion, kKeep, "The desktop's keyring did not keep it; it will be asked for again."}, false},
+      {"a service that refuses",
+       true,
+       true,
+       false,
+       {kQuestion, kKeep, "The desktop's keyring did not keep it; it will be asked for again."},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

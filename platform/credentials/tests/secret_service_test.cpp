@@ -24,7 +24,8 @@ class SecretServiceTest : public ::testing::Test {
     daemon_ = nullptr;
   }
   void SetUp() override {
-    if (daemon_ == nullptr) GTEST_SKIP() << "dbus-daemon or gnome-keyring is not installed (scripts/install-deps.sh)";
+    if (daemon_ == nullptr)
+      GTEST_SKIP() << "dbus-daemon or gnome-keyring is not installed (scripts/install-deps.sh)";
   }
   static SecretServiceDaemon* daemon_;
 };
@@ -42,8 +43,9 @@ TEST_F(SecretServiceTest, KeepsAndFindsAPasswordByItsAccount) {
   EXPECT_TRUE(found.answered);
   EXPECT_EQ(found.password, "second");
   // Each of user, host and port tells accounts apart.
-  for (const AccountId& other : {AccountId{"bob", "imap.example.org", 993}, AccountId{"alice", "example.org", 993},
-                                 AccountId{"alice", "imap.example.org", 143}}) {
+  for (const AccountId& other :
+       {AccountId{"bob", "imap.example.org", 993}, AccountId{"alice", "example.org", 993},
+        AccountId{"alice", "imap.example.org", 143}}) {
     EXPECT_FALSE(secrets.Find(other).password);
   }
 }

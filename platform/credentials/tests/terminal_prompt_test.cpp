@@ -69,17 +69,21 @@ class TerminalPromptTest : public ::testing::Test {
 
   // Waits for the prompt to turn echo off: it asks first, then reads.
   void AwaitEchoOff() {
-    for (int i = 0; i < 1000 && Echoes(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 1000 && Echoes(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_FALSE(Echoes());
   }
 
-  void Type(const std::string& keys) { ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
 
   std::string Result() {
     std::string result;
     char buffer[256];
     ssize_t got;
-    while ((got = ::read(result_[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<std::size_t>(got));
+    while ((got = ::read(result_[0], buffer, sizeof buffer)) > 0)
+      result.append(buffer, static_cast<std::size_t>(got));
     return result;
   }
 
@@ -98,8 +102,11 @@ class TerminalPromptTest : public ::testing::Test {
 };
 
 TEST_F(TerminalPromptTest, ReadsThePasswordWithoutEchoAndPutsEchoBack) {
-  StartChild([] { return TerminalPrompt().AskPassword("Password for alice@example.org: ").value_or("<none>"); });
-  EXPECT_NE(ReadUntil("Password for alice@example.org: ").find("Password for alice@example.org: "), std::string::npos);
+  StartChild([] {
+    return TerminalPrompt().AskPassword("Password for alice@example.org: ").value_or("<none>");
+  });
+  EXPECT_NE(ReadUntil("Password for alice@example.org: ").find("Password for alice@example.org: "),
+            std::string::npos);
   AwaitEchoOff();
   Type("s3cret word\n");
   EXPECT_EQ(Result(), "s3cret word");
@@ -108,7 +115,8 @@ TEST_F(TerminalPromptTest, ReadsThePasswordWithoutEchoAndPutsEchoBack) {
   // Nothing of it was shown.
   char buffer[256];
   ::fcntl(master_, F_SETFL, O_NONBLOCK);
-  for (ssize_t got; (got = ::read(master_, buffer, sizeof buffer)) > 0;) shown_.append(buffer, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = ::read(master_, buffer, sizeof buffer)) > 0;)
+    shown_.append(buffer, static_cast<std::size_t>(got));
   EXPECT_EQ(shown_.find("s3cret"), std::string::npos) << shown_;
 }
 
@@ -127,12 +135,17 @@ TEST_F(TerminalPromptTest, CtrlCEndsTheWaitWithEchoBackOn) {
 }
 
 TEST_F(TerminalPromptTest, ConfirmsOnlyAYes) {
-  for (const auto& [typed, yes] : {std::pair{"y\n", true}, {"YES\n", true}, {"n\n", false}, {"\n", false}, {"yess\n", false}}) {
+  for (const auto& [typed, yes] : {std::pair{"y\n", true},
+                                   {"YES\n", true},
+                                   {"n\n", false},
+                                   {"\n", false},
+                                   {"yess\n", false}}) {
     SCOPED_TRACE(typed);
     TearDown();
     SetUp();
     shown_.clear();
-    StartChild([] { return std::string(TerminalPrompt().Confirm("Keep it? [y/N] ") ? "yes" : "no"); });
+    StartChild(
+        [] { return std::string(TerminalPrompt().Confirm("Keep it? [y/N] ") ? "yes" : "no"); });
     ReadUntil("Keep it? [y/N] ");
     Type(typed);
     EXPECT_EQ(Result(), yes ? "yes" : "no");

@@ -67,7 +67,8 @@ std::string NormalizeFingerprint(std::string_view fingerprint) {
   return normalized;
 }
 
-Account ParseAccount(std::string_view name, std::string_view address, const AccountOptions& options) {
+Account ParseAccount(std::string_view name, std::string_view address,
+                     const AccountOptions& options) {
   auto invalid = [&](const std::string& why) {
     return Error(ErrorKind::kInvalidAccount, AccountPrefix(name) + why);
   };
@@ -85,25 +86,31 @@ Account ParseAccount(std::string_view name, std::string_view address, const Acco
     account.port = 143;
     rest = address.substr(7);
   } else {
-    throw invalid(quoted + " is not an address of the form imaps://USER@HOST[:PORT] or imap://USER@HOST[:PORT].");
+    throw invalid(
+        quoted +
+        " is not an address of the form imaps://USER@HOST[:PORT] or imap://USER@HOST[:PORT].");
   }
   if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
 
   std::size_t at = rest.rfind('@');
-  if (at == std::string_view::npos || at == 0) throw invalid(quoted + " names no user (USER@HOST).");
+  if (at == std::string_view::npos || at == 0)
+    throw invalid(quoted + " names no user (USER@HOST).");
   std::optional<std::string> user = PercentDecode(rest.substr(0, at));
-  if (!user || user->empty()) throw invalid(quoted + " has a user name that is not properly percent-encoded.");
+  if (!user || user->empty())
+    throw invalid(quoted + " has a user name that is not properly percent-encoded.");
   account.user = *user;
 
   std::string_view host_port = rest.substr(at + 1);
   std::string_view port_text;
   if (StartsWith(host_port, "[")) {
     std::size_t close = host_port.find(']');
-    if (close == std::string_view::npos) throw invalid(quoted + " has an IPv6 address without its closing ']'.");
+    if (close == std::string_view::npos)
+      throw invalid(quoted + " has an IPv6 address without its closing ']'.");
     account.host = std::string(host_port.substr(1, close - 1));
     std::string_view after = host_port.substr(close + 1);
     if (!after.empty()) {
-      if (after.front() != ':') throw invalid(quoted + " has something other than a port after the host.");
+      if (after.front() != ':')
+        throw invalid(quoted + " has something other than a port after the host.");
       port_text = after.substr(1);
       if (port_text.empty()) throw invalid(quoted + " has an empty port.");
     }
@@ -117,14 +124,17 @@ Account ParseAccount(std::string_view name, std::string_view address, const Acco
   }
   if (account.host.empty()) throw invalid(quoted + " names no host.");
   for (char c : account.host) {
-    if (std::isspace(static_cast<unsigned char>(c)) || c == '/' || c == '@' || c == '?' || c == '#') {
+    if (std::isspace(static_cast<unsigned char>(c)) || c == '/' || c == '@' || c == '?' ||
+        c == '#') {
       throw invalid(quoted + " has a host name that is not one.");
     }
   }
   if (!port_text.empty()) {
     unsigned port = 0;
-    auto [end, error] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
-    if (error != std::errc() || end != port_text.data() + port_text.size() || port < 1 || port > 65535) {
+    auto [end, error] =
+        std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
+    if (error != std::errc() || end != port_text.data() + port_text.size() || port < 1 ||
+        port > 65535) {
       throw invalid(quoted + " has a port that is not a number from 1 to 65535.");
     }
     account.port = static_cast<uint16_t>(port);
@@ -132,17 +142,20 @@ Account ParseAccount(std::string_view name, std::string_view address, const Acco
 
   if (options.insecure_plaintext) {
     if (StartsWith(address, "imaps://")) {
-      throw invalid("the insecure-plaintext option goes only with an imap:// address, not with imaps://.");
+      throw invalid(
+          "the insecure-plaintext option goes only with an imap:// address, not with imaps://.");
     }
     if (!IsLoopbackHost(account.host)) {
-      throw invalid("plain IMAP without TLS is allowed only to a loopback address, not to " + account.host + ".");
+      throw invalid("plain IMAP without TLS is allowed only to a loopback address, not to " +
+                    account.host + ".");
     }
   }
   if (!options.fingerprint.empty()) {
     account.fingerprint = NormalizeFingerprint(options.fingerprint);
     if (account.fingerprint.empty()) {
       throw invalid("the fingerprint \"" + options.fingerprint +
-                    "\" is not a SHA-256 fingerprint (64 hexadecimal digits, pairs optionally separated by ':').");
+                    "\" is not a SHA-256 fingerprint (64 hexadecimal digits, pairs optionally "
+                    "separated by ':').");
     }
   }
   if (options.connect_timeout.count() <= 0 || options.command_timeout.count() <= 0) {

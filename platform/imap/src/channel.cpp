@@ -34,7 +34,8 @@ bool IsLoopbackAddress(const sockaddr* address) {
 
 bool IsAddressLiteral(const std::string& host) {
   unsigned char buffer[sizeof(in6_addr)];
-  return inet_pton(AF_INET, host.c_str(), buffer) == 1 || inet_pton(AF_INET6, host.c_str(), buffer) == 1;
+  return inet_pton(AF_INET, host.c_str(), buffer) == 1 ||
+         inet_pton(AF_INET6, host.c_str(), buffer) == 1;
 }
 
 std::string Seconds(std::chrono::seconds seconds) { return std::to_string(seconds.count()) + " s"; }
@@ -62,7 +63,9 @@ int ConnectBy(int fd, const addrinfo& address, Clock::time_point deadline) {
 std::string FingerprintOf(const gnutls_datum_t& certificate) {
   unsigned char digest[32];
   std::size_t size = sizeof digest;
-  if (gnutls_fingerprint(GNUTLS_DIG_SHA256, &certificate, digest, &size) != 0 || size != sizeof digest) return {};
+  if (gnutls_fingerprint(GNUTLS_DIG_SHA256, &certificate, digest, &size) != 0 ||
+      size != sizeof digest)
+    return {};
   static const char kHex[] = "0123456789ABCDEF";
   std::string text;
   for (unsigned char byte : digest) {
@@ -75,7 +78,8 @@ std::string FingerprintOf(const gnutls_datum_t& certificate) {
 
 std::string ReasonOf(unsigned status) {
   if (status & GNUTLS_CERT_UNEXPECTED_OWNER) return "it is made out to another host";
-  if (status & GNUTLS_CERT_SIGNER_NOT_FOUND) return "it is not signed by an authority the account trusts";
+  if (status & GNUTLS_CERT_SIGNER_NOT_FOUND)
+    return "it is not signed by an authority the account trusts";
   if (status & GNUTLS_CERT_EXPIRED) return "it has expired";
   if (status & GNUTLS_CERT_NOT_ACTIVATED) return "it is not valid yet";
   if (status & GNUTLS_CERT_REVOKED) return "it has been revoked";
@@ -91,10 +95,11 @@ std::unique_ptr<Channel> Channel::Connect(const Account& account) {
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* addresses = nullptr;
-  int resolved = ::getaddrinfo(account.host.c_str(), std::to_string(account.port).c_str(), &hints, &addresses);
+  int resolved =
+      ::getaddrinfo(account.host.c_str(), std::to_string(account.port).c_str(), &hints, &addresses);
   if (resolved != 0) {
-    throw Error(ErrorKind::kUnreachable,
-                prefix + "the host " + account.host + " cannot be found (" + gai_strerror(resolved) + ").");
+    throw Error(ErrorKind::kUnreachable, prefix + "the host " + account.host +
+                                             " cannot be found (" + gai_strerror(resolved) + ").");
   }
   std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(addresses, &freeaddrinfo);
 
@@ -102,8 +107,10 @@ std::unique_ptr<Channel> Channel::Connect(const Account& account) {
   int last_error = EADDRNOTAVAIL;
   for (const addrinfo* address = addresses; address != nullptr; address = address->ai_next) {
     // Plain IMAP carries the password in the clear: only to this machine.
-    if (account.transport == Transport::kPlaintext && !IsLoopbackAddress(address->ai_addr)) continue;
-    int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol);
+    if (account.transport == Transport::kPlaintext && !IsLoopbackAddress(address->ai_addr))
+      continue;
+    int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                      address->ai_protocol);
     if (fd < 0) {
       last_error = errno;
       continue;
@@ -125,9 +132,11 @@ std::unique_ptr<Channel> Channel::Connect(const Account& account) {
   }
   std::string where = account.host + " on port " + std::to_string(account.port);
   if (last_error == ETIMEDOUT) {
-    throw Error(ErrorKind::kTimedOut, prefix + where + " did not answer within " + Seconds(account.connect_timeout) + ".");
+    throw Error(ErrorKind::kTimedOut, prefix + where + " did not answer within " +
+                                          Seconds(account.connect_timeout) + ".");
   }
-  throw Error(ErrorKind::kUnreachable, prefix + where + " does not answer (" + std::strerror(last_error) + ").");
+  throw Error(ErrorKind::kUnreachable,
+              prefix + where + " does not answer (" + std::strerror(last_error) + ").");
 }
 
 Channel::Channel(const Account& account, int fd) : account_(account), fd_(fd) {}
@@ -141,20 +150,22 @@ Channel::~Channel() {
 void Channel::StartTls() {
   const std::string prefix = AccountPrefix(account_.name);
   auto tls_failed = [&](int result) {
-    return Error(ErrorKind::kConnectionLost,
-                 prefix + "the TLS handshake with " + account_.host + " failed (" + gnutls_strerror(result) + ").");
+    return Error(ErrorKind::kConnectionLost, prefix + "the TLS handshake with " + account_.host +
+                                                 " failed (" + gnutls_strerror(result) + ").");
   };
   int result = gnutls_certificate_allocate_credentials(&credentials_);
   if (result < 0) throw tls_failed(result);
   if (!account_.ca_file.empty()) {
-    if (gnutls_certificate_set_x509_trust_file(credentials_, account_.ca_file.c_str(), GNUTLS_X509_FMT_PEM) <= 0) {
-      throw Error(ErrorKind::kInvalidAccount,
-                  prefix + "the CA file " + account_.ca_file + " holds no certificate that can be read.");
+    if (gnutls_certificate_set_x509_trust_file(credentials_, account_.ca_file.c_str(),
+                                               GNUTLS_X509_FMT_PEM) <= 0) {
+      throw Error(ErrorKind::kInvalidAccount, prefix + "the CA file " + account_.ca_file +
+                                                  " holds no certificate that can be read.");
     }
   } else if (account_.fingerprint.empty()) {
     gnutls_certificate_set_x509_system_trust(credentials_);
   }
-  if ((result = gnutls_init(&tls_, GNUTLS_CLIENT)) < 0 || (result = gnutls_set_default_priority(tls_)) < 0 ||
+  if ((result = gnutls_init(&tls_, GNUTLS_CLIENT)) < 0 ||
+      (result = gnutls_set_default_priority(tls_)) < 0 ||
       (result = gnutls_credentials_set(tls_, GNUTLS_CRD_CERTIFICATE, credentials_)) < 0) {
     throw tls_failed(result);
   }
@@ -164,7 +175,8 @@ void Channel::StartTls() {
   gnutls_transport_set_int(tls_, fd_);
   do {
     result = gnutls_handshake(tls_);
-  } while (result == GNUTLS_E_INTERRUPTED || (result < 0 && result != GNUTLS_E_AGAIN && !gnutls_error_is_fatal(result)));
+  } while (result == GNUTLS_E_INTERRUPTED ||
+           (result < 0 && result != GNUTLS_E_AGAIN && !gnutls_error_is_fatal(result)));
   if (result == GNUTLS_E_AGAIN) {
     throw Error(ErrorKind::kTimedOut, prefix + account_.host + " did not answer within " +
                                           Seconds(account_.command_timeout) + ".");
@@ -183,18 +195,20 @@ void Channel::VerifyCertificate() {
   const std::string fingerprint = FingerprintOf(chain[0]);
   if (!account_.fingerprint.empty()) {
     if (fingerprint == account_.fingerprint) return;
-    throw Error::Certificate(prefix + " does not have the fingerprint the account accepts: its SHA-256 fingerprint is " +
-                                 fingerprint + ", which --fingerprint " + fingerprint +
-                                 " accepts if the server's certificate was replaced on purpose.",
-                             fingerprint);
+    throw Error::Certificate(
+        prefix + " does not have the fingerprint the account accepts: its SHA-256 fingerprint is " +
+            fingerprint + ", which --fingerprint " + fingerprint +
+            " accepts if the server's certificate was replaced on purpose.",
+        fingerprint);
   }
   unsigned status = 0;
   int result = gnutls_certificate_verify_peers3(tls_, account_.host.c_str(), &status);
   if (result < 0) status = GNUTLS_CERT_INVALID;
   if (status == 0) return;
-  throw Error::Certificate(prefix + " cannot be verified (" + ReasonOf(status) + "); its SHA-256 fingerprint is " +
-                               fingerprint + ", and --fingerprint " + fingerprint + " accepts exactly this certificate.",
-                           fingerprint);
+  throw Error::Certificate(
+      prefix + " cannot be verified (" + ReasonOf(status) + "); its SHA-256 fingerprint is " +
+          fingerprint + ", and --fingerprint " + fingerprint + " accepts exactly this certificate.",
+      fingerprint);
 }
 
 ssize_t Channel::Read(void* buffer, std::size_t size) {
@@ -209,12 +223,14 @@ ssize_t Channel::Read(void* buffer, std::size_t size) {
         return -1;
       }
     }
-    ssize_t got = tls_ != nullptr ? gnutls_record_recv(tls_, buffer, size) : ::recv(fd_, buffer, size, 0);
+    ssize_t got =
+        tls_ != nullptr ? gnutls_record_recv(tls_, buffer, size) : ::recv(fd_, buffer, size, 0);
     if (got > 0) return got;
     if (tls_ != nullptr) {
       if (got == GNUTLS_E_INTERRUPTED || got == GNUTLS_E_AGAIN) continue;
       if (got < 0 && !gnutls_error_is_fatal(static_cast<int>(got))) continue;
-      failure_ = got == 0 || got == GNUTLS_E_PREMATURE_TERMINATION ? Failure::kClosed : Failure::kBroken;
+      failure_ =
+          got == 0 || got == GNUTLS_E_PREMATURE_TERMINATION ? Failure::kClosed : Failure::kBroken;
     } else {
       if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
       failure_ = got == 0 ? Failure::kClosed : Failure::kBroken;
@@ -234,14 +250,17 @@ ssize_t Channel::Write(const void* buffer, std::size_t size) {
       continue;
     }
     if (tls_ != nullptr ? sent == GNUTLS_E_INTERRUPTED : (sent < 0 && errno == EINTR)) continue;
-    bool timed_out = tls_ != nullptr ? sent == GNUTLS_E_AGAIN : (errno == EAGAIN || errno == EWOULDBLOCK);
+    bool timed_out =
+        tls_ != nullptr ? sent == GNUTLS_E_AGAIN : (errno == EAGAIN || errno == EWOULDBLOCK);
     failure_ = timed_out ? Failure::kTimedOut : Failure::kBroken;
     return -1;
   }
   return static_cast<ssize_t>(written);
 }
 
-bool Channel::HasPendingInput() const { return tls_ != nullptr && gnutls_record_check_pending(tls_) > 0; }
+bool Channel::HasPendingInput() const {
+  return tls_ != nullptr && gnutls_record_check_pending(tls_) > 0;
+}
 
 bool Channel::WaitForInput(std::chrono::milliseconds timeout) const {
   const Clock::time_point deadline = Clock::now() + timeout;

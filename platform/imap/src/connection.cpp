@@ -20,7 +20,8 @@ using Clock = std::chrono::steady_clock;
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+    return std::toupper(static_cast<unsigned char>(x)) ==
+           std::toupper(static_cast<unsigned char>(y));
   });
 }
 
@@ -32,7 +33,8 @@ std::string Base64(std::string_view bytes) {
   text.reserve((bytes.size() + 2) / 3 * 4);
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
     uint32_t group = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
-    if (i + 1 < bytes.size()) group |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (i + 1 < bytes.size())
+      group |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
     if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
     text += kDigits[(group >> 18) & 63];
     text += kDigits[(group >> 12) & 63];
@@ -58,7 +60,8 @@ using SetPtr = std::unique_ptr<mailimap_set, Freer<mailimap_set, mailimap_set_fr
 using ListPtr = std::unique_ptr<clist, Freer<clist, mailimap_list_result_free>>;
 using FetchListPtr = std::unique_ptr<clist, Freer<clist, mailimap_fetch_list_free>>;
 using SearchResultPtr = std::unique_ptr<clist, Freer<clist, mailimap_search_result_free>>;
-using FlagListPtr = std::unique_ptr<mailimap_flag_list, Freer<mailimap_flag_list, mailimap_flag_list_free>>;
+using FlagListPtr =
+    std::unique_ptr<mailimap_flag_list, Freer<mailimap_flag_list, mailimap_flag_list_free>>;
 
 template <typename T>
 std::vector<T*> Items(clist* list) {
@@ -77,9 +80,11 @@ SetPtr UidSet(std::span<const uint32_t> uids) {
   if (!set) throw std::bad_alloc();
   for (std::size_t start = 0; start < uids.size();) {
     std::size_t end = start + 1;
-    while (end < uids.size() && uids[end - 1] != UINT32_MAX && uids[end] == uids[end - 1] + 1) ++end;
-    const int added = end - start == 1 ? mailimap_set_add_single(set.get(), uids[start])
-                                       : mailimap_set_add_interval(set.get(), uids[start], uids[end - 1]);
+    while (end < uids.size() && uids[end - 1] != UINT32_MAX && uids[end] == uids[end - 1] + 1)
+      ++end;
+    const int added = end - start == 1
+                          ? mailimap_set_add_single(set.get(), uids[start])
+                          : mailimap_set_add_interval(set.get(), uids[start], uids[end - 1]);
     if (added != MAILIMAP_NO_ERROR) throw std::bad_alloc();
     start = end;
   }
@@ -88,15 +93,23 @@ SetPtr UidSet(std::span<const uint32_t> uids) {
 
 std::string FlagText(const mailimap_flag& flag) {
   switch (flag.fl_type) {
-    case MAILIMAP_FLAG_ANSWERED: return "\\Answered";
-    case MAILIMAP_FLAG_FLAGGED: return "\\Flagged";
-    case MAILIMAP_FLAG_DELETED: return "\\Deleted";
-    case MAILIMAP_FLAG_SEEN: return "\\Seen";
-    case MAILIMAP_FLAG_DRAFT: return "\\Draft";
-    case MAILIMAP_FLAG_KEYWORD: return flag.fl_data.fl_keyword != nullptr ? flag.fl_data.fl_keyword : "";
+    case MAILIMAP_FLAG_ANSWERED:
+      return "\\Answered";
+    case MAILIMAP_FLAG_FLAGGED:
+      return "\\Flagged";
+    case MAILIMAP_FLAG_DELETED:
+      return "\\Deleted";
+    case MAILIMAP_FLAG_SEEN:
+      return "\\Seen";
+    case MAILIMAP_FLAG_DRAFT:
+      return "\\Draft";
+    case MAILIMAP_FLAG_KEYWORD:
+      return flag.fl_data.fl_keyword != nullptr ? flag.fl_data.fl_keyword : "";
     case MAILIMAP_FLAG_EXTENSION:
-      return std::string("\\") + (flag.fl_data.fl_extension != nullptr ? flag.fl_data.fl_extension : "");
-    default: return "";
+      return std::string("\\") +
+             (flag.fl_data.fl_extension != nullptr ? flag.fl_data.fl_extension : "");
+    default:
+      return "";
   }
 }
 
@@ -109,7 +122,8 @@ mailimap_flag* NewFlag(const std::string& text) {
   for (const auto& [name, make] : kSystemFlags) {
     if (EqualsIgnoringCase(text, name)) return make();
   }
-  if (!text.empty() && text.front() == '\\') return mailimap_flag_new_flag_extension(strdup(text.c_str() + 1));
+  if (!text.empty() && text.front() == '\\')
+    return mailimap_flag_new_flag_extension(strdup(text.c_str() + 1));
   return mailimap_flag_new_flag_keyword(strdup(text.c_str()));
 }
 
@@ -131,10 +145,17 @@ std::vector<std::string> AttributesOf(const mailimap_mbx_list_flags* flags) {
   if (flags == nullptr) return attributes;
   if (flags->mbf_type == MAILIMAP_MBX_LIST_FLAGS_SFLAG) {
     switch (flags->mbf_sflag) {
-      case MAILIMAP_MBX_LIST_SFLAG_MARKED: attributes.push_back("\\Marked"); break;
-      case MAILIMAP_MBX_LIST_SFLAG_NOSELECT: attributes.push_back("\\Noselect"); break;
-      case MAILIMAP_MBX_LIST_SFLAG_UNMARKED: attributes.push_back("\\Unmarked"); break;
-      default: break;
+      case MAILIMAP_MBX_LIST_SFLAG_MARKED:
+        attributes.push_back("\\Marked");
+        break;
+      case MAILIMAP_MBX_LIST_SFLAG_NOSELECT:
+        attributes.push_back("\\Noselect");
+        break;
+      case MAILIMAP_MBX_LIST_SFLAG_UNMARKED:
+        attributes.push_back("\\Unmarked");
+        break;
+      default:
+        break;
     }
   }
   for (auto* flag : Items<mailimap_mbx_list_oflag>(flags->mbf_oflags)) {
@@ -179,7 +200,8 @@ bool Mailbox::HasAttribute(std::string_view attribute) const {
 }
 
 bool FetchedMessage::HasFlag(std::string_view flag) const {
-  return std::any_of(flags.begin(), flags.end(), [&](const std::string& f) { return EqualsIgnoringCase(f, flag); });
+  return std::any_of(flags.begin(), flags.end(),
+                     [&](const std::string& f) { return EqualsIgnoringCase(f, flag); });
 }
 
 struct Connection::Session {
@@ -216,7 +238,8 @@ std::unique_ptr<Connection> Connection::Open(const Account& account, const Crede
   mailimap* imap = connection->session_->imap;
 
   int greeting = mailimap_connect(imap, stream);
-  if (greeting != MAILIMAP_NO_ERROR_AUTHENTICATED && greeting != MAILIMAP_NO_ERROR_NON_AUTHENTICATED) {
+  if (greeting != MAILIMAP_NO_ERROR_AUTHENTICATED &&
+      greeting != MAILIMAP_NO_ERROR_NON_AUTHENTICATED) {
     connection->Fail(greeting, "the greeting");
   }
   const std::string prefix = AccountPrefix(account.name);
@@ -224,7 +247,9 @@ std::unique_ptr<Connection> Connection::Open(const Account& account, const Crede
     connection->ReadCapabilities();
     if (!connection->HasCapability("STARTTLS")) {
       throw Error(ErrorKind::kMissingCapability,
-                  prefix + "the server does not offer STARTTLS, which an imap:// account requires (imaps:// has TLS from the start).");
+                  prefix +
+                      "the server does not offer STARTTLS, which an imap:// account requires "
+                      "(imaps:// has TLS from the start).");
     }
     connection->Check(mailimap_starttls(imap), "STARTTLS");
     connection->session_->channel->StartTls();
@@ -244,15 +269,16 @@ std::unique_ptr<Connection> Connection::Open(const Account& account, const Crede
 void Connection::LogInWithPassword(std::string_view password) {
   const std::string prefix = AccountPrefix(account_.name);
   if (HasCapability("LOGINDISABLED")) {
-    throw Error(ErrorKind::kMissingCapability, prefix + "the server does not allow a login with a password (LOGINDISABLED).");
+    throw Error(ErrorKind::kMissingCapability,
+                prefix + "the server does not allow a login with a password (LOGINDISABLED).");
   }
   std::string text(password);
   int login = mailimap_login(session_->imap, account_.user.c_str(), text.c_str());
   Wipe(text);
   // Any refusal of LOGIN is the user name or password; the server's text is left out, as
   // the command it answers held the password.
-  if (login != MAILIMAP_NO_ERROR && login != MAILIMAP_ERROR_STREAM && login != MAILIMAP_ERROR_PARSE &&
-      login != MAILIMAP_ERROR_MEMORY) {
+  if (login != MAILIMAP_NO_ERROR && login != MAILIMAP_ERROR_STREAM &&
+      login != MAILIMAP_ERROR_PARSE && login != MAILIMAP_ERROR_MEMORY) {
     throw Error(ErrorKind::kLoginRefused, prefix + "the server refused the user name or password.");
   }
   Check(login, "LOGIN");
@@ -268,18 +294,24 @@ void Connection::LogInWithToken(std::string_view token) {
     std::string user;
     for (char c : account_.user) user += c == '=' ? "=3D" : c == ',' ? "=2C" : std::string(1, c);
     mechanism = "OAUTHBEARER";
-    message = "n,a=" + user + "," + kSeparator + "host=" + account_.host + kSeparator + "port=" +
-              std::to_string(account_.port) + kSeparator + "auth=Bearer " + std::string(token) + kSeparator + kSeparator;
+    message = "n,a=" + user + "," + kSeparator + "host=" + account_.host + kSeparator +
+              "port=" + std::to_string(account_.port) + kSeparator + "auth=Bearer " +
+              std::string(token) + kSeparator + kSeparator;
   } else if (HasCapability("AUTH=XOAUTH2")) {
     mechanism = "XOAUTH2";
-    message = "user=" + account_.user + kSeparator + "auth=Bearer " + std::string(token) + kSeparator + kSeparator;
+    message = "user=" + account_.user + kSeparator + "auth=Bearer " + std::string(token) +
+              kSeparator + kSeparator;
   } else {
-    throw Error(ErrorKind::kMissingCapability,
-                prefix + "the server offers neither OAUTHBEARER nor XOAUTH2, which a login with a token needs.");
+    throw Error(
+        ErrorKind::kMissingCapability,
+        prefix +
+            "the server offers neither OAUTHBEARER nor XOAUTH2, which a login with a token needs.");
   }
   const bool accepted = AuthenticateOnce(mechanism, message);
   Wipe(message);
-  if (!accepted) throw Error(ErrorKind::kLoginRefused, prefix + "the server refused the user name or the OAuth2 token.");
+  if (!accepted)
+    throw Error(ErrorKind::kLoginRefused,
+                prefix + "the server refused the user name or the OAuth2 token.");
 }
 
 bool Connection::AuthenticateOnce(const std::string& mechanism, const std::string& message) {
@@ -290,7 +322,8 @@ bool Connection::AuthenticateOnce(const std::string& mechanism, const std::strin
   // Private: libetpan's logger, were it on, leaves the token out.
   mailstream_set_privacy(imap->imap_stream, 0);
   auto send = [&](const std::string& line) {
-    if (mailstream_write(imap->imap_stream, line.data(), line.size()) != static_cast<ssize_t>(line.size()) ||
+    if (mailstream_write(imap->imap_stream, line.data(), line.size()) !=
+            static_cast<ssize_t>(line.size()) ||
         mailstream_flush(imap->imap_stream) == -1) {
       mailstream_set_privacy(imap->imap_stream, 1);
       Wipe(response);
@@ -339,18 +372,21 @@ void Connection::Fail(int result, std::string_view command) {
   const std::string what(command);
   if (result == MAILIMAP_ERROR_STREAM || result == MAILIMAP_ERROR_CONNECTION_REFUSED) {
     if (session_->channel->failure() == Channel::Failure::kTimedOut) {
-      throw Error(ErrorKind::kTimedOut, prefix + account_.host + " did not answer " + what + " within " +
-                                            std::to_string(account_.command_timeout.count()) + " s.");
+      throw Error(ErrorKind::kTimedOut,
+                  prefix + account_.host + " did not answer " + what + " within " +
+                      std::to_string(account_.command_timeout.count()) + " s.");
     }
-    throw Error(ErrorKind::kConnectionLost, prefix + "the connection to " + account_.host + " was lost at " + what + ".");
+    throw Error(ErrorKind::kConnectionLost,
+                prefix + "the connection to " + account_.host + " was lost at " + what + ".");
   }
   if (result == MAILIMAP_ERROR_PARSE) {
-    throw Error(ErrorKind::kConnectionLost, prefix + "the answer of " + account_.host + " to " + what + " cannot be understood.");
+    throw Error(ErrorKind::kConnectionLost, prefix + "the answer of " + account_.host + " to " +
+                                                what + " cannot be understood.");
   }
   if (result == MAILIMAP_ERROR_MEMORY) throw std::bad_alloc();
   std::string said = session_->imap->imap_response != nullptr ? session_->imap->imap_response : "";
-  throw Error(ErrorKind::kCommandRefused,
-              prefix + "the server refused " + what + (said.empty() ? "" : " (" + said + ")") + ".");
+  throw Error(ErrorKind::kCommandRefused, prefix + "the server refused " + what +
+                                              (said.empty() ? "" : " (" + said + ")") + ".");
 }
 
 void Connection::Check(int result, std::string_view command) {
@@ -362,9 +398,11 @@ void Connection::ReadCapabilities() {
   Check(mailimap_capability(session_->imap, &data), "CAPABILITY");
   capabilities_.clear();
   for (auto* capability : Items<struct mailimap_capability>(data->cap_list)) {
-    if (capability->cap_type == MAILIMAP_CAPABILITY_AUTH_TYPE && capability->cap_data.cap_auth_type != nullptr) {
+    if (capability->cap_type == MAILIMAP_CAPABILITY_AUTH_TYPE &&
+        capability->cap_data.cap_auth_type != nullptr) {
       capabilities_.insert("AUTH=" + UpperCase(capability->cap_data.cap_auth_type));
-    } else if (capability->cap_type == MAILIMAP_CAPABILITY_NAME && capability->cap_data.cap_name != nullptr) {
+    } else if (capability->cap_type == MAILIMAP_CAPABILITY_NAME &&
+               capability->cap_data.cap_name != nullptr) {
       capabilities_.insert(UpperCase(capability->cap_data.cap_name));
     }
   }
@@ -384,7 +422,8 @@ std::vector<Mailbox> Connection::ListSubscribed() {
   ListPtr listed(raw);
 
   std::map<std::string, Mailbox> existing;
-  for (auto* entry : Items<mailimap_mailbox_list>(listed.get())) existing.emplace(entry->mb_name, MailboxOf(*entry));
+  for (auto* entry : Items<mailimap_mailbox_list>(listed.get()))
+    existing.emplace(entry->mb_name, MailboxOf(*entry));
 
   std::vector<Mailbox> mailboxes;
   bool has_inbox = false;
@@ -410,23 +449,35 @@ void Connection::CreateAndSubscribe(const std::string& name) {
 }
 
 MailboxStatus Connection::Status(const std::string& name) {
-  std::unique_ptr<mailimap_status_att_list, Freer<mailimap_status_att_list, mailimap_status_att_list_free>> wanted(
-      mailimap_status_att_list_new_empty());
+  std::unique_ptr<mailimap_status_att_list,
+                  Freer<mailimap_status_att_list, mailimap_status_att_list_free>>
+      wanted(mailimap_status_att_list_new_empty());
   if (!wanted) throw std::bad_alloc();
-  for (int att : {MAILIMAP_STATUS_ATT_MESSAGES, MAILIMAP_STATUS_ATT_UIDNEXT, MAILIMAP_STATUS_ATT_UIDVALIDITY,
-                  MAILIMAP_STATUS_ATT_UNSEEN}) {
-    if (mailimap_status_att_list_add(wanted.get(), att) != MAILIMAP_NO_ERROR) throw std::bad_alloc();
+  for (int att : {MAILIMAP_STATUS_ATT_MESSAGES, MAILIMAP_STATUS_ATT_UIDNEXT,
+                  MAILIMAP_STATUS_ATT_UIDVALIDITY, MAILIMAP_STATUS_ATT_UNSEEN}) {
+    if (mailimap_status_att_list_add(wanted.get(), att) != MAILIMAP_NO_ERROR)
+      throw std::bad_alloc();
   }
   mailimap_mailbox_data_status* data = nullptr;
-  Check(mailimap_status(session_->imap, name.c_str(), wanted.get(), &data), "STATUS \"" + name + "\"");
+  Check(mailimap_status(session_->imap, name.c_str(), wanted.get(), &data),
+        "STATUS \"" + name + "\"");
   MailboxStatus status;
   for (auto* info : Items<mailimap_status_info>(data->st_info_list)) {
     switch (info->st_att) {
-      case MAILIMAP_STATUS_ATT_MESSAGES: status.messages = info->st_value; break;
-      case MAILIMAP_STATUS_ATT_UIDNEXT: status.uid_next = info->st_value; break;
-      case MAILIMAP_STATUS_ATT_UIDVALIDITY: status.uid_validity = info->st_value; break;
-      case MAILIMAP_STATUS_ATT_UNSEEN: status.unseen = info->st_value; break;
-      default: break;
+      case MAILIMAP_STATUS_ATT_MESSAGES:
+        status.messages = info->st_value;
+        break;
+      case MAILIMAP_STATUS_ATT_UIDNEXT:
+        status.uid_next = info->st_value;
+        break;
+      case MAILIMAP_STATUS_ATT_UIDVALIDITY:
+        status.uid_validity = info->st_value;
+        break;
+      case MAILIMAP_STATUS_ATT_UNSEEN:
+        status.unseen = info->st_value;
+        break;
+      default:
+        break;
     }
   }
   mailimap_mailbox_data_status_free(data);
@@ -439,11 +490,13 @@ SelectedMailbox Connection::Examine(const std::string& name) { return Open(name,
 SelectedMailbox Connection::Open(const std::string& name, bool read_only) {
   mailimap* imap = session_->imap;
   std::string command = std::string(read_only ? "EXAMINE" : "SELECT") + " \"" + name + "\"";
-  Check(read_only ? mailimap_examine(imap, name.c_str()) : mailimap_select(imap, name.c_str()), command);
+  Check(read_only ? mailimap_examine(imap, name.c_str()) : mailimap_select(imap, name.c_str()),
+        command);
   const mailimap_selection_info* info = imap->imap_selection_info;
   if (info == nullptr || info->sel_uidvalidity == 0) {
-    throw Error(ErrorKind::kMissingCapability,
-                AccountPrefix(account_.name) + "the server gave no UIDVALIDITY for \"" + name + "\", which telling its messages apart needs.");
+    throw Error(ErrorKind::kMissingCapability, AccountPrefix(account_.name) +
+                                                   "the server gave no UIDVALIDITY for \"" + name +
+                                                   "\", which telling its messages apart needs.");
   }
   SelectedMailbox selected;
   selected.name = name;
@@ -458,9 +511,10 @@ namespace {
 
 // A search key without arguments, such as UNSEEN (libetpan has helpers for only some).
 mailimap_search_key* FlagKey(int type) {
-  return mailimap_search_key_new(type, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+  return mailimap_search_key_new(type, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 0, nullptr, nullptr, nullptr);
 }
 
 std::vector<uint32_t> SortedUids(clist* result) {
@@ -487,39 +541,44 @@ std::vector<uint32_t> Connection::SearchUnseenUndeleted() {
   std::unique_ptr<mailimap_search_key, Freer<mailimap_search_key, mailimap_search_key_free>> key(
       mailimap_search_key_new_multiple_empty());
   if (!key) throw std::bad_alloc();
-  for (mailimap_search_key* part : {FlagKey(MAILIMAP_SEARCH_KEY_UNSEEN), FlagKey(MAILIMAP_SEARCH_KEY_UNDELETED)}) {
+  for (mailimap_search_key* part :
+       {FlagKey(MAILIMAP_SEARCH_KEY_UNSEEN), FlagKey(MAILIMAP_SEARCH_KEY_UNDELETED)}) {
     if (part == nullptr || mailimap_search_key_multiple_add(key.get(), part) != MAILIMAP_NO_ERROR) {
       if (part != nullptr) mailimap_search_key_free(part);
       throw std::bad_alloc();
     }
   }
   clist* raw = nullptr;
-  Check(mailimap_uid_search(session_->imap, nullptr, key.get(), &raw), "UID SEARCH UNSEEN UNDELETED");
+  Check(mailimap_uid_search(session_->imap, nullptr, key.get(), &raw),
+        "UID SEARCH UNSEEN UNDELETED");
   SearchResultPtr result(raw);
   return SortedUids(result.get());
 }
 
-std::vector<FetchedMessage> Connection::Fetch(std::span<const uint32_t> uids, std::optional<std::size_t> text_limit,
+std::vector<FetchedMessage> Connection::Fetch(std::span<const uint32_t> uids,
+                                              std::optional<std::size_t> text_limit,
                                               std::size_t batch_size) {
   batch_size = std::max<std::size_t>(batch_size, 1);
   std::map<uint32_t, FetchedMessage> fetched;
   for (std::size_t start = 0; start < uids.size(); start += batch_size) {
-    std::span<const uint32_t> batch = uids.subspan(start, std::min(batch_size, uids.size() - start));
+    std::span<const uint32_t> batch =
+        uids.subspan(start, std::min(batch_size, uids.size() - start));
     SetPtr set = UidSet(batch);
     std::unique_ptr<mailimap_fetch_type, Freer<mailimap_fetch_type, mailimap_fetch_type_free>> type(
         mailimap_fetch_type_new_fetch_att_list_empty());
     if (!type) throw std::bad_alloc();
-    std::vector<mailimap_fetch_att*> attributes = {mailimap_fetch_att_new_uid(), mailimap_fetch_att_new_flags(),
-                                                   mailimap_fetch_att_new_rfc822_size(),
-                                                   mailimap_fetch_att_new_internaldate()};
+    std::vector<mailimap_fetch_att*> attributes = {
+        mailimap_fetch_att_new_uid(), mailimap_fetch_att_new_flags(),
+        mailimap_fetch_att_new_rfc822_size(), mailimap_fetch_att_new_internaldate()};
     if (text_limit) {
       // BODY.PEEK[]<0.N>: the first N bytes of the whole message, without setting \Seen.
       auto limit = static_cast<uint32_t>(std::min<std::size_t>(*text_limit, UINT32_MAX));
-      attributes.push_back(mailimap_fetch_att_new_body_peek_section_partial(mailimap_section_new(nullptr), 0, limit));
+      attributes.push_back(mailimap_fetch_att_new_body_peek_section_partial(
+          mailimap_section_new(nullptr), 0, limit));
     }
     for (std::size_t i = 0; i < attributes.size(); ++i) {
-      if (attributes[i] == nullptr ||
-          mailimap_fetch_type_new_fetch_att_list_add(type.get(), attributes[i]) != MAILIMAP_NO_ERROR) {
+      if (attributes[i] == nullptr || mailimap_fetch_type_new_fetch_att_list_add(
+                                          type.get(), attributes[i]) != MAILIMAP_NO_ERROR) {
         for (std::size_t k = i; k < attributes.size(); ++k) {
           if (attributes[k] != nullptr) mailimap_fetch_att_free(attributes[k]);
         }
@@ -547,16 +606,24 @@ std::vector<FetchedMessage> Connection::Fetch(std::span<const uint32_t> uids, st
         if (att->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC) continue;
         const mailimap_msg_att_static* value = att->att_data.att_static;
         switch (value->att_type) {
-          case MAILIMAP_MSG_ATT_UID: item.uid = value->att_data.att_uid; break;
-          case MAILIMAP_MSG_ATT_RFC822_SIZE: item.size = value->att_data.att_rfc822_size; break;
-          case MAILIMAP_MSG_ATT_INTERNALDATE: item.internal_date = SecondsOf(value->att_data.att_internal_date); break;
+          case MAILIMAP_MSG_ATT_UID:
+            item.uid = value->att_data.att_uid;
+            break;
+          case MAILIMAP_MSG_ATT_RFC822_SIZE:
+            item.size = value->att_data.att_rfc822_size;
+            break;
+          case MAILIMAP_MSG_ATT_INTERNALDATE:
+            item.internal_date = SecondsOf(value->att_data.att_internal_date);
+            break;
           case MAILIMAP_MSG_ATT_BODY_SECTION: {
             const mailimap_msg_att_body_section* section = value->att_data.att_body_section;
-            if (section->sec_body_part != nullptr) item.text.assign(section->sec_body_part, section->sec_length);
+            if (section->sec_body_part != nullptr)
+              item.text.assign(section->sec_body_part, section->sec_length);
             has_text = true;
             break;
           }
-          default: break;
+          default:
+            break;
         }
       }
       // Unsolicited FETCH responses (flags another client changed) carry no UID or none asked for.
@@ -579,8 +646,9 @@ std::vector<FetchedMessage> Connection::Fetch(std::span<const uint32_t> uids, st
 void Connection::AddFlags(uint32_t uid, const std::vector<std::string>& flags) {
   const uint32_t uids[] = {uid};
   SetPtr set = UidSet(uids);
-  std::unique_ptr<mailimap_store_att_flags, Freer<mailimap_store_att_flags, mailimap_store_att_flags_free>> store(
-      mailimap_store_att_flags_new_add_flags_silent(NewFlagList(flags).release()));
+  std::unique_ptr<mailimap_store_att_flags,
+                  Freer<mailimap_store_att_flags, mailimap_store_att_flags_free>>
+      store(mailimap_store_att_flags_new_add_flags_silent(NewFlagList(flags).release()));
   if (!store) throw std::bad_alloc();
   Check(mailimap_uid_store(session_->imap, set.get(), store.get()), "UID STORE");
 }
@@ -588,8 +656,9 @@ void Connection::AddFlags(uint32_t uid, const std::vector<std::string>& flags) {
 void Connection::RemoveFlags(uint32_t uid, const std::vector<std::string>& flags) {
   const uint32_t uids[] = {uid};
   SetPtr set = UidSet(uids);
-  std::unique_ptr<mailimap_store_att_flags, Freer<mailimap_store_att_flags, mailimap_store_att_flags_free>> store(
-      mailimap_store_att_flags_new_remove_flags_silent(NewFlagList(flags).release()));
+  std::unique_ptr<mailimap_store_att_flags,
+                  Freer<mailimap_store_att_flags, mailimap_store_att_flags_free>>
+      store(mailimap_store_att_flags_new_remove_flags_silent(NewFlagList(flags).release()));
   if (!store) throw std::bad_alloc();
   Check(mailimap_uid_store(session_->imap, set.get(), store.get()), "UID STORE");
 }
@@ -600,7 +669,9 @@ MoveResult Connection::Move(uint32_t uid, const std::string& target) {
   const bool has_uidplus = HasCapability("UIDPLUS");
   if (!has_move && !has_uidplus) {
     throw Error(ErrorKind::kMissingCapability,
-                prefix + "the server has neither MOVE nor UIDPLUS, one of which moving a message without touching others needs.");
+                prefix +
+                    "the server has neither MOVE nor UIDPLUS, one of which moving a message "
+                    "without touching others needs.");
   }
   const uint32_t uids[] = {uid};
   SetPtr set = UidSet(uids);
@@ -614,10 +685,12 @@ MoveResult Connection::Move(uint32_t uid, const std::string& target) {
     return moved;
   }
   if (has_move) {
-    Check(mailimap_uidplus_uid_move(imap, set.get(), target.c_str(), &moved.target_uid_validity, &source, &destination),
+    Check(mailimap_uidplus_uid_move(imap, set.get(), target.c_str(), &moved.target_uid_validity,
+                                    &source, &destination),
           "UID MOVE" + quoted);
   } else {
-    Check(mailimap_uidplus_uid_copy(imap, set.get(), target.c_str(), &moved.target_uid_validity, &source, &destination),
+    Check(mailimap_uidplus_uid_copy(imap, set.get(), target.c_str(), &moved.target_uid_validity,
+                                    &source, &destination),
           "UID COPY" + quoted);
   }
   SetPtr owned_source(source);
@@ -638,7 +711,8 @@ MoveResult Connection::Move(uint32_t uid, const std::string& target) {
 void Connection::ExpungeOne(uint32_t uid) {
   if (!HasCapability("UIDPLUS")) {
     throw Error(ErrorKind::kMissingCapability,
-                AccountPrefix(account_.name) + "the server has no UIDPLUS, which removing one message alone needs.");
+                AccountPrefix(account_.name) +
+                    "the server has no UIDPLUS, which removing one message alone needs.");
   }
   const uint32_t uids[] = {uid};
   SetPtr set = UidSet(uids);
@@ -646,16 +720,19 @@ void Connection::ExpungeOne(uint32_t uid) {
   Check(mailimap_uid_expunge(session_->imap, set.get()), "UID EXPUNGE");
 }
 
-void Connection::Append(const std::string& mailbox, std::string_view text, const std::vector<std::string>& flags) {
+void Connection::Append(const std::string& mailbox, std::string_view text,
+                        const std::vector<std::string>& flags) {
   FlagListPtr list = NewFlagList(flags);
-  Check(mailimap_append(session_->imap, mailbox.c_str(), flags.empty() ? nullptr : list.get(), nullptr, text.data(),
-                        text.size()),
+  Check(mailimap_append(session_->imap, mailbox.c_str(), flags.empty() ? nullptr : list.get(),
+                        nullptr, text.data(), text.size()),
         "APPEND \"" + mailbox + "\"");
 }
 
 bool Connection::Idle(std::chrono::milliseconds timeout) {
   if (!HasCapability("IDLE")) {
-    throw Error(ErrorKind::kMissingCapability, AccountPrefix(account_.name) + "the server has no IDLE, which waiting for new mail needs.");
+    throw Error(
+        ErrorKind::kMissingCapability,
+        AccountPrefix(account_.name) + "the server has no IDLE, which waiting for new mail needs.");
   }
   mailimap* imap = session_->imap;
   const Clock::time_point deadline = Clock::now() + timeout;
@@ -668,9 +745,11 @@ bool Connection::Idle(std::chrono::milliseconds timeout) {
     Check(mailimap_idle_done(imap), "DONE");
     const mailimap_selection_info* selection = imap->imap_selection_info;
     const mailimap_response_info* response = imap->imap_response_info;
-    bool changed = (selection != nullptr && (selection->sel_has_exists || selection->sel_has_recent)) ||
-                   (response != nullptr && ((response->rsp_expunged != nullptr && !clist_isempty(response->rsp_expunged)) ||
-                                            (response->rsp_fetch_list != nullptr && !clist_isempty(response->rsp_fetch_list))));
+    bool changed =
+        (selection != nullptr && (selection->sel_has_exists || selection->sel_has_recent)) ||
+        (response != nullptr &&
+         ((response->rsp_expunged != nullptr && !clist_isempty(response->rsp_expunged)) ||
+          (response->rsp_fetch_list != nullptr && !clist_isempty(response->rsp_fetch_list))));
     if (changed) return true;
     // Only a keep-alive ("* OK Still here"): wait on while there is time.
     if (!input || Clock::now() >= deadline) return false;

@@ -7,8 +7,12 @@ namespace {
 
 Channel* ChannelOf(mailstream_low* low) { return static_cast<Channel*>(low->data); }
 
-ssize_t Read(mailstream_low* low, void* buffer, size_t size) { return ChannelOf(low)->Read(buffer, size); }
-ssize_t Write(mailstream_low* low, const void* buffer, size_t size) { return ChannelOf(low)->Write(buffer, size); }
+ssize_t Read(mailstream_low* low, void* buffer, size_t size) {
+  return ChannelOf(low)->Read(buffer, size);
+}
+ssize_t Write(mailstream_low* low, const void* buffer, size_t size) {
+  return ChannelOf(low)->Write(buffer, size);
+}
 int Close(mailstream_low*) { return 0; }  // the socket closes when the channel is freed
 int GetFd(mailstream_low* low) { return ChannelOf(low)->fd(); }
 void Free(mailstream_low* low) {
@@ -16,11 +20,14 @@ void Free(mailstream_low* low) {
   free(low);
 }
 void Cancel(mailstream_low*) {}
-struct mailstream_cancel* GetCancel(mailstream_low*) { return nullptr; }
+struct mailstream_cancel* GetCancel(mailstream_low*) {
+  return nullptr;
+}
 carray* GetCertificateChain(mailstream_low*) { return nullptr; }
 
 mailstream_low_driver driver = {
-    Read, Write, Close, GetFd, Free, Cancel, GetCancel, GetCertificateChain, nullptr, nullptr, nullptr,
+    Read,    Write,   Close,   GetFd, Free, Cancel, GetCancel, GetCertificateChain,
+    nullptr, nullptr, nullptr,
 };
 
 }  // namespace

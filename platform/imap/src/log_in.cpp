@@ -17,7 +17,6 @@ struct Secret {
   ~Secret() { std::fill(text.begin(), text.end(), '\0'); }
 };
 
-
 std::unique_ptr<Connection> LogInWithToken(const Account& account) {
   for (int attempt = 1;; ++attempt) {
     Secret token{RunTokenCommand(account)};
@@ -29,21 +28,27 @@ std::unique_ptr<Connection> LogInWithToken(const Account& account) {
   }
 }
 
-std::unique_ptr<Connection> LogInWithOwnPassword(const Account& account, credentials::PasswordSource& passwords) {
+std::unique_ptr<Connection> LogInWithOwnPassword(const Account& account,
+                                                 credentials::PasswordSource& passwords) {
   const credentials::AccountId id{account.user, account.host, account.port};
   for (bool after_refusal = false;; after_refusal = true) {
-    std::optional<credentials::PasswordSource::Candidate> candidate = passwords.Next(id, after_refusal);
+    std::optional<credentials::PasswordSource::Candidate> candidate =
+        passwords.Next(id, after_refusal);
     if (!candidate) {
-      if (after_refusal) throw Error(ErrorKind::kLoginRefused, AccountPrefix(account.name) + "the server refused the user name or password.");
+      if (after_refusal)
+        throw Error(ErrorKind::kLoginRefused,
+                    AccountPrefix(account.name) + "the server refused the user name or password.");
       if (passwords.CanAsk()) {
-        throw Error(ErrorKind::kPasswordCommand,
-                    AccountPrefix(account.name) + "no password was given, so corvane did not log in.");
+        throw Error(
+            ErrorKind::kPasswordCommand,
+            AccountPrefix(account.name) + "no password was given, so corvane did not log in.");
       }
       throw Error(ErrorKind::kPasswordCommand,
-                  AccountPrefix(account.name) + "no password: there is no terminal to ask for it on and no desktop keyring "
-                                                "(Secret Service) that keeps it; give a command that prints it with "
-                                                "corvane profile add " + account.name + " " + AccountAddress(account) +
-                      " --password-command CMD.");
+                  AccountPrefix(account.name) +
+                      "no password: there is no terminal to ask for it on and no desktop keyring "
+                      "(Secret Service) that keeps it; give a command that prints it with "
+                      "corvane profile add " +
+                      account.name + " " + AccountAddress(account) + " --password-command CMD.");
     }
     struct Wiper {
       std::string& text;

@@ -72,7 +72,11 @@ std::optional<std::vector<uint32_t>> CodePoints(std::string_view text) {
   std::vector<uint32_t> points;
   for (std::size_t i = 0; i < text.size();) {
     auto byte = static_cast<unsigned char>(text[i]);
-    int length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xe ? 3 : (byte >> 3) == 0x1e ? 4 : 0;
+    int length = byte < 0x80           ? 1
+                 : (byte >> 5) == 0x6  ? 2
+                 : (byte >> 4) == 0xe  ? 3
+                 : (byte >> 3) == 0x1e ? 4
+                                       : 0;
     if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) return std::nullopt;
     uint32_t c = length == 1 ? byte : byte & (0x7fu >> length);
     for (int k = 1; k < length; ++k) {

@@ -16,15 +16,19 @@ namespace imap {
 namespace {
 
 // `what` names the command and what it prints in the sentences: "password", "token".
-std::string RunSecretCommand(const Account& account, const std::string& command, const std::string& what) {
+std::string RunSecretCommand(const Account& account, const std::string& command,
+                             const std::string& what) {
   auto failed = [&](const std::string& why) {
-    return Error(ErrorKind::kPasswordCommand, AccountPrefix(account.name) + "the " + what + " command " + why);
+    return Error(ErrorKind::kPasswordCommand,
+                 AccountPrefix(account.name) + "the " + what + " command " + why);
   };
   if (command.empty()) {
-    throw Error(ErrorKind::kPasswordCommand, AccountPrefix(account.name) + "no " + what + " command is set.");
+    throw Error(ErrorKind::kPasswordCommand,
+                AccountPrefix(account.name) + "no " + what + " command is set.");
   }
   int pipe_ends[2];
-  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) throw failed(std::string("could not be started (") + std::strerror(errno) + ").");
+  if (::pipe2(pipe_ends, O_CLOEXEC) != 0)
+    throw failed(std::string("could not be started (") + std::strerror(errno) + ").");
   pid_t pid = ::fork();
   if (pid < 0) {
     int error = errno;
@@ -46,7 +50,8 @@ std::string RunSecretCommand(const Account& account, const std::string& command,
     ssize_t got = ::read(pipe_ends[0], buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    if (output.find('\n') == std::string::npos) output.append(buffer, static_cast<std::size_t>(got));
+    if (output.find('\n') == std::string::npos)
+      output.append(buffer, static_cast<std::size_t>(got));
   }
   std::memset(buffer, 0, sizeof buffer);
   ::close(pipe_ends[0]);
@@ -57,7 +62,8 @@ std::string RunSecretCommand(const Account& account, const std::string& command,
   std::string password = output.substr(0, output.find('\n'));
   std::fill(output.begin(), output.end(), '\0');
   if (!password.empty() && password.back() == '\r') password.pop_back();
-  if (WIFSIGNALED(status)) throw failed("was ended by signal " + std::to_string(WTERMSIG(status)) + ".");
+  if (WIFSIGNALED(status))
+    throw failed("was ended by signal " + std::to_string(WTERMSIG(status)) + ".");
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw failed("failed with exit status " + std::to_string(WEXITSTATUS(status)) + ".");
   }

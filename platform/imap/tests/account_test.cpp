@@ -19,8 +19,10 @@ TEST(ParseAccountTest, TakesTheFormsOfAnAddress) {
       {"imaps://me@mail.example.org", false, Transport::kTls, "me", "mail.example.org", 993},
       {"imaps://me@mail.example.org:9993/", false, Transport::kTls, "me", "mail.example.org", 9993},
       {"imap://me@mail.example.org", false, Transport::kStartTls, "me", "mail.example.org", 143},
-      {"imap://me%40example.org@mail.example.org:1143", false, Transport::kStartTls, "me@example.org", "mail.example.org", 1143},
-      {"imap://me@example.org@mail.example.org", false, Transport::kStartTls, "me@example.org", "mail.example.org", 143},
+      {"imap://me%40example.org@mail.example.org:1143", false, Transport::kStartTls,
+       "me@example.org", "mail.example.org", 1143},
+      {"imap://me@example.org@mail.example.org", false, Transport::kStartTls, "me@example.org",
+       "mail.example.org", 143},
       {"imaps://me@[2001:db8::1]:995", false, Transport::kTls, "me", "2001:db8::1", 995},
       {"imap://me@127.0.0.1:1430", true, Transport::kPlaintext, "me", "127.0.0.1", 1430},
       {"imap://me@localhost", true, Transport::kPlaintext, "me", "localhost", 143},
@@ -61,7 +63,8 @@ TEST(ParseAccountTest, RefusesWhatCannotBeUsedNamingTheAccount) {
       {"imap://me@localhost.example.org", true, ""},
       {"imaps://me@127.0.0.1", true, ""},
       {"imaps://me@mail.example.org", false, "AB:CD"},
-      {"imaps://me@mail.example.org", false, "not a fingerprint at all but sixty-four characters long, really.."},
+      {"imaps://me@mail.example.org", false,
+       "not a fingerprint at all but sixty-four characters long, really.."},
   };
   for (const Case& c : cases) {
     AccountOptions options;
@@ -107,7 +110,8 @@ TEST(NormalizeFingerprintTest, TakesPairsWithOrWithoutColons) {
 }
 
 TEST(IsLoopbackHostTest, KnowsOnlyLoopbackAddresses) {
-  for (const char* host : {"localhost", "127.0.0.1", "127.1.2.3", "::1"}) EXPECT_TRUE(IsLoopbackHost(host)) << host;
+  for (const char* host : {"localhost", "127.0.0.1", "127.1.2.3", "::1"})
+    EXPECT_TRUE(IsLoopbackHost(host)) << host;
   for (const char* host : {"128.0.0.1", "10.0.0.1", "localhost.", "example.org", "::2", ""}) {
     EXPECT_FALSE(IsLoopbackHost(host)) << host;
   }

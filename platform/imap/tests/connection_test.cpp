@@ -27,7 +27,8 @@ namespace {
 using ::testing::HasSubstr;
 
 std::string Message(const std::string& subject) {
-  return "From: a@example.org\r\nTo: b@example.org\r\nSubject: " + subject + "\r\n\r\nBody of " + subject + "\r\n";
+  return "From: a@example.org\r\nTo: b@example.org\r\nSubject: " + subject + "\r\n\r\nBody of " +
+         subject + "\r\n";
 }
 
 // Options with one string among them set.
@@ -48,16 +49,21 @@ class ServerFixture : public ::testing::Test {
     server_ = nullptr;
   }
   void SetUp() override {
-    if (server_ == nullptr) GTEST_SKIP() << "Dovecot is not installed (scripts/install-deps.sh installs it)";
+    if (server_ == nullptr)
+      GTEST_SKIP() << "Dovecot is not installed (scripts/install-deps.sh installs it)";
   }
 
   // An account on the server's TLS port, trusting the test CA, its password from a command
   // (unless it has a token command).
   static Account TlsAccount(AccountOptions options = {}) {
-    if (options.ca_file.empty() && options.fingerprint.empty()) options.ca_file = server_->ca_file();
-    if (options.password_command.empty() && options.oauth2_token_command.empty()) options.password_command = "printf '%s\\n' '" + server_->password() + "'";
-    return ParseAccount("test", "imaps://" + server_->user() + "@127.0.0.1:" + std::to_string(server_->imaps_port()),
-                        options);
+    if (options.ca_file.empty() && options.fingerprint.empty())
+      options.ca_file = server_->ca_file();
+    if (options.password_command.empty() && options.oauth2_token_command.empty())
+      options.password_command = "printf '%s\\n' '" + server_->password() + "'";
+    return ParseAccount(
+        "test",
+        "imaps://" + server_->user() + "@127.0.0.1:" + std::to_string(server_->imaps_port()),
+        options);
   }
   static std::unique_ptr<Connection> Open(const Account& account) {
     return Connection::Open(account, RunPasswordCommand(account));
@@ -105,7 +111,8 @@ std::string TokenCommand(const TempDir& dir, const std::vector<std::string>& tok
   std::string script = "n=$(cat '" + dir.File("runs") + "' 2>/dev/null | wc -l)\necho run >> '" +
                        dir.File("runs") + "'\ncase $n in\n";
   for (std::size_t i = 0; i < tokens.size(); ++i) {
-    script += (i + 1 == tokens.size() ? std::string("*") : std::to_string(i)) + ") echo '" + tokens[i] + "';;\n";
+    script += (i + 1 == tokens.size() ? std::string("*") : std::to_string(i)) + ") echo '" +
+              tokens[i] + "';;\n";
   }
   WriteTextFile(dir.File("token.sh"), script + "esac\n");
   return "sh '" + dir.File("token.sh") + "'";
@@ -122,7 +129,8 @@ TEST_F(ConnectionTest, LogsInOverTlsAndOverStartTls) {
   options.ca_file = server_->ca_file();
   options.password_command = "echo '" + server_->password() + "'";
   Account starttls = ParseAccount(
-      "test", "imap://" + server_->user() + "@localhost:" + std::to_string(server_->imap_port()), options);
+      "test", "imap://" + server_->user() + "@localhost:" + std::to_string(server_->imap_port()),
+      options);
   auto connection = Open(starttls);
   // The capabilities after the login, not the greeting's.
   EXPECT_TRUE(connection->HasCapability("uidplus"));
@@ -130,19 +138,24 @@ TEST_F(ConnectionTest, LogsInOverTlsAndOverStartTls) {
 }
 
 TEST_F(WrongPasswordTest, IsRefusedWithoutShowingIt) {
-  Error error = OpenFailure(TlsAccount(Options(&AccountOptions::password_command, "echo 'not-the-password'")));
+  Error error = OpenFailure(
+      TlsAccount(Options(&AccountOptions::password_command, "echo 'not-the-password'")));
   EXPECT_EQ(error.kind(), ErrorKind::kLoginRefused);
-  EXPECT_STREQ(error.what(), "IMAP account \"test\": the server refused the user name or password.");
+  EXPECT_STREQ(error.what(),
+               "IMAP account \"test\": the server refused the user name or password.");
 }
 
 TEST_F(ConnectionTest, RefusesACertificateOfAnotherAuthorityShowingItsFingerprint) {
-  Error error = OpenFailure(TlsAccount(Options(&AccountOptions::ca_file, server_->other_ca_file())));
+  Error error =
+      OpenFailure(TlsAccount(Options(&AccountOptions::ca_file, server_->other_ca_file())));
   EXPECT_EQ(error.kind(), ErrorKind::kCertificate);
   EXPECT_EQ(error.fingerprint(), server_->fingerprint());
   EXPECT_EQ(std::string(error.what()),
-            "IMAP account \"test\": the certificate of 127.0.0.1 cannot be verified (it is not signed by an "
-            "authority the account trusts); its SHA-256 fingerprint is " + server_->fingerprint() +
-                ", and --fingerprint " + server_->fingerprint() + " accepts exactly this certificate.");
+            "IMAP account \"test\": the certificate of 127.0.0.1 cannot be verified (it is not "
+            "signed by an "
+            "authority the account trusts); its SHA-256 fingerprint is " +
+                server_->fingerprint() + ", and --fingerprint " + server_->fingerprint() +
+                " accepts exactly this certificate.");
   // Nor does the system's store know the test CA.
   AccountOptions system;
   system.password_command = "echo x";
@@ -178,14 +191,15 @@ TEST_F(ConnectionTest, SaysWhenTheHostDoesNotAnswer) {
   ::close(fd);
   Error error = OpenFailure(ParseAccount("test", "imaps://u@127.0.0.1:" + port, options));
   EXPECT_EQ(error.kind(), ErrorKind::kUnreachable);
-  EXPECT_EQ(std::string(error.what()),
-            "IMAP account \"test\": 127.0.0.1 on port " + port + " does not answer (Connection refused).");
+  EXPECT_EQ(std::string(error.what()), "IMAP account \"test\": 127.0.0.1 on port " + port +
+                                           " does not answer (Connection refused).");
 }
 
 TEST_F(WithoutTlsTest, RefusesAStartTlsAccountButTakesPlaintextToLoopback) {
   AccountOptions options;
   options.password_command = "echo '" + server_->password() + "'";
-  const std::string address = "imap://" + server_->user() + "@127.0.0.1:" + std::to_string(server_->imap_port());
+  const std::string address =
+      "imap://" + server_->user() + "@127.0.0.1:" + std::to_string(server_->imap_port());
   Account starttls = ParseAccount("test", address, options);
   Error error = OpenFailure(starttls);
   EXPECT_EQ(error.kind(), ErrorKind::kMissingCapability);
@@ -205,7 +219,8 @@ TEST_F(ConnectionTest, ListsSubscribedMailboxesWithDelimiterAndSpecialUse) {
 
   std::vector<Mailbox> mailboxes = connection->ListSubscribed();
   auto find = [&](const std::string& name) {
-    auto it = std::find_if(mailboxes.begin(), mailboxes.end(), [&](const Mailbox& m) { return m.name == name; });
+    auto it = std::find_if(mailboxes.begin(), mailboxes.end(),
+                           [&](const Mailbox& m) { return m.name == name; });
     return it == mailboxes.end() ? nullptr : &*it;
   };
   ASSERT_NE(find("INBOX"), nullptr);
@@ -221,7 +236,8 @@ TEST_F(ConnectionTest, ListsSubscribedMailboxesWithDelimiterAndSpecialUse) {
 TEST_F(ConnectionTest, FetchesInBatchesWithoutSettingSeen) {
   auto connection = Open();
   connection->CreateAndSubscribe("Fetch");
-  for (int i = 0; i < 5; ++i) connection->Append("Fetch", Message("fetch " + std::to_string(i)), {"$Label1"});
+  for (int i = 0; i < 5; ++i)
+    connection->Append("Fetch", Message("fetch " + std::to_string(i)), {"$Label1"});
   SelectedMailbox selected = connection->Select("Fetch");
   EXPECT_EQ(selected.exists, 5u);
   EXPECT_NE(selected.uid_validity, 0u);
@@ -297,10 +313,12 @@ void MoveLeavesOneCopy(Fixture& fixture, const std::string& source, const std::s
   auto check = fixture.Open();
   check->Examine(source);
   EXPECT_EQ(check->SearchAll(), std::vector<uint32_t>{uids[1]});
-  EXPECT_TRUE(check->Fetch(std::vector<uint32_t>{uids[1]}, std::nullopt).at(0).HasFlag("\\Deleted"));
+  EXPECT_TRUE(
+      check->Fetch(std::vector<uint32_t>{uids[1]}, std::nullopt).at(0).HasFlag("\\Deleted"));
   check->Examine(target);
   EXPECT_EQ(check->SearchAll(), std::vector<uint32_t>{*moved.new_uid});
-  std::vector<FetchedMessage> arrived = check->Fetch(std::vector<uint32_t>{*moved.new_uid}, std::size_t{4096});
+  std::vector<FetchedMessage> arrived =
+      check->Fetch(std::vector<uint32_t>{*moved.new_uid}, std::size_t{4096});
   ASSERT_EQ(arrived.size(), 1u);
   EXPECT_EQ(arrived[0].text, Message("to move"));
   EXPECT_TRUE(arrived[0].HasFlag("$Label2"));
@@ -351,15 +369,18 @@ TEST_F(DotSeparatorTest, ListsMailboxesUnderThePrefixWithDots) {
     names.push_back(mailbox.name);
     EXPECT_EQ(mailbox.delimiter, '.') << mailbox.name;
   }
-  EXPECT_THAT(names, ::testing::UnorderedElementsAre("INBOX", "INBOX.Junk", "INBOX.Work", "INBOX.Work.Projects"));
-  auto junk = std::find_if(mailboxes.begin(), mailboxes.end(), [](const Mailbox& m) { return m.name == "INBOX.Junk"; });
+  EXPECT_THAT(names, ::testing::UnorderedElementsAre("INBOX", "INBOX.Junk", "INBOX.Work",
+                                                     "INBOX.Work.Projects"));
+  auto junk = std::find_if(mailboxes.begin(), mailboxes.end(),
+                           [](const Mailbox& m) { return m.name == "INBOX.Junk"; });
   EXPECT_TRUE(junk->HasAttribute("\\Junk"));
   MoveLeavesOneCopy(*this, "INBOX.From", "INBOX.To");
 }
 
 TEST_F(OAuth2Test, LogsInWithABearerTokenOverOauthbearer) {
   TempDir dir;
-  auto connection = LogIn(TlsAccount(Options(&AccountOptions::oauth2_token_command, TokenCommand(dir, {server_->Token()}))));
+  auto connection = LogIn(TlsAccount(
+      Options(&AccountOptions::oauth2_token_command, TokenCommand(dir, {server_->Token()}))));
   EXPECT_TRUE(connection->HasCapability("IMAP4rev1"));
   EXPECT_EQ(Runs(dir), 1);
   EXPECT_THAT(server_->Log(), HasSubstr("method=OAUTHBEARER"));
@@ -367,17 +388,20 @@ TEST_F(OAuth2Test, LogsInWithABearerTokenOverOauthbearer) {
 
 TEST_F(OAuth2Test, RunsTheTokenCommandOnceMoreWhenTheTokenIsRefused) {
   TempDir renewed;
-  EXPECT_NO_THROW(LogIn(TlsAccount(Options(&AccountOptions::oauth2_token_command,
-                                           TokenCommand(renewed, {server_->Token(false), server_->Token()})))));
+  EXPECT_NO_THROW(
+      LogIn(TlsAccount(Options(&AccountOptions::oauth2_token_command,
+                               TokenCommand(renewed, {server_->Token(false), server_->Token()})))));
   EXPECT_EQ(Runs(renewed), 2);
 
   TempDir refused;
   try {
-    LogIn(TlsAccount(Options(&AccountOptions::oauth2_token_command, TokenCommand(refused, {server_->Token(false)}))));
+    LogIn(TlsAccount(Options(&AccountOptions::oauth2_token_command,
+                             TokenCommand(refused, {server_->Token(false)}))));
     ADD_FAILURE() << "logged in with a refused token";
   } catch (const Error& error) {
     EXPECT_EQ(error.kind(), ErrorKind::kLoginRefused);
-    EXPECT_STREQ(error.what(), "IMAP account \"test\": the server refused the user name or the OAuth2 token.");
+    EXPECT_STREQ(error.what(),
+                 "IMAP account \"test\": the server refused the user name or the OAuth2 token.");
     EXPECT_THAT(error.what(), ::testing::Not(HasSubstr(server_->Token(false).substr(0, 20))));
   }
   EXPECT_EQ(Runs(refused), 2);
@@ -385,8 +409,9 @@ TEST_F(OAuth2Test, RunsTheTokenCommandOnceMoreWhenTheTokenIsRefused) {
 
 TEST_F(XOAuth2Test, LogsInOverXoauth2WhereTheServerOffersOnlyThat) {
   TempDir dir;
-  EXPECT_NO_THROW(LogIn(TlsAccount(Options(&AccountOptions::oauth2_token_command,
-                                           TokenCommand(dir, {server_->Token(false), server_->Token()})))));
+  EXPECT_NO_THROW(
+      LogIn(TlsAccount(Options(&AccountOptions::oauth2_token_command,
+                               TokenCommand(dir, {server_->Token(false), server_->Token()})))));
   EXPECT_EQ(Runs(dir), 2);
   EXPECT_THAT(server_->Log(), HasSubstr("method=XOAUTH2"));
 }
@@ -405,8 +430,9 @@ TEST_F(ConnectionTest, ATokenNeedsAServerThatTakesOne) {
 Account WithoutCommand(const DovecotServer& server) {
   AccountOptions options;
   options.ca_file = server.ca_file();
-  return ParseAccount("test", "imaps://" + server.user() + "@127.0.0.1:" + std::to_string(server.imaps_port()),
-                      options);
+  return ParseAccount(
+      "test", "imaps://" + server.user() + "@127.0.0.1:" + std::to_string(server.imaps_port()),
+      options);
 }
 
 TEST_F(ConnectionTest, AsksForThePasswordWithoutACommandAndKeepsItWhenTold) {
@@ -438,9 +464,12 @@ TEST_F(ConnectionTest, SaysHowToGiveAPasswordWithNobodyToAskAndNoKeyring) {
   } catch (const Error& error) {
     EXPECT_EQ(error.kind(), ErrorKind::kPasswordCommand);
     EXPECT_EQ(std::string(error.what()),
-              "IMAP account \"test\": no password: there is no terminal to ask for it on and no desktop keyring "
-              "(Secret Service) that keeps it; give a command that prints it with corvane profile add test "
-              "imaps://alice@127.0.0.1:" + std::to_string(server_->imaps_port()) + " --password-command CMD.");
+              "IMAP account \"test\": no password: there is no terminal to ask for it on and no "
+              "desktop keyring "
+              "(Secret Service) that keeps it; give a command that prints it with corvane profile "
+              "add test "
+              "imaps://alice@127.0.0.1:" +
+                  std::to_string(server_->imaps_port()) + " --password-command CMD.");
   }
 }
 
@@ -477,7 +506,8 @@ TEST_F(WithoutMoveOrTlsTest, MovesOnceWhenCopyIsAnsweredWithoutCopyuid) {
   AccountOptions options;
   options.insecure_plaintext = true;
   options.password_command = "echo '" + server_->password() + "'";
-  Account account = ParseAccount("test", "imap://" + server_->user() + "@127.0.0.1:" + std::to_string(proxy.port()), options);
+  Account account = ParseAccount(
+      "test", "imap://" + server_->user() + "@127.0.0.1:" + std::to_string(proxy.port()), options);
   auto connection = Open(account);
   ASSERT_TRUE(connection->HasCapability("UIDPLUS"));
   ASSERT_FALSE(connection->HasCapability("MOVE"));
@@ -489,7 +519,7 @@ TEST_F(WithoutMoveOrTlsTest, MovesOnceWhenCopyIsAnsweredWithoutCopyuid) {
   const std::vector<uint32_t> uids = connection->SearchAll();
   ASSERT_EQ(uids.size(), 2u);
   MoveResult moved = connection->Move(uids[0], "CopyTo");
-  EXPECT_FALSE(moved.new_uid);  // nobody said
+  EXPECT_FALSE(moved.new_uid);                                         // nobody said
   EXPECT_EQ(connection->SearchAll(), std::vector<uint32_t>{uids[1]});  // the other stays
   connection->Select("CopyTo");
   const std::vector<uint32_t> copied = connection->SearchAll();

@@ -18,11 +18,11 @@ TEST(MailboxNameTest, DecodesAndEncodesBothWays) {
       {"Tom &- Jerry", "Tom & Jerry"},
       {"Entw&APw-rfe", "Entwürfe"},
       {"Caf&AOk-", "Café"},
-      {"&AOk-t&AOk-", "été"},           // two runs with printable ASCII between them
+      {"&AOk-t&AOk-", "été"},  // two runs with printable ASCII between them
       {"&ZeVnLIqe-", "日本語"},
       {"Gel&APY-schte Elemente", "Gelöschte Elemente"},
-      {"&2D3eAA-", "😀"},               // a surrogate pair
-      {"&AAk-tab", "\ttab"},            // a control character goes in a run
+      {"&2D3eAA-", "😀"},      // a surrogate pair
+      {"&AAk-tab", "\ttab"},  // a control character goes in a run
       {"~peter/mail/&U,BTFw-/&ZeVnLIqe-", "~peter/mail/台北/日本語"},
   };
   for (const Case& c : cases) {
@@ -50,7 +50,8 @@ TEST(MailboxNameTest, RefusesWhatIsNotModifiedUtf7) {
        }) {
     EXPECT_EQ(DecodeMailboxName(bad), std::nullopt) << bad;
   }
-  for (const char* bad : {"\xff", "\xc3", "\xc0\xaf", "\xed\xa0\x80"}) EXPECT_EQ(EncodeMailboxName(bad), std::nullopt);
+  for (const char* bad : {"\xff", "\xc3", "\xc0\xaf", "\xed\xa0\x80"})
+    EXPECT_EQ(EncodeMailboxName(bad), std::nullopt);
 }
 
 }  // namespace

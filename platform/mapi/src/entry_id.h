@@ -33,9 +33,9 @@ enum class EntryKind : char {
 
 struct EntryId {
   EntryKind kind = EntryKind::kRoot;
-  std::string folder;                 // kFolder, kMessage
-  std::string unique;                 // kMessage
-  std::optional<MessageFile> file;    // kMessage: where the file was last seen
+  std::string folder;               // kFolder, kMessage
+  std::string unique;               // kMessage
+  std::optional<MessageFile> file;  // kMessage: where the file was last seen
 
   static EntryId Store() { return {EntryKind::kStore, {}, {}, {}}; }
   static EntryId Root() { return {EntryKind::kRoot, {}, {}, {}}; }

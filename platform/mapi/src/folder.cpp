@@ -58,7 +58,7 @@ class FolderPropertySource final : public PropertySource {
       : settings_(std::move(settings)), id_(std::move(id)), folders_(std::move(folders)) {}
 
   std::vector<ULONG> Tags() const override {
-    return {PR_ENTRYID,    PR_PARENT_ENTRYID, PR_DISPLAY_NAME,   PR_OBJECT_TYPE,
+    return {PR_ENTRYID,    PR_PARENT_ENTRYID, PR_DISPLAY_NAME,  PR_OBJECT_TYPE,
             PR_SUBFOLDERS, PR_CONTENT_COUNT,  PR_CONTENT_UNREAD};
   }
 
@@ -127,8 +127,8 @@ class FolderPropertySource final : public PropertySource {
     if (!counts_) {
       MessageCounts counts;
       if (id_.kind == EntryKind::kFolder) {
-        const MessageFileList files = ListMessageFiles(
-            settings_->maildir, FolderDirectory(settings_->maildir, id_.folder));
+        const MessageFileList files =
+            ListMessageFiles(settings_->maildir, FolderDirectory(settings_->maildir, id_.folder));
         counts.messages = static_cast<LONG>(files.size());
         for (std::size_t i = 0; i < files.size(); ++i) {
           if (!IsRead(files.DirectoryAt(i), files.NameAt(i))) ++counts.unread;

@@ -80,7 +80,7 @@ class Folder final : public RefCounted<IMAPIFolder> {
   const EntryId id_;
   std::atomic<bool> directoriesMade_{false};  // by MakeDirectoriesForMessages
   std::atomic<bool> movesRecovered_{false};   // RecoverInterruptedMoves has run on the folder
-  std::mutex lastErrorMutex_;  // guards lastResult_ and lastErrno_
+  std::mutex lastErrorMutex_;                 // guards lastResult_ and lastErrno_
   HRESULT lastResult_ = S_OK;
   int lastErrno_ = 0;
 };

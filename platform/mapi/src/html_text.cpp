@@ -18,11 +18,11 @@ Element Classify(const xmlChar* elementName) {
   static const std::set<std::string_view> kSkipped = {"script", "style", "head", "noscript",
                                                       "template"};
   static const std::set<std::string_view> kBlocks = {
-      "address", "article", "aside",  "blockquote", "body",   "caption", "center",   "dd",
-      "details", "dialog",  "dir",    "div",        "dl",     "dt",      "fieldset", "figcaption",
-      "figure",  "footer",  "form",   "h1",         "h2",     "h3",      "h4",       "h5",
-      "h6",      "header",  "hr",     "html",       "legend", "li",      "main",     "menu",
-      "nav",     "ol",      "p",      "section",    "summary", "table",  "tbody",    "tfoot",
+      "address", "article", "aside", "blockquote", "body",    "caption", "center",   "dd",
+      "details", "dialog",  "dir",   "div",        "dl",      "dt",      "fieldset", "figcaption",
+      "figure",  "footer",  "form",  "h1",         "h2",      "h3",      "h4",       "h5",
+      "h6",      "header",  "hr",    "html",       "legend",  "li",      "main",     "menu",
+      "nav",     "ol",      "p",     "section",    "summary", "table",   "tbody",    "tfoot",
       "thead",   "tr",      "ul"};
   if (elementName == nullptr) return Element::kOther;
   const std::string_view name(reinterpret_cast<const char*>(elementName));
@@ -134,9 +134,9 @@ void EndElement(void*, const xmlChar* name) {
 void Characters(void*, const xmlChar* characters, int length) {
   Walk& walk = *currentWalk;
   if (walk.skipped > 0 || length <= 0) return;
-  walk.text.AddText(std::string_view(reinterpret_cast<const char*>(characters),
-                                     static_cast<std::size_t>(length)),
-                    walk.preformatted > 0);
+  walk.text.AddText(
+      std::string_view(reinterpret_cast<const char*>(characters), static_cast<std::size_t>(length)),
+      walk.preformatted > 0);
 }
 
 // White space the parser judges insignificant, which a document tree leaves out too.

@@ -30,10 +30,9 @@ std::string FolderEntryId(EntryKind kind, const std::string& mailbox) {
 class ImapFolderProperties final : public PropertySource {
  public:
   // `status` is the STATUS kept for the folder; a hierarchy table's row has one of its own.
-  ImapFolderProperties(ComPtr<ImapStore> store, EntryKind kind, std::string mailbox,
-                       ImapFolderTree tree,
-                       std::shared_ptr<ImapFolder::KeptStatus> status =
-                           std::make_shared<ImapFolder::KeptStatus>())
+  ImapFolderProperties(
+      ComPtr<ImapStore> store, EntryKind kind, std::string mailbox, ImapFolderTree tree,
+      std::shared_ptr<ImapFolder::KeptStatus> status = std::make_shared<ImapFolder::KeptStatus>())
       : store_(std::move(store)),
         kind_(kind),
         mailbox_(std::move(mailbox)),
@@ -41,9 +40,9 @@ class ImapFolderProperties final : public PropertySource {
         status_(std::move(status)) {}
 
   std::vector<ULONG> Tags() const override {
-    return {PR_ENTRYID,       PR_PARENT_ENTRYID, PR_DISPLAY_NAME,      PR_OBJECT_TYPE,
-            PR_SUBFOLDERS,    PR_CONTENT_COUNT,  PR_CONTENT_UNREAD,    PR_FOLDER_SPECIAL_USE,
-            PR_FOLDER_NEXT_UID};
+    return {PR_ENTRYID,        PR_PARENT_ENTRYID,     PR_DISPLAY_NAME,
+            PR_OBJECT_TYPE,    PR_SUBFOLDERS,         PR_CONTENT_COUNT,
+            PR_CONTENT_UNREAD, PR_FOLDER_SPECIAL_USE, PR_FOLDER_NEXT_UID};
   }
 
   Property Get(ULONG tag) override {

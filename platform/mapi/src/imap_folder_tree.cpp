@@ -18,7 +18,7 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
          ::strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
-constexpr std::string_view kSpecialUses[] = {"\\Junk",   "\\Sent",  "\\Trash", "\\Drafts",
+constexpr std::string_view kSpecialUses[] = {"\\Junk",    "\\Sent", "\\Trash",  "\\Drafts",
                                              "\\Archive", "\\All",  "\\Flagged"};
 
 }  // namespace
@@ -48,7 +48,8 @@ ImapFolderTree::ImapFolderTree(const std::vector<imap::Mailbox>& mailboxes) {
     std::vector<std::string> parts;
     const char delimiter = mailbox.delimiter;
     for (std::size_t start = 0;;) {
-      const std::size_t end = delimiter == '\0' ? std::string_view::npos : text.find(delimiter, start);
+      const std::size_t end =
+          delimiter == '\0' ? std::string_view::npos : text.find(delimiter, start);
       parts.emplace_back(text.substr(start, end - start));
       if (end == std::string_view::npos) break;
       start = end + 1;
@@ -112,12 +113,13 @@ std::vector<const ListedFolder*> ImapFolderTree::Children(std::string_view paren
   for (const ListedFolder& folder : folders_) {
     if (folder.parent == parent) children.push_back(&folder);
   }
-  std::stable_sort(children.begin(), children.end(), [](const ListedFolder* a, const ListedFolder* b) {
-    const bool aInbox = IsInbox(a->mailbox);
-    const bool bInbox = IsInbox(b->mailbox);
-    if (aInbox != bInbox) return aInbox;
-    return a->displayName < b->displayName;
-  });
+  std::stable_sort(children.begin(), children.end(),
+                   [](const ListedFolder* a, const ListedFolder* b) {
+                     const bool aInbox = IsInbox(a->mailbox);
+                     const bool bInbox = IsInbox(b->mailbox);
+                     if (aInbox != bInbox) return aInbox;
+                     return a->displayName < b->displayName;
+                   });
   return children;
 }
 

@@ -88,8 +88,8 @@ void ImapLink::Keep(const std::string& mailbox, uint32_t uidValidity,
   }
 }
 
-std::optional<imap::FetchedMessage> ImapLink::Kept(const std::string& mailbox,
-                                                   uint32_t uidValidity, uint32_t uid) {
+std::optional<imap::FetchedMessage> ImapLink::Kept(const std::string& mailbox, uint32_t uidValidity,
+                                                   uint32_t uid) {
   std::lock_guard lock(keptMutex_);
   if (mailbox != keptMailbox_ || uidValidity != keptUidValidity_) return std::nullopt;
   const auto found = kept_.find(uid);

@@ -69,7 +69,9 @@ class ImapLink {
   // Within Run: `mailbox` selected (read-write), selecting it when another one is.
   const imap::SelectedMailbox& Select(imap::Connection& connection, const std::string& mailbox);
   // Within Run: whether `mailbox` is the one selected already.
-  bool IsSelected(const std::string& mailbox) const { return selected_ && selected_->name == mailbox; }
+  bool IsSelected(const std::string& mailbox) const {
+    return selected_ && selected_->name == mailbox;
+  }
 
   // Within Run: STATUS of `mailbox`. The selected mailbox is brought up to date with a NOOP
   // first: a server answers STATUS on it from the view the session has, which other clients'

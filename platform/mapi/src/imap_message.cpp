@@ -17,17 +17,23 @@ constexpr std::size_t kFlagsAhead = 1000;
 
 class ImapMessagePropertySource final : public PropertySource {
  public:
-  ImapMessagePropertySource(std::string mailbox, uint32_t uidValidity,
-                            imap::FetchedMessage fetched, std::size_t sizeLimit)
+  ImapMessagePropertySource(std::string mailbox, uint32_t uidValidity, imap::FetchedMessage fetched,
+                            std::size_t sizeLimit)
       : mailbox_(std::move(mailbox)),
         uidValidity_(uidValidity),
         fetched_(std::move(fetched)),
         sizeLimit_(sizeLimit) {}
 
   std::vector<ULONG> Tags() const override {
-    return {PR_ENTRYID,    PR_PARENT_ENTRYID, PR_OBJECT_TYPE,
-            PR_MESSAGE_FLAGS, PR_MSG_STATUS,  PR_SUBJECT,
-            PR_TRANSPORT_MESSAGE_HEADERS,     PR_BODY,   PR_MESSAGE_SIZE,
+    return {PR_ENTRYID,
+            PR_PARENT_ENTRYID,
+            PR_OBJECT_TYPE,
+            PR_MESSAGE_FLAGS,
+            PR_MSG_STATUS,
+            PR_SUBJECT,
+            PR_TRANSPORT_MESSAGE_HEADERS,
+            PR_BODY,
+            PR_MESSAGE_SIZE,
             PR_INTERNET_CONTENT};
   }
 
@@ -53,8 +59,8 @@ class ImapMessagePropertySource final : public PropertySource {
         return Text(tag, body);
       }
       case PR_MESSAGE_SIZE:
-        return {tag, static_cast<LONG>(std::min<uint64_t>(
-                         fetched_.size, std::numeric_limits<int32_t>::max()))};
+        return {tag, static_cast<LONG>(
+                         std::min<uint64_t>(fetched_.size, std::numeric_limits<int32_t>::max()))};
       case PR_INTERNET_CONTENT:
         return {tag, Binary{fetched_.text}};
       default:
@@ -167,7 +173,8 @@ class ImapMessageTableRows final : public TableRows {
         if (!flags.empty()) {
           for (std::size_t i = indices.back() + std::size_t{1};
                i < uids_.size() && flags.size() < kFlagsAhead; ++i) {
-            if (!ahead_.contains(uids_[i]) && HasCachedText(cache, mailbox_, uidValidity_, uids_[i])) {
+            if (!ahead_.contains(uids_[i]) &&
+                HasCachedText(cache, mailbox_, uidValidity_, uids_[i])) {
               flags.push_back(uids_[i]);
             }
           }

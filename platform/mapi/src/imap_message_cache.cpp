@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 // temporary "<UID>.tmp<pid>" of a writer at work).
 std::optional<uint32_t> NumberNamed(const fs::path& name) {
   const std::string text = name.filename().string();
-  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
+  if (text.empty() || text.size() > 10 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
   }
   const unsigned long value = std::stoul(text);
@@ -71,7 +72,8 @@ void Write(const std::string& path, const std::string& text) {
   const std::string directory = path.substr(0, path.rfind('/'));
   if (!MakeDirectories(directory)) return;
   const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;
   bool written = true;
   for (std::size_t done = 0; done < text.size() && written;) {
@@ -144,12 +146,9 @@ void DropGoneMailboxes(const std::string& directory,
   }
 }
 
-std::vector<imap::FetchedMessage> FetchThroughCache(imap::Connection& connection,
-                                                    const std::string& directory,
-                                                    const std::string& mailbox,
-                                                    uint32_t uidValidity,
-                                                    std::span<const uint32_t> uids,
-                                                    std::size_t textLimit) {
+std::vector<imap::FetchedMessage> FetchThroughCache(
+    imap::Connection& connection, const std::string& directory, const std::string& mailbox,
+    uint32_t uidValidity, std::span<const uint32_t> uids, std::size_t textLimit) {
   std::vector<uint32_t> cached, missing;
   for (const uint32_t uid : uids) {
     (HasCachedText(directory, mailbox, uidValidity, uid) ? cached : missing).push_back(uid);

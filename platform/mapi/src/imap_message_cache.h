@@ -48,12 +48,9 @@ void KeepText(const std::string& directory, const std::string& mailbox, uint32_t
 // file for (flags only), one for the others (with their texts), and one more for a cached file
 // that does not match the message's size; what is fetched is kept. Empty `directory`: no
 // cache.
-std::vector<imap::FetchedMessage> FetchThroughCache(imap::Connection& connection,
-                                                    const std::string& directory,
-                                                    const std::string& mailbox,
-                                                    uint32_t uidValidity,
-                                                    std::span<const uint32_t> uids,
-                                                    std::size_t textLimit);
+std::vector<imap::FetchedMessage> FetchThroughCache(
+    imap::Connection& connection, const std::string& directory, const std::string& mailbox,
+    uint32_t uidValidity, std::span<const uint32_t> uids, std::size_t textLimit);
 
 // Drops from the cache in `directory` every text of `mailbox` that is not one of `uids` under
 // `uidValidity`: `uids` are all the mailbox holds now (UID SEARCH ALL).
@@ -62,7 +59,8 @@ void DropGoneMessages(const std::string& directory, const std::string& mailbox,
 
 // Drops from the cache in `directory` every mailbox that is not one of `mailboxes` (all the
 // store lists now).
-void DropGoneMailboxes(const std::string& directory, const std::vector<std::string_view>& mailboxes);
+void DropGoneMailboxes(const std::string& directory,
+                       const std::vector<std::string_view>& mailboxes);
 
 }  // namespace mapi
 

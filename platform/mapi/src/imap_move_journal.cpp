@@ -22,8 +22,12 @@ std::optional<std::string> Unhex(const std::string& hex) {
   if (hex.size() % 2 != 0) return std::nullopt;
   std::string bytes;
   for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int high = std::isxdigit(static_cast<unsigned char>(hex[i])) ? std::stoi(hex.substr(i, 1), nullptr, 16) : -1;
-    const int low = std::isxdigit(static_cast<unsigned char>(hex[i + 1])) ? std::stoi(hex.substr(i + 1, 1), nullptr, 16) : -1;
+    const int high = std::isxdigit(static_cast<unsigned char>(hex[i]))
+                         ? std::stoi(hex.substr(i, 1), nullptr, 16)
+                         : -1;
+    const int low = std::isxdigit(static_cast<unsigned char>(hex[i + 1]))
+                        ? std::stoi(hex.substr(i + 1, 1), nullptr, 16)
+                        : -1;
     if (high < 0 || low < 0) return std::nullopt;
     bytes += static_cast<char>(high * 16 + low);
   }

@@ -31,7 +31,7 @@ HRESULT ImapStore::OpenShared(const EntryId& shared, LPCIID iface, ULONG* object
     default:
       return MAPI_E_INVALID_ENTRYID;  // a Maildir store's
   }
-  const IID& wanted = iface != nullptr ? *iface
+  const IID& wanted = iface != nullptr     ? *iface
                       : type == MAPI_STORE ? IMsgStore::iid
                                            : IMAPIFolder::iid;
   if (FAILED(opened->QueryInterface(wanted, reinterpret_cast<void**>(object)))) {
@@ -50,20 +50,20 @@ HRESULT ImapStore::OpenImap(const ImapEntryId& id, LPCIID iface, ULONG* objectTy
       opened = ComPtr<IUnknown>::Attach(
           new ImapFolder(ComPtr<ImapStore>(this), EntryKind::kFolder, id.mailbox));
     } else {
-      std::optional<imap::FetchedMessage> fetched =
-          link().Kept(id.mailbox, id.uidValidity, id.uid);
+      std::optional<imap::FetchedMessage> fetched = link().Kept(id.mailbox, id.uidValidity, id.uid);
       if (!fetched) {
-        fetched = link().Run([&](imap::Connection& connection) -> std::optional<imap::FetchedMessage> {
-          if (link().Select(connection, id.mailbox).uid_validity != id.uidValidity) {
-            return std::nullopt;
-          }
-          const uint32_t uid = id.uid;
-          std::vector<imap::FetchedMessage> one = FetchThroughCache(
-              connection, settings()->imapCache, id.mailbox, id.uidValidity,
-              std::span<const uint32_t>(&uid, 1), settings()->maxPropertySize + std::size_t{1});
-          if (one.empty()) return std::nullopt;
-          return std::move(one.front());
-        });
+        fetched =
+            link().Run([&](imap::Connection& connection) -> std::optional<imap::FetchedMessage> {
+              if (link().Select(connection, id.mailbox).uid_validity != id.uidValidity) {
+                return std::nullopt;
+              }
+              const uint32_t uid = id.uid;
+              std::vector<imap::FetchedMessage> one = FetchThroughCache(
+                  connection, settings()->imapCache, id.mailbox, id.uidValidity,
+                  std::span<const uint32_t>(&uid, 1), settings()->maxPropertySize + std::size_t{1});
+              if (one.empty()) return std::nullopt;
+              return std::move(one.front());
+            });
       }
       if (!fetched) return MAPI_E_NOT_FOUND;
       opened = ComPtr<IUnknown>::Attach(new ImapMessage(ComPtr<ImapStore>(this), id.mailbox,
@@ -170,7 +170,8 @@ bool ConfigureImapStore(const MapiProfile& profile, StoreSettings* settings) {
   options.ca_file = profile.imap.caFile;
   options.fingerprint = profile.imap.fingerprint;
   options.insecure_plaintext = profile.imap.insecurePlaintext;
-  options.connect_timeout = options.command_timeout = std::chrono::seconds(profile.imap.timeoutSeconds);
+  options.connect_timeout = options.command_timeout =
+      std::chrono::seconds(profile.imap.timeoutSeconds);
   try {
     settings->imap = imap::ParseAccount(profile.name, profile.imap.address, options);
   } catch (const imap::Error& error) {
@@ -178,9 +179,9 @@ bool ConfigureImapStore(const MapiProfile& profile, StoreSettings* settings) {
     return false;
   }
   settings->imapCache = ImapCacheDirectory(*settings->imap);
-  settings->imapLink = std::make_shared<ImapLink>(
-      *settings->imap, ImapJournalDirectory(*settings->imap), settings->imapCache,
-      std::size_t{settings->maxPropertySize} + 1);
+  settings->imapLink =
+      std::make_shared<ImapLink>(*settings->imap, ImapJournalDirectory(*settings->imap),
+                                 settings->imapCache, std::size_t{settings->maxPropertySize} + 1);
   return true;
 }
 

@@ -113,7 +113,8 @@ std::vector<std::string> ListFolders(std::string_view maildir) {
       if (entryName.size() < 2 || entryName[0] != '.') continue;
       const std::string_view name = entryName.substr(1);
       if (!IsValidFolderName(name)) continue;
-      if (entry->d_type != DT_DIR && !IsFolderDirectory(maildir, root + "/" + std::string(entryName))) {
+      if (entry->d_type != DT_DIR &&
+          !IsFolderDirectory(maildir, root + "/" + std::string(entryName))) {
         continue;
       }
       for (std::string folder(name); !folder.empty(); folder = ParentFolderName(folder)) {
@@ -129,7 +130,8 @@ std::vector<std::string> ChildFolders(const std::vector<std::string>& folders,
                                       std::string_view parent) {
   std::vector<std::pair<std::string, std::string>> children;  // display name, name
   for (const std::string& folder : folders) {
-    if (ParentFolderName(folder) == parent) children.emplace_back(FolderDisplayName(folder), folder);
+    if (ParentFolderName(folder) == parent)
+      children.emplace_back(FolderDisplayName(folder), folder);
   }
   std::sort(children.begin(), children.end());
   std::vector<std::string> names;
@@ -158,8 +160,7 @@ int MakeFolderDirectories(std::string_view maildir, std::string_view name, bool*
   const std::string markerPath = directory + "/maildirfolder";
   struct stat info;
   if (::lstat(markerPath.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return 0;
-  const int marker = ::open(markerPath.c_str(),
-                            O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int marker = ::open(markerPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (marker < 0) return errno;
   ::close(marker);
   return 0;

@@ -58,8 +58,9 @@ std::vector<std::string> ChildFolders(const std::vector<std::string>& folders,
 bool FolderExists(std::string_view maildir, std::string_view name);
 
 // Makes sure that the folder `name` (valid) has its directory with cur/, new/, tmp/ and the
-// "maildirfolder" marker; for the Inbox, only that the Maildir has cur/, new/ and tmp/. Returns 0 or the errno of the step that failed;
-// `created` (optional) tells whether the folder's directory was made now.
+// "maildirfolder" marker; for the Inbox, only that the Maildir has cur/, new/ and tmp/. Returns 0
+// or the errno of the step that failed; `created` (optional) tells whether the folder's directory
+// was made now.
 int MakeFolderDirectories(std::string_view maildir, std::string_view name, bool* created);
 
 }  // namespace mapi

@@ -112,8 +112,8 @@ int OpenFreeOfLinks(std::string_view path, int flags) {
   open_how how{};
   how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC | O_NOFOLLOW);
   how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-  return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, std::string(path).c_str(), &how,
-                                    sizeof how));
+  return static_cast<int>(
+      ::syscall(SYS_openat2, AT_FDCWD, std::string(path).c_str(), &how, sizeof how));
 }
 
 }  // namespace
@@ -162,8 +162,8 @@ void WarnLinkLeadsOutside(std::string_view path) {
     const std::lock_guard lock(mutex);
     if (!warned.emplace(path).second) return;
   }
-  const std::string text = "skipped " + std::string(path) +
-                           ": a symbolic link that leads outside the Maildir";
+  const std::string text =
+      "skipped " + std::string(path) + ": a symbolic link that leads outside the Maildir";
   const HEVENTSOURCE log = RegisterEventSource(nullptr, kEventSource);
   LPCSTR strings[] = {text.c_str()};
   ReportEvent(log, EVENTLOG_WARNING_TYPE, 0, kLinkLeadsOutsideEvent, nullptr, 1, 0, strings,

@@ -34,8 +34,8 @@ int TakeLock(const std::string& lockPath, mode_t mode, util::PendingFile* lock) 
   const auto deadline = std::chrono::steady_clock::now() + kLockWait;
   while (true) {
     util::FileDescriptor file;
-    const int error = util::OpenFile(lockPath, O_WRONLY | O_CREAT | O_EXCL, util::Links::kRefuse,
-                                     &file, mode);
+    const int error =
+        util::OpenFile(lockPath, O_WRONLY | O_CREAT | O_EXCL, util::Links::kRefuse, &file, mode);
     if (error == 0) {
       *lock = util::PendingFile(std::move(file), lockPath);
       return 0;

@@ -19,8 +19,9 @@ using FileEdit = std::function<std::optional<std::string>(const std::optional<st
 
 // Takes "<path>.lock", reads `path` (a symbolic link there is not followed: ELOOP), and when
 // `edit` gives new content writes it into the lock file, syncs it and renames it over `path`
-// (an existing file keeps its mode, a new one gets 0600; a link there is replaced). A lock file left by a dead writer is taken over after 30 seconds; a live one is
-// waited for up to 2 seconds (EAGAIN then). Returns 0 or an errno value.
+// (an existing file keeps its mode, a new one gets 0600; a link there is replaced). A lock file
+// left by a dead writer is taken over after 30 seconds; a live one is waited for up to 2 seconds
+// (EAGAIN then). Returns 0 or an errno value.
 int RewriteLockedFile(const std::string& path, const FileEdit& edit);
 
 }  // namespace mapi

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <atomic>
 
-
 namespace mapi {
 namespace {
 

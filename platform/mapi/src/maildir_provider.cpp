@@ -22,8 +22,7 @@ bool MaildirProvider::CanLogOn(const StoreSettings& settings) const {
          IsDirectory(path + "/new");
 }
 
-HRESULT MaildirProvider::OpenStore(const SharedSettings& settings,
-                                   ComPtr<IMsgStore>* store) const {
+HRESULT MaildirProvider::OpenStore(const SharedSettings& settings, ComPtr<IMsgStore>* store) const {
   SettleInterruptedMoves(*settings);
   *store = ComPtr<IMsgStore>::Attach(new Store(settings));
   return S_OK;

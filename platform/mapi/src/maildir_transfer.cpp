@@ -182,8 +182,8 @@ int ReturnClaim(std::string_view folderDirectory, const std::string& claimPath,
 int WriteCopy(int source, const std::string& copyPath) {
   ::unlink(copyPath.c_str());  // left by a mover that died: nobody else writes this name
   util::FileDescriptor target;
-  int error = util::OpenFile(copyPath, O_WRONLY | O_CREAT | O_EXCL, util::Links::kRefuse, &target,
-                             0600);
+  int error =
+      util::OpenFile(copyPath, O_WRONLY | O_CREAT | O_EXCL, util::Links::kRefuse, &target, 0600);
   if (error != 0) return error;
   error = ::lseek(source, 0, SEEK_SET) == 0 ? CopyContents(source, target.Get()) : errno;
   if (error == 0) KeepTimes(source, target.Get());
@@ -197,7 +197,6 @@ int WriteCopy(int source, const std::string& copyPath) {
 // the file is closed, or its process dies.
 class LockedFile {
  public:
-
   // Opens `path` and locks it without waiting: 0, ENOENT (gone, or another process holds it)
   // or another errno value (ELOOP for a symbolic link, which is never followed here).
   int Lock(const std::string& path) {
@@ -283,8 +282,8 @@ int CopyMessageFile(std::string_view sourceDirectory, const MessageFile& file,
                     std::string_view destinationDirectory, std::string_view targetName,
                     MessageFile* placed) {
   util::FileDescriptor source;
-  if (int error = util::OpenFile(MessagePath(sourceDirectory, file), O_RDONLY,
-                                 util::Links::kFollow, &source)) {
+  if (int error = util::OpenFile(MessagePath(sourceDirectory, file), O_RDONLY, util::Links::kFollow,
+                                 &source)) {
     return error;
   }
   std::string temporary;

@@ -25,9 +25,15 @@ class MessagePropertySource final : public PropertySource {
       : settings_(std::move(settings)), folder_(std::move(folder)), file_(std::move(file)) {}
 
   std::vector<ULONG> Tags() const override {
-    return {PR_ENTRYID,    PR_PARENT_ENTRYID, PR_OBJECT_TYPE,
-            PR_MESSAGE_FLAGS, PR_MSG_STATUS,  PR_SUBJECT,
-            PR_TRANSPORT_MESSAGE_HEADERS,     PR_BODY,   PR_MESSAGE_SIZE,
+    return {PR_ENTRYID,
+            PR_PARENT_ENTRYID,
+            PR_OBJECT_TYPE,
+            PR_MESSAGE_FLAGS,
+            PR_MSG_STATUS,
+            PR_SUBJECT,
+            PR_TRANSPORT_MESSAGE_HEADERS,
+            PR_BODY,
+            PR_MESSAGE_SIZE,
             PR_INTERNET_CONTENT};
   }
 
@@ -158,8 +164,8 @@ HRESULT Message::GetLastError(HRESULT result, ULONG flags, LPMAPIERROR* error) {
   const std::string path =
       MessagePath(FolderDirectory(store_->settings()->maildir, folder_), file_);
   char buffer[256];
-  return NewMapiError(path + ": " + ::strerror_r(readError, buffer, sizeof buffer),
-                      "Maildir store", readError, error);
+  return NewMapiError(path + ": " + ::strerror_r(readError, buffer, sizeof buffer), "Maildir store",
+                      readError, error);
 }
 
 HRESULT Message::SetReadFlag(ULONG flags) {

@@ -14,8 +14,8 @@ int ReadMessageBytes(int fd, std::size_t sizeHint, std::size_t most, std::string
   bytes->resize(std::min(sizeHint, most - 1) + 1);
   std::size_t length = 0;
   for (;;) {
-    const ssize_t got = ::pread(fd, bytes->data() + length, bytes->size() - length,
-                                static_cast<off_t>(length));
+    const ssize_t got =
+        ::pread(fd, bytes->data() + length, bytes->size() - length, static_cast<off_t>(length));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       const int error = errno;

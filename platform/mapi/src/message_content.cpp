@@ -20,8 +20,8 @@ int OpenFailure(int error) { return error == EXDEV || error == EINVAL ? 0 : erro
 
 }  // namespace
 
-MessageContent::MessageContent(std::string maildir, std::string folderDirectory,
-                               MessageFile file, std::size_t sizeLimit)
+MessageContent::MessageContent(std::string maildir, std::string folderDirectory, MessageFile file,
+                               std::size_t sizeLimit)
     : maildir_(std::move(maildir)),
       folderDirectory_(std::move(folderDirectory)),
       file_(std::move(file)),

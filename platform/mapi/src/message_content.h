@@ -69,7 +69,7 @@ class MessageContent {
   const std::string folderDirectory_;
   const MessageFile file_;
   const std::size_t sizeLimit_;
-  std::mutex mutex_;  // guards bytes_, headers_ and mime_
+  std::mutex mutex_;                  // guards bytes_, headers_ and mime_
   std::optional<ContentText> bytes_;  // the file's first bytes, until the parse is made
   std::optional<ContentText> headers_;
   std::optional<MimeText> mime_;

@@ -111,8 +111,7 @@ class FileMessage final : public RefCounted<IMessage> {
   HRESULT QueryInterface(REFIID riid, void** object) override {
     return QueryInterfaces<IMessage, IMAPIProp, IUnknown>(this, riid, object);
   }
-  HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
-                   LPSPropValue* values) override {
+  HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) override {
     return GetPropsOf(properties_, tags, flags, sizeLimit_, count, values);
   }
   HRESULT GetLastError(HRESULT result, ULONG flags, LPMAPIERROR* error) override {
@@ -122,8 +121,8 @@ class FileMessage final : public RefCounted<IMessage> {
     const int readError = properties_.ReadError();
     if (!FAILED(result) || result == MAPI_E_NOT_FOUND || readError == 0) return S_OK;
     char buffer[256];
-    return NewMapiError(::strerror_r(readError, buffer, sizeof buffer), "message file",
-                        readError, error);
+    return NewMapiError(::strerror_r(readError, buffer, sizeof buffer), "message file", readError,
+                        error);
   }
   // A file outside the store has no read flag to keep.
   HRESULT SetReadFlag(ULONG /*flags*/) override { return MAPI_E_NO_SUPPORT; }

@@ -100,8 +100,7 @@ gint64 StreamLength(GMimeStream* stream) {
 
 gboolean StreamEos(GMimeStream* stream) {
   if (Of(stream)->view == nullptr) return TRUE;
-  const gint64 end =
-      stream->bound_end != -1 ? stream->bound_end : Of(stream)->view->Length();
+  const gint64 end = stream->bound_end != -1 ? stream->bound_end : Of(stream)->view->Length();
   return stream->position >= end;
 }
 
@@ -119,8 +118,7 @@ gint64 StreamSeek(GMimeStream* stream, gint64 offset, GMimeSeekWhence whence) {
     if (length < 0) return -1;
     position = stream->bound_start + length + offset;
   }
-  if (position < stream->bound_start ||
-      (stream->bound_end != -1 && position > stream->bound_end)) {
+  if (position < stream->bound_start || (stream->bound_end != -1 && position > stream->bound_end)) {
     errno = EINVAL;
     return -1;
   }
@@ -168,10 +166,9 @@ GType MessageStreamType() {
   static GType type = 0;
   static std::once_flag once;
   std::call_once(once, [] {
-    type = g_type_register_static_simple(GMIME_TYPE_STREAM, "CorvaneMessageStream",
-                                         sizeof(MessageStreamClass), InitializeClass,
-                                         sizeof(MessageStream), nullptr,
-                                         static_cast<GTypeFlags>(0));
+    type = g_type_register_static_simple(
+        GMIME_TYPE_STREAM, "CorvaneMessageStream", sizeof(MessageStreamClass), InitializeClass,
+        sizeof(MessageStream), nullptr, static_cast<GTypeFlags>(0));
   });
   return type;
 }
@@ -199,7 +196,7 @@ void BlankZeroBytes(char* data, std::size_t size) {
 
 GMimeStream* NewMessageStream(std::string_view bytes) {
   View view{bytes.data(), static_cast<gint64>(bytes.size()), {}};
-  for (const char* zero = bytes.data(), *const end = bytes.data() + bytes.size();
+  for (const char *zero = bytes.data(), *const end = bytes.data() + bytes.size();
        (zero = static_cast<const char*>(
             std::memchr(zero, 0, static_cast<std::size_t>(end - zero)))) != nullptr;
        ++zero) {

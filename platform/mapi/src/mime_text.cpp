@@ -39,9 +39,7 @@ void CutToFit(std::string& text, std::size_t size) {
 
 bool IsEmptyLine(std::string_view line) { return line.empty() || line == "\r"; }
 
-std::string ValidUtf8(std::string text) {
-  return IsValidUtf8(text) ? text : MakeValidUtf8(text);
-}
+std::string ValidUtf8(std::string text) { return IsValidUtf8(text) ? text : MakeValidUtf8(text); }
 
 // Converts with iconv; nothing when the character set is unknown or the bytes do not fit it.
 std::optional<std::string> Convert(const std::string& bytes, const char* charset) {
@@ -91,8 +89,8 @@ std::string PartText(GMimePart* part) {
   if (buffer->len > 0) raw.assign(reinterpret_cast<const char*>(buffer->data), buffer->len);
   g_object_unref(decoded);
   std::string text = ConvertToUtf8(
-      std::move(raw), g_mime_object_get_content_type_parameter(
-                          reinterpret_cast<GMimeObject*>(part), "charset"));
+      std::move(raw),
+      g_mime_object_get_content_type_parameter(reinterpret_cast<GMimeObject*>(part), "charset"));
   BlankZeroBytes(text.data(), text.size());
   return text;
 }

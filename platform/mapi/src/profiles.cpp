@@ -94,9 +94,9 @@ HRESULT CreateProfile(const std::string& name, const std::string& maildir,
     return MAPI_E_INVALID_PARAMETER;
   }
   ScopedKey key;
-  LONG error = RegCreateKeyEx(HKEY_CURRENT_USER, ProfileKeyPath(name).c_str(), 0, nullptr,
-                              REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, key.Put(),
-                              nullptr);
+  LONG error =
+      RegCreateKeyEx(HKEY_CURRENT_USER, ProfileKeyPath(name).c_str(), 0, nullptr,
+                     REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, key.Put(), nullptr);
   if (error == ERROR_SUCCESS) error = WriteString(key.Get(), kMaildirValue, maildir);
   if (error == ERROR_SUCCESS) error = WriteString(key.Get(), kDisplayNameValue, displayName);
   // A profile that was an IMAP one is a Maildir one now; the account's values may stay.
@@ -111,9 +111,9 @@ HRESULT CreateImapProfile(const std::string& name, const MapiImapAccount& accoun
                           const std::string& displayName) {
   if (!IsValidProfileName(name) || account.address.empty()) return MAPI_E_INVALID_PARAMETER;
   ScopedKey key;
-  LONG error = RegCreateKeyEx(HKEY_CURRENT_USER, ProfileKeyPath(name).c_str(), 0, nullptr,
-                              REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, key.Put(),
-                              nullptr);
+  LONG error =
+      RegCreateKeyEx(HKEY_CURRENT_USER, ProfileKeyPath(name).c_str(), 0, nullptr,
+                     REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, key.Put(), nullptr);
   const DWORD insecure = account.insecurePlaintext ? 1 : 0;
   if (error == ERROR_SUCCESS) error = WriteString(key.Get(), kProviderValue, kImapProvider);
   if (error == ERROR_SUCCESS) error = WriteString(key.Get(), kImapAccountValue, account.address);
@@ -124,7 +124,8 @@ HRESULT CreateImapProfile(const std::string& name, const MapiImapAccount& accoun
     error = WriteString(key.Get(), kTokenCommandValue, account.oauth2TokenCommand);
   }
   if (error == ERROR_SUCCESS) error = WriteString(key.Get(), kCaFileValue, account.caFile);
-  if (error == ERROR_SUCCESS) error = WriteString(key.Get(), kFingerprintValue, account.fingerprint);
+  if (error == ERROR_SUCCESS)
+    error = WriteString(key.Get(), kFingerprintValue, account.fingerprint);
   if (error == ERROR_SUCCESS) {
     error = RegSetValueEx(key.Get(), kInsecurePlaintextValue, 0, REG_DWORD,
                           reinterpret_cast<const BYTE*>(&insecure), sizeof insecure);
@@ -149,7 +150,8 @@ HRESULT mapi::DeleteProfileKey(const std::string& name) {
   }
   error = RegDeleteTree(profiles.Get(), name.c_str());
   if (error != ERROR_SUCCESS) return FromRegistry(error);
-  const std::optional<std::string> defaultProfile = ReadString(profiles.Get(), kDefaultProfileValue);
+  const std::optional<std::string> defaultProfile =
+      ReadString(profiles.Get(), kDefaultProfileValue);
   if (defaultProfile && ::strcasecmp(defaultProfile->c_str(), name.c_str()) == 0) {
     error = RegDeleteValue(profiles.Get(), kDefaultProfileValue);
     if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return FromRegistry(error);
@@ -162,8 +164,8 @@ HRESULT SetDefaultProfile(const std::string& name) {
   const std::optional<std::string> stored = StoredProfileName(name);
   if (!stored) return MAPI_E_NOT_FOUND;
   ScopedKey profiles;
-  LONG error = RegOpenKeyEx(HKEY_CURRENT_USER, kMapiProfilesKey, 0, KEY_READ | KEY_WRITE,
-                            profiles.Put());
+  LONG error =
+      RegOpenKeyEx(HKEY_CURRENT_USER, kMapiProfilesKey, 0, KEY_READ | KEY_WRITE, profiles.Put());
   if (error == ERROR_SUCCESS) error = WriteString(profiles.Get(), kDefaultProfileValue, *stored);
   return FromRegistry(error);
 }
@@ -189,8 +191,8 @@ std::vector<std::string> ListProfiles() {
   std::vector<char> buffer(256);
   for (DWORD index = 0;;) {
     DWORD length = static_cast<DWORD>(buffer.size());
-    const LONG error = RegEnumKeyEx(profiles.Get(), index, buffer.data(), &length, nullptr,
-                                    nullptr, nullptr, nullptr);
+    const LONG error = RegEnumKeyEx(profiles.Get(), index, buffer.data(), &length, nullptr, nullptr,
+                                    nullptr, nullptr);
     if (error == ERROR_MORE_DATA && buffer.size() < 65536) {
       buffer.resize(buffer.size() * 2);
       continue;

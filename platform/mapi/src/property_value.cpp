@@ -17,7 +17,8 @@ HRESULT WriteValue(Property property, ULONG sizeLimit, void* root, SPropValue* v
   if (auto* text = std::get_if<std::string>(&property.data)) {
     // A string ends at its terminating zero byte, so a zero byte within would hide the rest.
     std::replace(text->begin(), text->end(), '\0', ' ');
-    if (text->size() + 1 > sizeLimit) property = Property::Error(property.tag, MAPI_E_NOT_ENOUGH_MEMORY);
+    if (text->size() + 1 > sizeLimit)
+      property = Property::Error(property.tag, MAPI_E_NOT_ENOUGH_MEMORY);
   } else if (auto* binary = std::get_if<Binary>(&property.data)) {
     if (binary->bytes.size() > sizeLimit) {
       property = Property::Error(property.tag, MAPI_E_NOT_ENOUGH_MEMORY);

@@ -58,8 +58,7 @@ HRESULT Store::Open(const EntryId& id, LPCIID iface, ULONG* objectType, IUnknown
         break;
       }
       int listingError = 0;
-      std::optional<MessageFile> file =
-          LocateMessage(directory, id.unique, id.file, &listingError);
+      std::optional<MessageFile> file = LocateMessage(directory, id.unique, id.file, &listingError);
       if (!file && listingError != 0) {
         const HRESULT result = ResultFromErrno(listingError);
         last_open_failure = OpenFailure{this, result, listingError, directory};
@@ -73,8 +72,8 @@ HRESULT Store::Open(const EntryId& id, LPCIID iface, ULONG* objectType, IUnknown
       break;
     }
   }
-  const IID& wanted = iface != nullptr ? *iface
-                      : type == MAPI_STORE ? IMsgStore::iid
+  const IID& wanted = iface != nullptr      ? *iface
+                      : type == MAPI_STORE  ? IMsgStore::iid
                       : type == MAPI_FOLDER ? IMAPIFolder::iid
                                             : IMessage::iid;
   if (HRESULT hr = opened->QueryInterface(wanted, reinterpret_cast<void**>(object)); FAILED(hr)) {

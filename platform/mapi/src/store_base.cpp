@@ -11,8 +11,7 @@ HRESULT StoreBase::QueryInterface(REFIID riid, void** object) {
   return QueryInterfaces<IMsgStore, IMAPIProp, IUnknown>(this, riid, object);
 }
 
-HRESULT StoreBase::GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
-                            LPSPropValue* values) {
+HRESULT StoreBase::GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) {
   std::unique_ptr<PropertySource> properties = StoreProperties(*settings_);
   return GetPropsOf(*properties, tags, flags, settings_->maxPropertySize, count, values);
 }

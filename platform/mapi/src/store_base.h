@@ -24,8 +24,8 @@ class StoreBase : public RefCounted<IMsgStore> {
   HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) override;
   // The Inbox (InboxEntryId). `explicitClass`, when given, receives an empty string of its own
   // (free it with MAPIFreeBuffer).
-  HRESULT GetReceiveFolder(LPSTR messageClass, ULONG flags, ULONG* entryIdSize,
-                           LPENTRYID* entryId, LPSTR* explicitClass) final;
+  HRESULT GetReceiveFolder(LPSTR messageClass, ULONG flags, ULONG* entryIdSize, LPENTRYID* entryId,
+                           LPSTR* explicitClass) final;
 
  protected:
   explicit StoreBase(SharedSettings settings) : settings_(std::move(settings)) {}

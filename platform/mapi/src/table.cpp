@@ -95,7 +95,8 @@ HRESULT Table::QueryRows(LONG rowCount, ULONG /*flags*/, LPSRowSet* rows) {
   const std::size_t count =
       std::min(static_cast<std::size_t>(rowCount), visible_.size() - position_);
   // SRowSet declares one row; room is made for as many as there are (at least that one).
-  const std::size_t bytes = offsetof(SRowSet, aRow) + sizeof(SRow) * std::max<std::size_t>(count, 1);
+  const std::size_t bytes =
+      offsetof(SRowSet, aRow) + sizeof(SRow) * std::max<std::size_t>(count, 1);
   void* memory = nullptr;
   if (HRESULT hr = MAPIAllocateBuffer(static_cast<ULONG>(bytes), &memory); FAILED(hr)) return hr;
   auto* set = static_cast<SRowSet*>(memory);

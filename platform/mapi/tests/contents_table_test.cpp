@@ -42,7 +42,8 @@ class ContentsTableTest : public mapi_test::StoreTest {
       RowSet rows;
       EXPECT_EQ(table->QueryRows(batch, 0, rows.Put()), S_OK);
       if (rows.size() == 0) return names;
-      for (ULONG i = 0; i < rows.size(); ++i) names.push_back(UniqueOf(BinaryOf(rows[i].lpProps[0])));
+      for (ULONG i = 0; i < rows.size(); ++i)
+        names.push_back(UniqueOf(BinaryOf(rows[i].lpProps[0])));
     }
   }
 };
@@ -182,7 +183,8 @@ TEST_F(ContentsTableTest, MovingRowsOutDuringAScanNeitherSkipsNorRepeats) {
   EXPECT_EQ(MessageIds(spam.Get()).size(), static_cast<std::size_t>(moved));
   std::set<std::string> left;
   for (const std::string& id : MessageIds(inbox.Get())) left.insert(UniqueOf(id));
-  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(left.count(seen[i]), i % 2 == 0 ? 0u : 1u);
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    EXPECT_EQ(left.count(seen[i]), i % 2 == 0 ? 0u : 1u);
 }
 
 TEST_F(ContentsTableTest, ColumnsTheRowCannotGiveHoldErrors) {

@@ -134,9 +134,9 @@ TEST_F(CopyMessagesTest, CopyLeavesTheOriginal) {
 
 TEST_F(CopyMessagesTest, GoneOrForeignMessagesAreNotFound) {
   maildir_.Deliver("Spam", "new", "100.in-spam");
-  EXPECT_EQ(Transfer(inbox_.Get(), Id("", MessageDirectory::kNew, "404.gone"), spam_.Get(),
-                     MESSAGE_MOVE),
-            MAPI_E_NOT_FOUND);
+  EXPECT_EQ(
+      Transfer(inbox_.Get(), Id("", MessageDirectory::kNew, "404.gone"), spam_.Get(), MESSAGE_MOVE),
+      MAPI_E_NOT_FOUND);
   // A message of another folder is not this folder's to move.
   EXPECT_EQ(Transfer(inbox_.Get(), Id("Spam", MessageDirectory::kNew, "100.in-spam"), spam_.Get(),
                      MESSAGE_MOVE),
@@ -199,9 +199,8 @@ TEST_F(CopyMessagesTest, MovesBetweenStoresOnDifferentFileSystems) {
   std::string archiveId = EncodeEntryId(EntryId::Folder("Archive"));
   ULONG type = 0;
   ComPtr<IUnknown> archive;
-  ASSERT_EQ(otherStore->OpenEntry(mapi_test::EntrySize(archiveId),
-                                  mapi_test::EntryBytes(archiveId), nullptr, 0, &type,
-                                  archive.Put()),
+  ASSERT_EQ(otherStore->OpenEntry(mapi_test::EntrySize(archiveId), mapi_test::EntryBytes(archiveId),
+                                  nullptr, 0, &type, archive.Put()),
             S_OK);
 
   maildir_.Deliver("", "cur", "100.a:2,S", "travelling");
@@ -232,8 +231,8 @@ TEST_F(CopyMessagesTest, AFailedMoveSaysWhyThroughGetLastError) {
   maildir_.Deliver("", "new", "100.a");
   fs::remove_all(maildir_.FolderPath("Spam") / "new");
   mapi_test::WriteFile((maildir_.FolderPath("Spam") / "new").string(), "");  // not a directory
-  const HRESULT hr = Transfer(inbox_.Get(), Id("", MessageDirectory::kNew, "100.a"), spam_.Get(),
-                              MESSAGE_MOVE);
+  const HRESULT hr =
+      Transfer(inbox_.Get(), Id("", MessageDirectory::kNew, "100.a"), spam_.Get(), MESSAGE_MOVE);
   EXPECT_TRUE(FAILED(hr));
   EXPECT_EQ(LastError(inbox_.Get(), hr), "Not a directory");
   EXPECT_EQ(LastError(inbox_.Get(), MAPI_E_NOT_FOUND), "");  // not the result it had
@@ -255,10 +254,10 @@ TEST_F(CopyMessagesTest, ARelativeLinkThatWouldDangleIsNotMoved) {
   EXPECT_TRUE(FAILED(hr));
   EXPECT_NE(LastError(inbox_.Get(), hr).find("symbolic link"), std::string::npos);
   // From one folder to another at the same depth the link leads to the same file.
-  EXPECT_EQ(Transfer(FolderAt("Mailbox/Lists").Get(),
-                     Id("Lists", MessageDirectory::kNew, "201.leads-on"), spam_.Get(),
-                     MESSAGE_MOVE),
-            S_OK);
+  EXPECT_EQ(
+      Transfer(FolderAt("Mailbox/Lists").Get(), Id("Lists", MessageDirectory::kNew, "201.leads-on"),
+               spam_.Get(), MESSAGE_MOVE),
+      S_OK);
   EXPECT_EQ(Transfer(inbox_.Get(), Id("", MessageDirectory::kNew, "202.absolute"), spam_.Get(),
                      MESSAGE_MOVE),
             S_OK);

@@ -10,8 +10,18 @@ std::optional<EntryId> Decode(const std::string& bytes) {
                        static_cast<ULONG>(bytes.size()));
 }
 
-std::string Folder(const std::string& name) { return std::string("\x01" "F") + name; }
-std::string MessageId(const std::string& payload) { return std::string("\x01" "M") + payload; }
+std::string Folder(const std::string& name) {
+  return std::string(
+             "\x01"
+             "F") +
+         name;
+}
+std::string MessageId(const std::string& payload) {
+  return std::string(
+             "\x01"
+             "M") +
+         payload;
+}
 
 TEST(EntryId, RoundTrips) {
   const MessageFile file{MessageDirectory::kCur, "1700.M1P2.host:2,S"};
@@ -39,9 +49,12 @@ TEST(EntryId, RejectsIdentifiersThatAreNotOursOrLeadOutside) {
   for (const std::string& bad : {
            std::string(),
            std::string("\x01"),
-           std::string("\x02" "R"),             // another format
-           std::string("\x01" "X"),             // unknown kind
-           std::string("\x01" "Rextra"),        // root with a payload
+           std::string("\x02"
+                       "R"),  // another format
+           std::string("\x01"
+                       "X"),  // unknown kind
+           std::string("\x01"
+                       "Rextra"),  // root with a payload
            Folder(".."),
            Folder("../../etc"),
            Folder("a/b"),
@@ -49,13 +62,13 @@ TEST(EntryId, RejectsIdentifiersThatAreNotOursOrLeadOutside) {
            Folder(".hidden"),
            Folder("line\nbreak"),
            Folder(std::string("nul\0", 4)),
-           MessageId("Sent/1.a"),               // no hint separator
-           MessageId("Sent/../x/"),             // unique name with '/'
+           MessageId("Sent/1.a"),    // no hint separator
+           MessageId("Sent/../x/"),  // unique name with '/'
            MessageId("../Sent/1.a/"),
            MessageId("Sent/.hidden/"),
            MessageId("Sent//"),
-           MessageId("Sent/1.a/x:2,S"),         // neither new nor cur
-           MessageId("Sent/1.a/cx"),            // info part without ':'
+           MessageId("Sent/1.a/x:2,S"),  // neither new nor cur
+           MessageId("Sent/1.a/cx"),     // info part without ':'
            MessageId("Sent/1.a/c:2,/x"),
        }) {
     EXPECT_EQ(Decode(bad), std::nullopt) << bad;
@@ -67,7 +80,8 @@ TEST(EntryId, AllocatedCopyMatches) {
   ULONG size = 0;
   LPENTRYID bytes = nullptr;
   ASSERT_EQ(AllocateEntryId(EntryId::Folder("Sent"), &size, &bytes), S_OK);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), size), EncodeEntryId(EntryId::Folder("Sent")));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), size),
+            EncodeEntryId(EntryId::Folder("Sent")));
   MAPIFreeBuffer(bytes);
 }
 

@@ -21,7 +21,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"<p>Hello <b>bold</b>   world</p>", "Hello bold world\n"},
         Case{"<p>one</p><p>two</p><div>three<div>four</div></div>", "one\ntwo\nthree\nfour\n"},
         Case{"line<br>break<br/>again", "line\nbreak\nagain\n"},
-        Case{"&lt;tag&gt; &amp; &eacute;t&eacute; &#8364; &nbsp;x", "<tag> & \xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xC2\xA0x\n"},
+        Case{"&lt;tag&gt; &amp; &eacute;t&eacute; &#8364; &nbsp;x",
+             "<tag> & \xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xC2\xA0x\n"},
         Case{"<head><title>hidden</title><style>body{}</style></head><body>shown"
              "<script>var x = '<p>no</p>';</script></body>",
              "shown\n"},

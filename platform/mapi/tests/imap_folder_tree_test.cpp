@@ -46,9 +46,11 @@ TEST(ImapFolderTreeTest, PresentsMailboxesAsTheMaildirStorePresentsFolders) {
        {Listed("INBOX", '/'), Listed("Archive/Lists/rust", '/')},
        {">Inbox", ">Archive/Lists/rust"}},
       {"modified UTF-7 decoded",
-       {Listed("INBOX", '/'), Listed("&AMk-t&AOk-", '/')}, {">Inbox", ">Été"}},
+       {Listed("INBOX", '/'), Listed("&AMk-t&AOk-", '/')},
+       {">Inbox", ">Été"}},
       {"names no folder path can hold are left out",
-       {Listed("INBOX", '/'), Listed("a//b", '/'), Listed("/lead", '/')}, {">Inbox"}},
+       {Listed("INBOX", '/'), Listed("a//b", '/'), Listed("/lead", '/')},
+       {">Inbox"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Shape(ImapFolderTree(c.mailboxes)), c.shape) << c.what;
@@ -56,7 +58,8 @@ TEST(ImapFolderTreeTest, PresentsMailboxesAsTheMaildirStorePresentsFolders) {
 }
 
 TEST(ImapFolderTreeTest, KeepsSpecialUseAndNoSelect) {
-  const ImapFolderTree tree({Listed("INBOX", '/'), Listed("Spam", '/', {"\\HasNoChildren", "\\Junk"}),
+  const ImapFolderTree tree({Listed("INBOX", '/'),
+                             Listed("Spam", '/', {"\\HasNoChildren", "\\Junk"}),
                              Listed("Lists", '/', {"\\Noselect"})});
   ASSERT_NE(tree.Find("Spam"), nullptr);
   EXPECT_EQ(tree.Find("Spam")->specialUse, "\\Junk");
@@ -80,13 +83,13 @@ TEST(ImapEntryIdTest, RoundTripsAndRejectsWhatNoServerSends) {
   const ImapEntryId message =
       ImapEntryId::Message("INBOX.Junk", 1700000000, 42, ImapSeenState::kRead);
   const std::string bytes = EncodeImapEntryId(message);
-  const std::optional<ImapEntryId> decoded =
-      DecodeImapEntryId(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<ULONG>(bytes.size()));
+  const std::optional<ImapEntryId> decoded = DecodeImapEntryId(
+      reinterpret_cast<const BYTE*>(bytes.data()), static_cast<ULONG>(bytes.size()));
   ASSERT_TRUE(decoded);
   EXPECT_TRUE(SameImapEntry(*decoded, message));
   EXPECT_EQ(decoded->state, ImapSeenState::kRead);
-  EXPECT_FALSE(SameImapEntry(message, ImapEntryId::Message("INBOX.Junk", 1700000001, 42,
-                                                           ImapSeenState::kRead)))
+  EXPECT_FALSE(SameImapEntry(
+      message, ImapEntryId::Message("INBOX.Junk", 1700000001, 42, ImapSeenState::kRead)))
       << "another UIDVALIDITY is another message";
 
   std::string zeroUid = bytes;

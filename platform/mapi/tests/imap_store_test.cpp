@@ -27,8 +27,8 @@ using mapi_test::LongProp;
 using mapi_test::StringProp;
 
 std::string Mail(const std::string& subject) {
-  return "From: a@example.org\r\nTo: b@example.org\r\nSubject: " + subject +
-         "\r\n\r\nBody of " + subject + "\r\n";
+  return "From: a@example.org\r\nTo: b@example.org\r\nSubject: " + subject + "\r\n\r\nBody of " +
+         subject + "\r\n";
 }
 
 template <const DovecotOptions& kOptions>
@@ -92,7 +92,8 @@ class StoreFixture : public ::testing::Test {
     RowSet rows;
     EXPECT_EQ(HrQueryAllRows(table.Get(), nullptr, nullptr, nullptr, 0, rows.Put()), S_OK);
     std::string id = BinaryOf(rows[0].lpProps[0]);
-    EXPECT_EQ(session_->OpenMsgStore(0, EntrySize(id), EntryBytes(id), nullptr, 0, store.Put()), S_OK);
+    EXPECT_EQ(session_->OpenMsgStore(0, EntrySize(id), EntryBytes(id), nullptr, 0, store.Put()),
+              S_OK);
     return store;
   }
 
@@ -103,7 +104,8 @@ class StoreFixture : public ::testing::Test {
     EXPECT_EQ(folder->GetHierarchyTable(0, table.Put()), S_OK);
     SizedSPropTagArray<2> columns{2, {PR_DISPLAY_NAME, PR_ENTRYID}};
     RowSet rows;
-    EXPECT_EQ(HrQueryAllRows(table.Get(), AsPropTagArray(columns), nullptr, nullptr, 0, rows.Put()), S_OK);
+    EXPECT_EQ(HrQueryAllRows(table.Get(), AsPropTagArray(columns), nullptr, nullptr, 0, rows.Put()),
+              S_OK);
     for (ULONG i = 0; i < rows.size(); ++i) {
       children.emplace_back(rows[i].lpProps[0].Value.lpszA, BinaryOf(rows[i].lpProps[1]));
     }
@@ -114,7 +116,9 @@ class StoreFixture : public ::testing::Test {
   static ComPtr<IMAPIFolder> Folder(IMsgStore* store, const std::vector<std::string>& path) {
     ComPtr<IMAPIFolder> folder;
     ULONG type = 0;
-    EXPECT_EQ(store->OpenEntry(0, nullptr, nullptr, 0, &type, reinterpret_cast<IUnknown**>(folder.Put())), S_OK);
+    EXPECT_EQ(
+        store->OpenEntry(0, nullptr, nullptr, 0, &type, reinterpret_cast<IUnknown**>(folder.Put())),
+        S_OK);
     for (const std::string& name : path) {
       std::string id;
       for (auto& [display, entry] : Children(folder.Get())) {
@@ -126,7 +130,8 @@ class StoreFixture : public ::testing::Test {
       }
       ComPtr<IMAPIFolder> child;
       EXPECT_EQ(store->OpenEntry(EntrySize(id), EntryBytes(id), nullptr, 0, &type,
-                                 reinterpret_cast<IUnknown**>(child.Put())), S_OK);
+                                 reinterpret_cast<IUnknown**>(child.Put())),
+                S_OK);
       folder = std::move(child);
     }
     return folder;
@@ -227,7 +232,8 @@ void MoveExactlyOnce(Fixture& test, const std::string& junk) {
     ComPtr<IMessage> message;
     ULONG type = 0;
     ASSERT_EQ(store->OpenEntry(EntrySize(id), EntryBytes(id), nullptr, 0, &type,
-                               reinterpret_cast<IUnknown**>(message.Put())), S_OK);
+                               reinterpret_cast<IUnknown**>(message.Put())),
+              S_OK);
     subjects.push_back(StringProp(message.Get(), PR_SUBJECT).value_or("?"));
     EXPECT_EQ(StringProp(message.Get(), PR_BODY).value_or("?").substr(0, 8), "Body of ");
     EXPECT_TRUE(StringProp(message.Get(), PR_TRANSPORT_MESSAGE_HEADERS));
@@ -267,14 +273,17 @@ TEST_F(ImapStoreTest, PresentsTheAccountAsTheMaildirStoreDoes) {
   ASSERT_EQ(store->GetReceiveFolder(nullptr, 0, &size, &inboxId, nullptr), S_OK);
   ComPtr<IMAPIFolder> inbox;
   ULONG type = 0;
-  ASSERT_EQ(store->OpenEntry(size, inboxId, nullptr, 0, &type, reinterpret_cast<IUnknown**>(inbox.Put())), S_OK);
+  ASSERT_EQ(
+      store->OpenEntry(size, inboxId, nullptr, 0, &type, reinterpret_cast<IUnknown**>(inbox.Put())),
+      S_OK);
   MAPIFreeBuffer(inboxId);
   EXPECT_EQ(StringProp(inbox.Get(), PR_DISPLAY_NAME), "Inbox");
 
   ComPtr<IMAPIFolder> filed;
   char name[] = "Filed";
   ASSERT_EQ(top->CreateFolder(FOLDER_GENERIC, name, nullptr, nullptr, 0, filed.Put()), S_OK);
-  EXPECT_EQ(top->CreateFolder(FOLDER_GENERIC, name, nullptr, nullptr, 0, filed.Put()), MAPI_E_COLLISION);
+  EXPECT_EQ(top->CreateFolder(FOLDER_GENERIC, name, nullptr, nullptr, 0, filed.Put()),
+            MAPI_E_COLLISION);
   std::vector<std::string> subscribed;
   for (const imap::Mailbox& mailbox : Look()->ListSubscribed()) subscribed.push_back(mailbox.name);
   EXPECT_NE(std::find(subscribed.begin(), subscribed.end(), "Filed"), subscribed.end());
@@ -298,8 +307,9 @@ TEST_F(ImapStoreTest, AnIdentifierOfAnotherUidValidityIsNotFound) {
   ULONG type = 0;
   EXPECT_EQ(store->OpenEntry(EntrySize(other), EntryBytes(other), nullptr, 0, &type, object.Put()),
             MAPI_E_NOT_FOUND);
-  EXPECT_EQ(store->OpenEntry(EntrySize(ids[0]), EntryBytes(ids[0]), nullptr, 0, &type, object.Put()),
-            S_OK);
+  EXPECT_EQ(
+      store->OpenEntry(EntrySize(ids[0]), EntryBytes(ids[0]), nullptr, 0, &type, object.Put()),
+      S_OK);
 }
 
 // What a watch compares to tell that a folder changed: the count and the next UID of one
@@ -311,15 +321,19 @@ TEST_F(ImapStoreTest, AFolderGivesItsCountAndNextUidFromTheServer) {
   ComPtr<IMsgStore> store = OpenStore();
   const auto countAndNext = [&] {
     ComPtr<IMAPIFolder> counted = Folder(store.Get(), {"Mailbox", "Counted"});
-    return std::pair(LongProp(counted.Get(), PR_CONTENT_COUNT), LongProp(counted.Get(), PR_FOLDER_NEXT_UID));
+    return std::pair(LongProp(counted.Get(), PR_CONTENT_COUNT),
+                     LongProp(counted.Get(), PR_FOLDER_NEXT_UID));
   };
   const imap::MailboxStatus status = look->Status("Counted");
-  EXPECT_EQ(countAndNext(), std::pair(std::optional<LONG>(1), std::optional<LONG>(status.uid_next)));
+  EXPECT_EQ(countAndNext(),
+            std::pair(std::optional<LONG>(1), std::optional<LONG>(status.uid_next)));
   look->Append("Counted", Mail("second"));
-  EXPECT_EQ(countAndNext(), std::pair(std::optional<LONG>(2), std::optional<LONG>(status.uid_next + 1)));
+  EXPECT_EQ(countAndNext(),
+            std::pair(std::optional<LONG>(2), std::optional<LONG>(status.uid_next + 1)));
   look->Select("Counted");
   look->ExpungeOne(look->SearchAll().front());
-  EXPECT_EQ(countAndNext(), std::pair(std::optional<LONG>(1), std::optional<LONG>(status.uid_next + 1)));
+  EXPECT_EQ(countAndNext(),
+            std::pair(std::optional<LONG>(1), std::optional<LONG>(status.uid_next + 1)));
 }
 
 // The mailbox a table read selects is answered from the session's own view until a NOOP lets
@@ -332,7 +346,8 @@ TEST_F(ImapStoreTest, TheSelectedFolderCountsWhatOtherClientsChanged) {
   ComPtr<IMsgStore> store = OpenStore();
   const auto counts = [&] {
     ComPtr<IMAPIFolder> folder = Folder(store.Get(), {"Mailbox", "Selected"});
-    return std::pair(LongProp(folder.Get(), PR_CONTENT_COUNT), LongProp(folder.Get(), PR_CONTENT_UNREAD));
+    return std::pair(LongProp(folder.Get(), PR_CONTENT_COUNT),
+                     LongProp(folder.Get(), PR_CONTENT_UNREAD));
   };
   ComPtr<IMAPIFolder> selected = Folder(store.Get(), {"Mailbox", "Selected"});
   ASSERT_EQ(Unread(selected.Get()).size(), 2u);  // the store's connection has it selected now
@@ -361,7 +376,8 @@ TEST_F(ImapStoreTest, AMessagesReadFlagIsSetAndClearedOnTheServer) {
   ComPtr<IMessage> message;
   ULONG type = 0;
   ASSERT_EQ(store->OpenEntry(EntrySize(id), EntryBytes(id), nullptr, 0, &type,
-                             reinterpret_cast<IUnknown**>(message.Put())), S_OK);
+                             reinterpret_cast<IUnknown**>(message.Put())),
+            S_OK);
   EXPECT_EQ(message->SetReadFlag(CLEAR_READ_FLAG), S_OK);
   EXPECT_EQ(Contents(*look, "Flagged"), (std::vector<std::string>{"flagged"}));
   EXPECT_EQ(message->SetReadFlag(0), S_OK);
@@ -384,7 +400,8 @@ TEST_F(ImapStoreTest, AWrongPasswordOrCertificateFailsTheLogonInOneSentence) {
     ASSERT_EQ(CreateImapProfile("test", c.account), S_OK);
     ComPtr<IMAPISession> session;
     EXPECT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_EXTENDED | MAPI_NEW_SESSION, session.Put()),
-              MAPI_E_LOGON_FAILED) << c.what;
+              MAPI_E_LOGON_FAILED)
+        << c.what;
     const std::string sentence = MAPILogonFailureText();
     EXPECT_NE(sentence.find("\"test\""), std::string::npos) << c.what << ": " << sentence;
     EXPECT_NE(sentence.find(c.says), std::string::npos) << c.what << ": " << sentence;
@@ -405,7 +422,8 @@ TEST_F(ImapStoreTest, KeepsFetchedTextsForTheNextReadAndDropsThemWithTheProfile)
     EXPECT_EQ(folder->GetContentsTable(0, table.Put()), S_OK);
     SizedSPropTagArray<1> columns{1, {PR_SUBJECT}};
     RowSet rows;
-    EXPECT_EQ(HrQueryAllRows(table.Get(), AsPropTagArray(columns), nullptr, nullptr, 0, rows.Put()), S_OK);
+    EXPECT_EQ(HrQueryAllRows(table.Get(), AsPropTagArray(columns), nullptr, nullptr, 0, rows.Put()),
+              S_OK);
     std::vector<std::string> found;
     for (ULONG i = 0; i < rows.size(); ++i) found.emplace_back(rows[i].lpProps[0].Value.lpszA);
     session_->Logoff(0, 0, 0);
@@ -419,7 +437,8 @@ TEST_F(ImapStoreTest, KeepsFetchedTextsForTheNextReadAndDropsThemWithTheProfile)
     if (entry.is_regular_file()) files.push_back(entry.path());
     if (entry.is_directory()) {
       EXPECT_EQ(std::filesystem::status(entry.path()).permissions() & std::filesystem::perms::all,
-                std::filesystem::perms::owner_all) << entry.path();
+                std::filesystem::perms::owner_all)
+          << entry.path();
     }
   }
   ASSERT_EQ(files.size(), 1u);
@@ -549,9 +568,9 @@ TEST_F(ImapWithoutMoveStoreTest, TheNextLogonSettlesMovesCutShort) {
       mapi::ImapJournalDirectory(imap::ParseAccount("test", Account().address, options));
   ASSERT_FALSE(journal.empty());
   for (const uint32_t uid : uids) {
-    ASSERT_FALSE(mapi::RecordMove(journal, {"Half", half.uid_validity, uid, "HalfTarget",
-                                            targetUidNext})
-                     .empty());
+    ASSERT_FALSE(
+        mapi::RecordMove(journal, {"Half", half.uid_validity, uid, "HalfTarget", targetUidNext})
+            .empty());
   }
   ASSERT_TRUE(OpenStore());
   EXPECT_EQ(Contents(*look, "Half"), std::vector<std::string>{"untouched"});
@@ -614,8 +633,8 @@ void ScanThroughDroppedConnections(Fixture& test, const std::vector<DropCase>& c
       for (const std::string& id : ids) {
         hr = Fixture::Move(from.Get(), id, to.Get());
         if (!mayFail) {
-        EXPECT_EQ(hr, S_OK) << what;
-      }
+          EXPECT_EQ(hr, S_OK) << what;
+        }
       }
       test.session_->Logoff(0, 0, 0);
       test.session_.Reset();
@@ -624,7 +643,8 @@ void ScanThroughDroppedConnections(Fixture& test, const std::vector<DropCase>& c
     EXPECT_TRUE(Fixture::proxy_->Failed()) << what << ": the scan never sent it";
     scan(false);
     EXPECT_EQ(Fixture::Contents(*look, source), std::vector<std::string>{}) << what;
-    EXPECT_EQ(Fixture::Contents(*look, target), expected) << what << ": each exactly once, none \\Seen";
+    EXPECT_EQ(Fixture::Contents(*look, target), expected)
+        << what << ": each exactly once, none \\Seen";
   }
   imap::AccountOptions options;
   options.insecure_plaintext = true;
@@ -634,14 +654,16 @@ void ScanThroughDroppedConnections(Fixture& test, const std::vector<DropCase>& c
 }
 
 TEST_F(ImapDroppedConnectionTest, EveryMessageEndsExactlyOnceAfterADropInAScanOrAMove) {
-  ScanThroughDroppedConnections(*this, {
-      {"UID SEARCH", 1, ProxyFault::kDropBefore},
-      {"UID FETCH", 1, ProxyFault::kDropBefore},   // the table's first batch
-      {"UID FETCH", 2, ProxyFault::kDropAfterAnswer},
-      {"UID FETCH", 5, ProxyFault::kDropBefore},   // the check just before a move
-      {"UID MOVE", 1, ProxyFault::kDropBefore},
-      {"UID MOVE", 3, ProxyFault::kDropAfterAnswer},  // moved, and the client never heard
-  });
+  ScanThroughDroppedConnections(
+      *this,
+      {
+          {"UID SEARCH", 1, ProxyFault::kDropBefore},
+          {"UID FETCH", 1, ProxyFault::kDropBefore},  // the table's first batch
+          {"UID FETCH", 2, ProxyFault::kDropAfterAnswer},
+          {"UID FETCH", 5, ProxyFault::kDropBefore},  // the check just before a move
+          {"UID MOVE", 1, ProxyFault::kDropBefore},
+          {"UID MOVE", 3, ProxyFault::kDropAfterAnswer},  // moved, and the client never heard
+      });
 }
 
 // Over a network each command costs a round trip: a table read of many rows is a bounded
@@ -675,7 +697,8 @@ TEST_F(ImapDroppedConnectionTest, ATableReadTakesAFewRoundTripsWhateverItsRowsAn
           ComPtr<IMessage> message;
           ULONG type = 0;
           EXPECT_EQ(store->OpenEntry(EntrySize(id), EntryBytes(id), nullptr, 0, &type,
-                                     reinterpret_cast<IUnknown**>(message.Put())), S_OK);
+                                     reinterpret_cast<IUnknown**>(message.Put())),
+                    S_OK);
           if (open == 0) subjects.push_back(StringProp(message.Get(), PR_SUBJECT).value_or("?"));
         }
       }
@@ -704,7 +727,8 @@ TEST_F(ImapDroppedConnectionTest, ASecondTrainingListsOnceAndAsksEachFolderOnce)
   const std::vector<std::string> folders = {"TrainHam", "TrainSpam"};
   for (const std::string& name : folders) {
     look->CreateAndSubscribe(name);
-    for (int i = 0; i < 30; ++i) look->Append(name, Mail(name + " " + std::to_string(i)), {"\\Seen"});
+    for (int i = 0; i < 30; ++i)
+      look->Append(name, Mail(name + " " + std::to_string(i)), {"\\Seen"});
   }
   const auto train = [&] {
     ComPtr<IMsgStore> store = OpenStore();
@@ -739,7 +763,8 @@ TEST_F(ImapDroppedConnectionTest, ASecondTrainingListsOnceAndAsksEachFolderOnce)
           ComPtr<IMessage> message;
           ULONG type = 0;
           EXPECT_EQ(store->OpenEntry(EntrySize(id), EntryBytes(id), nullptr, 0, &type,
-                                     reinterpret_cast<IUnknown**>(message.Put())), S_OK);
+                                     reinterpret_cast<IUnknown**>(message.Put())),
+                    S_OK);
           if (StringProp(message.Get(), PR_BODY).value_or("").starts_with("Body of ")) ++opened;
         }
       }
@@ -764,13 +789,15 @@ TEST_F(ImapDroppedConnectionTest, ASecondTrainingListsOnceAndAsksEachFolderOnce)
 
 TEST_F(ImapWithoutMoveDroppedConnectionTest, EveryMessageEndsExactlyOnceAfterADropInAMove) {
   ASSERT_FALSE(Look()->HasCapability("MOVE"));
-  ScanThroughDroppedConnections(*this, {
-      {"UID COPY", 1, ProxyFault::kDropBefore},
-      {"UID COPY", 2, ProxyFault::kDropAfterAnswer},  // copied, the original not yet deleted
-      {"UID STORE", 1, ProxyFault::kDropAfterAnswer},
-      {"UID EXPUNGE", 2, ProxyFault::kDropBefore},
-      {"UID EXPUNGE", 1, ProxyFault::kDropAfterAnswer},
-  });
+  ScanThroughDroppedConnections(
+      *this,
+      {
+          {"UID COPY", 1, ProxyFault::kDropBefore},
+          {"UID COPY", 2, ProxyFault::kDropAfterAnswer},  // copied, the original not yet deleted
+          {"UID STORE", 1, ProxyFault::kDropAfterAnswer},
+          {"UID EXPUNGE", 2, ProxyFault::kDropBefore},
+          {"UID EXPUNGE", 1, ProxyFault::kDropAfterAnswer},
+      });
 }
 
 }  // namespace

@@ -66,8 +66,8 @@ TEST(ListFolders, FindsMaildirPlusPlusFoldersAndTheParentsTheyImply) {
 }
 
 TEST(ListFolders, ChildrenComeInDisplayNameOrder) {
-  const std::vector<std::string> folders = {"Zeta", "Lists", "Lists.b", "Lists.a", "&AMk-t&AOk-",
-                                            "Alpha"};
+  const std::vector<std::string> folders = {"Zeta",    "Lists",       "Lists.b",
+                                            "Lists.a", "&AMk-t&AOk-", "Alpha"};
   EXPECT_EQ(ChildFolders(folders, ""),
             (std::vector<std::string>{"Alpha", "Lists", "Zeta", "&AMk-t&AOk-"}));
   EXPECT_EQ(ChildFolders(folders, "Lists"), (std::vector<std::string>{"Lists.a", "Lists.b"}));

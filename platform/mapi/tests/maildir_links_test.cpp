@@ -50,8 +50,9 @@ class LinkCases : public mapi_test::StoreTest, public testing::WithParamInterfac
   std::vector<std::string> InboxFileNames() {
     std::vector<std::string> names;
     for (const std::string& id : MessageIds(FolderAt("Mailbox/Inbox").Get())) {
-      names.push_back(DecodeEntryId(reinterpret_cast<const BYTE*>(id.data()), static_cast<ULONG>(id.size()))
-                          ->file->name);
+      names.push_back(
+          DecodeEntryId(reinterpret_cast<const BYTE*>(id.data()), static_cast<ULONG>(id.size()))
+              ->file->name);
     }
     return names;
   }
@@ -96,62 +97,99 @@ TEST_P(LinkCases, FollowedOnlyInsideTheMaildirAndWarnedAboutOnce) {
     EXPECT_TRUE(warnings.empty()) << warnings.front();
   } else {
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find((maildir_.path() / c.warnedAbout).string() + ":"),
-              std::string::npos)
+    EXPECT_NE(warnings[0].find((maildir_.path() / c.warnedAbout).string() + ":"), std::string::npos)
         << warnings[0];
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Links, LinkCases,
-    testing::Values(
-        LinkCase{"FileLinkOut",
-                 [](const fs::path& maildir, const fs::path& outside) {
-                   Link(outside / "secret", maildir / "new" / "3.out");
-                 },
-                 {"1.regular"}, {"Inbox", "Other"}, "3.out", std::nullopt, "new/3.out"},
-        LinkCase{"FileLinkIn",
-                 [](const fs::path& maildir, const fs::path&) {
-                   Link("../.Other/cur/2.inside:2,S", maildir / "new" / "3.in");
-                 },
-                 {"1.regular", "3.in"}, {"Inbox", "Other"}, "3.in", "inside", ""},
-        LinkCase{"AbsoluteFileLinkIn",
-                 [](const fs::path& maildir, const fs::path&) {
-                   Link(maildir / ".Other" / "cur" / "2.inside:2,S", maildir / "new" / "3.in");
-                 },
-                 {"1.regular", "3.in"}, {"Inbox", "Other"}, "3.in", "inside", ""},
-        LinkCase{"FolderLinkOut",
-                 [](const fs::path& maildir, const fs::path& outside) {
-                   Link(outside / "folder", maildir / ".Private");
-                 },
-                 {"1.regular"}, {"Inbox", "Other"}, "1.regular", "regular", ".Private"},
-        LinkCase{"FolderLinkIn",
-                 [](const fs::path& maildir, const fs::path&) { Link(".Other", maildir / ".Alias"); },
-                 {"1.regular"}, {"Inbox", "Alias", "Other"}, "1.regular", "regular", ""},
-        LinkCase{"CurDirectoryLinkOut",
-                 [](const fs::path& maildir, const fs::path& outside) {
-                   fs::remove(maildir / ".Other" / "cur" / "2.inside:2,S");
-                   fs::remove(maildir / ".Other" / "cur");
-                   Link(outside / "folder" / "cur", maildir / ".Other" / "cur");
-                 },
-                 {"1.regular"}, {"Inbox", "Other"}, "1.regular", "regular", ".Other/cur"},
-        LinkCase{"DanglingLink",
-                 [](const fs::path& maildir, const fs::path& outside) {
-                   Link(outside / "never-there", maildir / "new" / "3.dangling");
-                 },
-                 {"1.regular"}, {"Inbox", "Other"}, "3.dangling", std::nullopt, ""},
-        LinkCase{"ChainThatEndsOutside",
-                 [](const fs::path& maildir, const fs::path& outside) {
-                   Link(outside / "secret", maildir / "tmp" / "hop");
-                   Link("../tmp/hop", maildir / "new" / "3.chain");
-                 },
-                 {"1.regular"}, {"Inbox", "Other"}, "3.chain", std::nullopt, "new/3.chain"},
-        LinkCase{"ChainThatStaysInside",
-                 [](const fs::path& maildir, const fs::path&) {
-                   Link("../.Other/cur/2.inside:2,S", maildir / "tmp" / "hop");
-                   Link("../tmp/hop", maildir / "new" / "3.chain");
-                 },
-                 {"1.regular", "3.chain"}, {"Inbox", "Other"}, "3.chain", "inside", ""}),
+    testing::Values(LinkCase{"FileLinkOut",
+                             [](const fs::path& maildir, const fs::path& outside) {
+                               Link(outside / "secret", maildir / "new" / "3.out");
+                             },
+                             {"1.regular"},
+                             {"Inbox", "Other"},
+                             "3.out",
+                             std::nullopt,
+                             "new/3.out"},
+                    LinkCase{"FileLinkIn",
+                             [](const fs::path& maildir, const fs::path&) {
+                               Link("../.Other/cur/2.inside:2,S", maildir / "new" / "3.in");
+                             },
+                             {"1.regular", "3.in"},
+                             {"Inbox", "Other"},
+                             "3.in",
+                             "inside",
+                             ""},
+                    LinkCase{"AbsoluteFileLinkIn",
+                             [](const fs::path& maildir, const fs::path&) {
+                               Link(maildir / ".Other" / "cur" / "2.inside:2,S",
+                                    maildir / "new" / "3.in");
+                             },
+                             {"1.regular", "3.in"},
+                             {"Inbox", "Other"},
+                             "3.in",
+                             "inside",
+                             ""},
+                    LinkCase{"FolderLinkOut",
+                             [](const fs::path& maildir, const fs::path& outside) {
+                               Link(outside / "folder", maildir / ".Private");
+                             },
+                             {"1.regular"},
+                             {"Inbox", "Other"},
+                             "1.regular",
+                             "regular",
+                             ".Private"},
+                    LinkCase{"FolderLinkIn",
+                             [](const fs::path& maildir, const fs::path&) {
+                               Link(".Other", maildir / ".Alias");
+                             },
+                             {"1.regular"},
+                             {"Inbox", "Alias", "Other"},
+                             "1.regular",
+                             "regular",
+                             ""},
+                    LinkCase{"CurDirectoryLinkOut",
+                             [](const fs::path& maildir, const fs::path& outside) {
+                               fs::remove(maildir / ".Other" / "cur" / "2.inside:2,S");
+                               fs::remove(maildir / ".Other" / "cur");
+                               Link(outside / "folder" / "cur", maildir / ".Other" / "cur");
+                             },
+                             {"1.regular"},
+                             {"Inbox", "Other"},
+                             "1.regular",
+                             "regular",
+                             ".Other/cur"},
+                    LinkCase{"DanglingLink",
+                             [](const fs::path& maildir, const fs::path& outside) {
+                               Link(outside / "never-there", maildir / "new" / "3.dangling");
+                             },
+                             {"1.regular"},
+                             {"Inbox", "Other"},
+                             "3.dangling",
+                             std::nullopt,
+                             ""},
+                    LinkCase{"ChainThatEndsOutside",
+                             [](const fs::path& maildir, const fs::path& outside) {
+                               Link(outside / "secret", maildir / "tmp" / "hop");
+                               Link("../tmp/hop", maildir / "new" / "3.chain");
+                             },
+                             {"1.regular"},
+                             {"Inbox", "Other"},
+                             "3.chain",
+                             std::nullopt,
+                             "new/3.chain"},
+                    LinkCase{"ChainThatStaysInside",
+                             [](const fs::path& maildir, const fs::path&) {
+                               Link("../.Other/cur/2.inside:2,S", maildir / "tmp" / "hop");
+                               Link("../tmp/hop", maildir / "new" / "3.chain");
+                             },
+                             {"1.regular", "3.chain"},
+                             {"Inbox", "Other"},
+                             "3.chain",
+                             "inside",
+                             ""}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Where a path leads, for a Maildir whose own path runs through a link: the quick look at plain

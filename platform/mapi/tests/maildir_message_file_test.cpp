@@ -31,11 +31,10 @@ TEST(MessageFileName, ReadExactlyWhenInCurWithTheSeenFlag) {
     const char* name;
     bool read;
   };
-  for (const Case& c : {Case{kCur, "x:2,S", true}, Case{kCur, "x:2,RS", true},
-                        Case{kCur, "x:2,FRST", true}, Case{kCur, "x:2,", false},
-                        Case{kCur, "x:2,FR", false}, Case{kCur, "x", false},
-                        Case{kCur, "xS", false}, Case{kNew, "x:2,S", false},
-                        Case{kNew, "x", false}}) {
+  for (const Case& c :
+       {Case{kCur, "x:2,S", true}, Case{kCur, "x:2,RS", true}, Case{kCur, "x:2,FRST", true},
+        Case{kCur, "x:2,", false}, Case{kCur, "x:2,FR", false}, Case{kCur, "x", false},
+        Case{kCur, "xS", false}, Case{kNew, "x:2,S", false}, Case{kNew, "x", false}}) {
     EXPECT_EQ(IsRead(MessageFile{c.directory, c.name}), c.read)
         << DirectoryName(c.directory) << "/" << c.name;
   }

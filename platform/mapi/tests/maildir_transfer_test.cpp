@@ -39,10 +39,12 @@ TEST_F(TransferTest, MoveKeepsSubdirectoryAndFlags) {
   maildir_.Deliver("", "cur", "200.read:2,RS", "read message");
   MessageFile placed;
   ASSERT_EQ(TransferMessage(inbox_, {MessageDirectory::kNew, "100.unread"}, spam_,
-                            TransferMode::kMove, &placed), 0);
+                            TransferMode::kMove, &placed),
+            0);
   EXPECT_EQ(placed, (MessageFile{MessageDirectory::kNew, "100.unread"}));
   ASSERT_EQ(TransferMessage(inbox_, {MessageDirectory::kCur, "200.read:2,RS"}, spam_,
-                            TransferMode::kMove, nullptr), 0);
+                            TransferMode::kMove, nullptr),
+            0);
 
   EXPECT_EQ(maildir_.Files("Spam", "new"), Names{"100.unread"});
   EXPECT_EQ(maildir_.Files("Spam", "cur"), Names{"200.read:2,RS"});
@@ -57,7 +59,8 @@ TEST_F(TransferTest, MoveNeverOverwritesATakenName) {
   maildir_.Deliver("Spam", "cur", "100.same:2,S", "already there");
   MessageFile placed;
   ASSERT_EQ(TransferMessage(inbox_, {MessageDirectory::kCur, "100.same:2,S"}, spam_,
-                            TransferMode::kMove, &placed), 0);
+                            TransferMode::kMove, &placed),
+            0);
   EXPECT_NE(placed.name, "100.same:2,S");
   EXPECT_TRUE(placed.name.ends_with(":2,S"));  // a new unique name, the same flags
   EXPECT_EQ(ReadFile((maildir_.FolderPath("Spam") / "cur" / "100.same:2,S").string()),
@@ -70,7 +73,8 @@ TEST_F(TransferTest, CopyLeavesTheSourceAndTakesANewName) {
   maildir_.Deliver("", "cur", "100.a:2,S", "content");
   MessageFile placed;
   ASSERT_EQ(TransferMessage(inbox_, {MessageDirectory::kCur, "100.a:2,S"}, spam_,
-                            TransferMode::kCopy, &placed), 0);
+                            TransferMode::kCopy, &placed),
+            0);
   EXPECT_EQ(placed.directory, MessageDirectory::kCur);
   EXPECT_NE(UniqueNameOf(placed.name), "100.a");
   EXPECT_TRUE(placed.name.ends_with(":2,S"));
@@ -83,17 +87,18 @@ TEST_F(TransferTest, MovingAVanishedMessageChangesNothing) {
   EXPECT_EQ(TransferMessage(inbox_, {MessageDirectory::kNew, "404.gone"}, spam_,
                             TransferMode::kMove, nullptr),
             ENOENT);
-  EXPECT_EQ(MoveMessageAcrossFileSystems(inbox_, {MessageDirectory::kNew, "404.gone"}, spam_,
-                                         nullptr),
-            ENOENT);
+  EXPECT_EQ(
+      MoveMessageAcrossFileSystems(inbox_, {MessageDirectory::kNew, "404.gone"}, spam_, nullptr),
+      ENOENT);
   EXPECT_TRUE(maildir_.Files("Spam", "new").empty());
   EXPECT_TRUE(maildir_.Files("Spam", "tmp").empty());
 }
 
 TEST_F(TransferTest, MoveIntoItsOwnFolderLeavesItAlone) {
   maildir_.Deliver("", "new", "100.a");
-  ASSERT_EQ(TransferMessage(inbox_, {MessageDirectory::kNew, "100.a"}, inbox_,
-                            TransferMode::kMove, nullptr), 0);
+  ASSERT_EQ(TransferMessage(inbox_, {MessageDirectory::kNew, "100.a"}, inbox_, TransferMode::kMove,
+                            nullptr),
+            0);
   EXPECT_EQ(maildir_.Files("", "new"), Names{"100.a"});
 }
 
@@ -119,11 +124,13 @@ TEST_F(TransferTest, MoveByCopyKeepsNameAndFlagsAndRemovesTheSource) {
   const auto received = fs::file_time_type::clock::now() - std::chrono::hours(50);
   fs::last_write_time(maildir_.path() / "new" / "100.unread", received);
   MessageFile placed;
-  ASSERT_EQ(MoveMessageAcrossFileSystems(inbox_, {MessageDirectory::kNew, "100.unread"}, spam_,
-                                         &placed), 0);
+  ASSERT_EQ(
+      MoveMessageAcrossFileSystems(inbox_, {MessageDirectory::kNew, "100.unread"}, spam_, &placed),
+      0);
   EXPECT_EQ(placed, (MessageFile{MessageDirectory::kNew, "100.unread"}));
   ASSERT_EQ(MoveMessageAcrossFileSystems(inbox_, {MessageDirectory::kCur, "200.read:2,S"}, spam_,
-                                         &placed), 0);
+                                         &placed),
+            0);
   EXPECT_NE(placed.name, "200.read:2,S");
 
   EXPECT_EQ(maildir_.Files("Spam", "new"), Names{"100.unread"});
@@ -142,12 +149,12 @@ TEST_F(TransferTest, MoveByCopyOfAMessageRenamedAfterTheLockLeavesIt) {
   maildir_.Deliver("", "cur", "100.a:2,", "content");
   const fs::path seen = maildir_.path() / "cur" / "100.a:2,";
   const fs::path renamed = maildir_.path() / "cur" / "100.a:2,S";
-  EXPECT_EQ(MoveMessageAcrossFileSystems(inbox_, {MessageDirectory::kCur, "100.a:2,"}, spam_,
-                                         nullptr,
-                                         [&](MoveStep step) {
-                                           if (step == MoveStep::kLocked) fs::rename(seen, renamed);
-                                         }),
-            ENOENT);
+  EXPECT_EQ(
+      MoveMessageAcrossFileSystems(inbox_, {MessageDirectory::kCur, "100.a:2,"}, spam_, nullptr,
+                                   [&](MoveStep step) {
+                                     if (step == MoveStep::kLocked) fs::rename(seen, renamed);
+                                   }),
+      ENOENT);
   EXPECT_EQ(maildir_.Files("", "cur"), Names{"100.a:2,S"});
   EXPECT_TRUE(maildir_.Files("", "tmp").empty());
   EXPECT_TRUE(maildir_.Files("Spam", "cur").empty());
@@ -203,8 +210,8 @@ TEST_F(TransferTest, MoveByCopyThatCannotRemoveTheSourceTakesTheCopyBack) {
   {
     UndeletableDirectory locked(maildir_.path() / "cur");
     if (!locked.active()) GTEST_SKIP() << "cannot keep files from being removed here";
-    error = MoveMessageAcrossFileSystems(inbox_, {MessageDirectory::kCur, "100.a:2,S"}, spam_,
-                                         nullptr);
+    error =
+        MoveMessageAcrossFileSystems(inbox_, {MessageDirectory::kCur, "100.a:2,S"}, spam_, nullptr);
   }
   EXPECT_TRUE(error == EACCES || error == EPERM) << error;
   EXPECT_EQ(maildir_.Files("", "cur"), Names{"100.a:2,S"});

@@ -25,10 +25,10 @@ TEST(ReadMessageBytes, ReadsTheFileAsItIsWhateverItsSizeWasSaidToBe) {
     std::size_t sizeHint;
     std::size_t most;
   };
-  for (const Case& c : {Case{0, 0, 100}, Case{10, 10, 100}, Case{10, 0, 100},
-                        Case{5000, 7, 100000}, Case{5000, 4999, 100000}, Case{10, 5000, 100},
-                        Case{99, 99, 100}, Case{100, 100, 100}, Case{5000, 7, 100},
-                        Case{5000, 10000000, 100}, Case{0, 5000, 100}}) {
+  for (const Case& c :
+       {Case{0, 0, 100}, Case{10, 10, 100}, Case{10, 0, 100}, Case{5000, 7, 100000},
+        Case{5000, 4999, 100000}, Case{10, 5000, 100}, Case{99, 99, 100}, Case{100, 100, 100},
+        Case{5000, 7, 100}, Case{5000, 10000000, 100}, Case{0, 5000, 100}}) {
     TempDir dir;
     const std::string content = Letters(c.size);
     mapi_test::WriteFile(dir.File("message"), content);

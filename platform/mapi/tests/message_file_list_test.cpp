@@ -56,8 +56,8 @@ TEST(MessageFileList, SortsByNameKeepingTheLastFileOfEachUniqueName) {
   list.Add(kCur, "200.b:2,");
   list.Add(kCur, "200.b:2,T");  // two files of one name in cur/: the one listed last stays
   list.SortKeepingOnePerUniqueName();
-  EXPECT_EQ(FilesOf(list), (std::vector<MessageFile>{
-                               {kCur, "100.a:2,S"}, {kCur, "200.b:2,T"}, {kNew, "300.c"}}));
+  EXPECT_EQ(FilesOf(list),
+            (std::vector<MessageFile>{{kCur, "100.a:2,S"}, {kCur, "200.b:2,T"}, {kNew, "300.c"}}));
 }
 
 TEST(ListMessageFiles, ListsNewAndCurSortedByFileName) {
@@ -89,8 +89,7 @@ TEST(ListMessageFiles, OneEntryPerUniqueName) {
   TestMaildir maildir(dir.path() / "Maildir");
   maildir.Deliver("", "new", "100.a");
   maildir.Deliver("", "cur", "100.a:2,S");
-  EXPECT_EQ(Listed(maildir),
-            (std::vector<MessageFile>{{kCur, "100.a:2,S"}}));
+  EXPECT_EQ(Listed(maildir), (std::vector<MessageFile>{{kCur, "100.a:2,S"}}));
 }
 
 TEST(ListMessageFiles, MissingFolderHasNoMessages) {

@@ -18,14 +18,14 @@ using mapi_test::LongProp;
 using mapi_test::StringProp;
 namespace fs = std::filesystem;
 
-std::string MessageId(const std::string& folder, MessageDirectory directory, const std::string& name) {
+std::string MessageId(const std::string& folder, MessageDirectory directory,
+                      const std::string& name) {
   return EncodeEntryId(EntryId::Message(folder, MessageFile{directory, name}));
 }
 
 class MessageTest : public mapi_test::StoreTest {
  protected:
-  explicit MessageTest(ULONG maxPropertySize = 16u * 1024 * 1024)
-      : StoreTest(maxPropertySize) {}
+  explicit MessageTest(ULONG maxPropertySize = 16u * 1024 * 1024) : StoreTest(maxPropertySize) {}
 
   // Delivers `content` to the Inbox's new/ and opens it through its contents-table identifier.
   ComPtr<IMessage> DeliverAndOpen(std::string_view content) {
@@ -136,11 +136,15 @@ TEST_F(MessageTest, VanishedMessageIsNotFound) {
 
 TEST_F(MessageTest, IdentifiersNeverReachOutsideTheMaildir) {
   fs::create_directories(dir_.path() / "outside" / "new");
-  mapi_test::WriteFile((dir_.path() / "outside" / "new" / "secret").string(), "Subject: secret\n\n");
+  mapi_test::WriteFile((dir_.path() / "outside" / "new" / "secret").string(),
+                       "Subject: secret\n\n");
   for (const std::string& payload : {std::string("../outside/secret/"), std::string("/secret/n"),
                                      std::string("./../outside/secret/n")}) {
     HRESULT result = S_OK;
-    std::string id = std::string("\x01" "M") + payload;
+    std::string id = std::string(
+                         "\x01"
+                         "M") +
+                     payload;
     EXPECT_FALSE(OpenMessage(id, &result)) << payload;
     EXPECT_TRUE(result == MAPI_E_INVALID_ENTRYID || result == MAPI_E_NOT_FOUND) << payload;
   }
@@ -156,7 +160,9 @@ TEST_F(MessageTest, PropertiesOfAMimeMessage) {
   ComPtr<IMessage> message = DeliverAndOpen(headers + "\r\ncaf=E9\r\n");
   ASSERT_TRUE(message);
   EXPECT_EQ(StringProp(message.Get(), PR_TRANSPORT_MESSAGE_HEADERS), headers);
-  EXPECT_EQ(StringProp(message.Get(), PR_SUBJECT), "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_EQ(StringProp(message.Get(), PR_SUBJECT),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e");
   EXPECT_EQ(StringProp(message.Get(), PR_BODY), "caf\xC3\xA9\r\n");
   EXPECT_EQ(LongProp(message.Get(), PR_OBJECT_TYPE), static_cast<LONG>(MAPI_MESSAGE));
   EXPECT_EQ(BinaryProp(message.Get(), PR_PARENT_ENTRYID), EncodeEntryId(EntryId::Folder("")));
@@ -171,9 +177,8 @@ TEST_F(MessageTest, AllPropertiesAtOnceLeavesOutWhatIsAbsent) {
   for (ULONG i = 0; i < count; ++i) tags.push_back(values[i].ulPropTag);
   MAPIFreeBuffer(values);
   EXPECT_EQ(tags, (std::vector<ULONG>{PR_ENTRYID, PR_PARENT_ENTRYID, PR_OBJECT_TYPE,
-                                      PR_MESSAGE_FLAGS, PR_MSG_STATUS,
-                                      PR_TRANSPORT_MESSAGE_HEADERS, PR_BODY,
-                                      PR_MESSAGE_SIZE, PR_INTERNET_CONTENT}));
+                                      PR_MESSAGE_FLAGS, PR_MSG_STATUS, PR_TRANSPORT_MESSAGE_HEADERS,
+                                      PR_BODY, PR_MESSAGE_SIZE, PR_INTERNET_CONTENT}));
 }
 
 TEST_F(MessageTest, NoBodyAndNoHeadersAreAbsent) {
@@ -219,15 +224,14 @@ INSTANTIATE_TEST_SUITE_P(
                      PR_SUBJECT, "cheap pills"},
         ZeroByteCase{"StartOfBody", "Subject: s\n\n\0\0cheap pills\nnow\0\n"s, PR_BODY,
                      "  cheap pills\nnow \n"},
-        ZeroByteCase{"EncodedInTheBody",
-                     "Content-Transfer-Encoding: base64\n\nAGNoZWFwAHBpbGxz\n", PR_BODY,
-                     " cheap pills"},
+        ZeroByteCase{"EncodedInTheBody", "Content-Transfer-Encoding: base64\n\nAGNoZWFwAHBpbGxz\n",
+                     PR_BODY, " cheap pills"},
         ZeroByteCase{"Html",
                      "Content-Type: text/html\n\n\0<p>cheap\0<b>pills</b></p>\0<p>now</p>\n"s,
                      PR_BODY, "cheap pills\nnow\n"},
         // Zero bytes that are part of characters are not blanks.
-        ZeroByteCase{"Utf16Body",
-                     "Content-Type: text/plain; charset=utf-16le\n\nh\0i\0"s, PR_BODY, "hi"}),
+        ZeroByteCase{"Utf16Body", "Content-Type: text/plain; charset=utf-16le\n\nh\0i\0"s, PR_BODY,
+                     "hi"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(MessageTest, WrongTypeIsNotFound) {
@@ -248,7 +252,11 @@ TEST_F(MessageTest, GarbageFilesNeverCrash) {
   std::string noise(200000, '\0');
   for (char& c : noise) c = static_cast<char>(random());
   const std::vector<std::string> inputs = {
-      "", "\r\n\r\n", noise, std::string(300000, 'x'), "Subject: " + std::string(500000, 's'),
+      "",
+      "\r\n\r\n",
+      noise,
+      std::string(300000, 'x'),
+      "Subject: " + std::string(500000, 's'),
       "Content-Type: multipart/alternative; boundary=Q\n\n--Q\n--Q\n--Q--",
       "Content-Type: text/html\n\n<<<<>>>>&&&&" + noise};
   for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -397,8 +405,8 @@ TEST_F(SmallPropertyLimitTest, LongHeaderBlocksAreTooBigWithoutBeingReadWhole) {
 
 TEST_F(SmallPropertyLimitTest, BodyMadeLongerByItsCharsetIsCutBetweenCharacters) {
   // 40 bytes of Latin-1 are 80 of UTF-8.
-  ComPtr<IMessage> message = DeliverAndOpen(
-      "Content-Type: text/plain; charset=iso-8859-1\n\n" + std::string(15, '\xE9'));
+  ComPtr<IMessage> message =
+      DeliverAndOpen("Content-Type: text/plain; charset=iso-8859-1\n\n" + std::string(15, '\xE9'));
   std::string expected;
   for (int i = 0; i < 15; ++i) expected += "\xC3\xA9";
   EXPECT_EQ(StringProp(message.Get(), PR_BODY), expected);
@@ -436,7 +444,8 @@ TEST_P(MessageLargerThanTheLimit, ReadsAsItsFirstBytesAlone) {
 
 std::string Words(std::size_t count) {
   std::string words;
-  for (std::size_t i = 0; i < count; ++i) words += "word" + std::to_string(i) + (i % 12 ? " " : "\n");
+  for (std::size_t i = 0; i < count; ++i)
+    words += "word" + std::to_string(i) + (i % 12 ? " " : "\n");
   return words;
 }
 
@@ -447,10 +456,12 @@ INSTANTIATE_TEST_SUITE_P(
         "Subject: html\nContent-Type: text/html\n\n<html><body><p>" + Words(20000) + "</p>",
         "Subject: b64\nContent-Transfer-Encoding: base64\n\naGVsbG8g" + std::string(60000, 'Q'),
         "Subject: multi\nContent-Type: multipart/mixed; boundary=B\n\n--B\n"
-        "Content-Type: text/plain\n\n" + Words(20000) + "\n--B\nContent-Type: text/html\n\nx\n--B--\n",
+        "Content-Type: text/plain\n\n" +
+            Words(20000) + "\n--B\nContent-Type: text/html\n\nx\n--B--\n",
         "Subject: attachment first\nContent-Type: multipart/mixed; boundary=B\n\n--B\n"
-        "Content-Type: application/octet-stream\n\n" + std::string(100000, 'A') +
-        "\n--B\nContent-Type: text/plain\n\nhidden beyond the limit\n--B--\n",
+        "Content-Type: application/octet-stream\n\n" +
+            std::string(100000, 'A') +
+            "\n--B\nContent-Type: text/plain\n\nhidden beyond the limit\n--B--\n",
         "X-Long: " + std::string(50000, 'h') + "\nSubject: late\n\nbody\n"));
 
 }  // namespace

@@ -13,7 +13,6 @@
 namespace mapi {
 namespace {
 
-
 // A message file with `content`, open for reading while the object lives.
 class OpenMessage {
  public:
@@ -71,7 +70,9 @@ TEST(ReadHeaderBlock, TooLongBlockIsCutJustPastTheLimit) {
 }
 
 TEST(ReadMimeText, DecodesEncodedWordSubjects) {
-  EXPECT_EQ(Parse("Subject: =?UTF-8?B?R3LDvMOfZQ==?=\n\nx\n").subject, "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_EQ(Parse("Subject: =?UTF-8?B?R3LDvMOfZQ==?=\n\nx\n").subject,
+            "Gr\xC3\xBC\xC3\x9F"
+            "e");
   EXPECT_EQ(Parse("Subject: =?ISO-8859-1?Q?Caf=E9?= au lait\n\nx\n").subject,
             "Caf\xC3\xA9 au lait");
   EXPECT_EQ(Parse("Subject: plain\n  folded\n\nx\n").subject, "plain  folded");  // unfolded
@@ -88,7 +89,8 @@ TEST(ReadMimeText, DecodesTransferEncodingAndCharset) {
                   "Content-Transfer-Encoding: quoted-printable\n\n"
                   "Gr=FC=DFe, caf=E9 =\nau lait\n")
                 .body,
-            "Gr\xC3\xBC\xC3\x9F" "e, caf\xC3\xA9 au lait\n");
+            "Gr\xC3\xBC\xC3\x9F"
+            "e, caf\xC3\xA9 au lait\n");
   EXPECT_EQ(Parse("MIME-Version: 1.0\n"
                   "Content-Type: text/plain; charset=koi8-r\n"
                   "Content-Transfer-Encoding: base64\n\n"
@@ -104,8 +106,8 @@ TEST(ReadMimeText, DecodesTransferEncodingAndCharset) {
 }
 
 TEST(ReadMimeText, BytesThatDoNotFitTheirCharsetStillGiveUtf8) {
-  EXPECT_EQ(ConvertToUtf8("caf\xE9", nullptr), "caf\xC3\xA9");           // undeclared 8-bit
-  EXPECT_EQ(ConvertToUtf8("caf\xC3\xA9", "us-ascii"), "caf\xC3\xA9");    // UTF-8 sent as ASCII
+  EXPECT_EQ(ConvertToUtf8("caf\xE9", nullptr), "caf\xC3\xA9");         // undeclared 8-bit
+  EXPECT_EQ(ConvertToUtf8("caf\xC3\xA9", "us-ascii"), "caf\xC3\xA9");  // UTF-8 sent as ASCII
   EXPECT_EQ(ConvertToUtf8("\x93quoted\x94", "x-unknown"), "\xE2\x80\x9Cquoted\xE2\x80\x9D");
   EXPECT_EQ(ConvertToUtf8("bad \xFF utf8", "utf-8"), "bad \xC3\xBF utf8");
   EXPECT_EQ(ConvertToUtf8("\x81", "utf-8"), "\xC2\x81");  // not in Windows-1252: ISO-8859-1
@@ -152,8 +154,8 @@ TEST(ReadMimeText, ZeroBytesInBoundaryLinesHideNoText) {
   const auto multipart = [](const std::string& first, const std::string& second,
                             const std::string& closing, const std::string& header = "XX") {
     return "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"" + header +
-           "\"\n\npreamble\n" + first + "\nContent-Type: text/plain\n\nthe spam text\n" +
-           second + "\nContent-Type: text/html\n\n<p>the html</p>\n" + closing + "\nepilogue\n";
+           "\"\n\npreamble\n" + first + "\nContent-Type: text/plain\n\nthe spam text\n" + second +
+           "\nContent-Type: text/html\n\n<p>the html</p>\n" + closing + "\nepilogue\n";
   };
   const std::string zero(1, '\0');
   const Case cases[] = {
@@ -166,11 +168,12 @@ TEST(ReadMimeText, ZeroBytesInBoundaryLinesHideNoText) {
        multipart("--" + std::string(20000, '\0') + "XX", "--XX", "--XX--")},
       {"inside the next boundary", multipart("--XX", "--X" + zero + "X", "--XX--")},
       {"inside the closing boundary", multipart("--XX", "--XX", "--XX-" + zero + "-")},
-      {"in the boundary parameter too", multipart("--X" + zero + "X", "--XX", "--XX--",
-                                                  "X" + zero + "X")},
+      {"in the boundary parameter too",
+       multipart("--X" + zero + "X", "--XX", "--XX--", "X" + zero + "X")},
       {"in a part's header",
        "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=B\n\n--B\nContent-Type: "
-       "text/pl" + zero + "ain\n\nthe spam text\n--B--\n"},
+       "text/pl" +
+           zero + "ain\n\nthe spam text\n--B--\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -186,8 +189,8 @@ TEST(ReadMimeText, ZeroBytesInBoundaryLinesHideNoText) {
 TEST(ReadMimeText, ContentKeepsItsZeroBytesWhereTheyAre) {
   const std::string zero(1, '\0');
   EXPECT_EQ(Parse("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=B\n\n--B\n"
-                  "Content-Type: text/plain\n\n" + zero + zero + "first" + zero + "\nlast" +
-                  zero + zero + "\n--B--\n")
+                  "Content-Type: text/plain\n\n" +
+                  zero + zero + "first" + zero + "\nlast" + zero + zero + "\n--B--\n")
                 .body,
             "  first \nlast  ");
   const std::string utf16 = "Content-Type: text/plain; charset=utf-16le\n\nh" + zero + "i" + zero;
@@ -204,15 +207,16 @@ TEST(ReadMimeText, HtmlOnlyBodyBecomesText) {
 }
 
 TEST(ReadMimeText, AttachmentsAndAttachedMessagesAreNotTheBody) {
-  EXPECT_EQ(Parse("MIME-Version: 1.0\n"
-                  "Content-Type: multipart/mixed; boundary=B\n\n"
-                  "--B\nContent-Type: text/plain\nContent-Disposition: attachment; filename=a.txt\n\n"
-                  "attached text\n"
-                  "--B\nContent-Type: message/rfc822\n\nSubject: inner\n\ninner body\n"
-                  "--B\nContent-Type: text/html\n\n<p>the body</p>\n"
-                  "--B--\n")
-                .body,
-            "the body\n");
+  EXPECT_EQ(
+      Parse("MIME-Version: 1.0\n"
+            "Content-Type: multipart/mixed; boundary=B\n\n"
+            "--B\nContent-Type: text/plain\nContent-Disposition: attachment; filename=a.txt\n\n"
+            "attached text\n"
+            "--B\nContent-Type: message/rfc822\n\nSubject: inner\n\ninner body\n"
+            "--B\nContent-Type: text/html\n\n<p>the body</p>\n"
+            "--B--\n")
+          .body,
+      "the body\n");
 }
 
 TEST(ReadMimeText, NoTextPartMeansNoBody) {

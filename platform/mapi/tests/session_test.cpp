@@ -34,8 +34,8 @@ class ProfileTest : public testing::Test {
   static ComPtr<IMAPISession> Logon(const char* profile, ULONG flags, HRESULT* result = nullptr) {
     ComPtr<IMAPISession> session;
     std::string name = profile != nullptr ? profile : "";
-    const HRESULT hr = MAPILogonEx(0, profile != nullptr ? name.data() : nullptr, nullptr,
-                                   flags, session.Put());
+    const HRESULT hr =
+        MAPILogonEx(0, profile != nullptr ? name.data() : nullptr, nullptr, flags, session.Put());
     if (result != nullptr) *result = hr;
     return session;
   }
@@ -111,8 +111,9 @@ TEST_F(ProfileTest, ValuesAreStoredAsStringsWithTheirZeroAndReadEitherWay) {
   EXPECT_EQ(size, 3u);  // "/m" and its zero
 
   // Written by someone else without the zero, and a size limit.
-  ASSERT_EQ(RegSetValueEx(key, "Display Name", 0, REG_SZ, reinterpret_cast<const BYTE*>("Other"), 5),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegSetValueEx(key, "Display Name", 0, REG_SZ, reinterpret_cast<const BYTE*>("Other"), 5),
+      ERROR_SUCCESS);
   const DWORD limit = 4096;
   ASSERT_EQ(RegSetValueEx(key, "Max Property Size", 0, REG_DWORD,
                           reinterpret_cast<const BYTE*>(&limit), sizeof limit),
@@ -140,8 +141,8 @@ TEST_F(ProfileTest, NamesItsProviderAndKeepsMaildirProfilesAsTheyWere) {
   EXPECT_FALSE(hasValue("Local", "Provider"));
   EXPECT_EQ(ReadProfile("Local")->provider, MapiProvider::kMaildir);
 
-  MapiImapAccount account{"imaps://me@example.org", "pass show mail", "/etc/ca.pem",
-                          "AB:CD", false};
+  MapiImapAccount account{"imaps://me@example.org", "pass show mail", "/etc/ca.pem", "AB:CD",
+                          false};
   ASSERT_EQ(CreateImapProfile("Work", account, "Work mail"), S_OK);
   std::optional<MapiProfile> work = ReadProfile("Work");
   ASSERT_TRUE(work);
@@ -176,8 +177,8 @@ TEST_F(ProfileTest, LogonWithoutANameUsesTheDefaultProfile) {
   ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
   for (const char* name : {static_cast<const char*>(nullptr), ""}) {
     HRESULT result = E_FAIL;
-    ComPtr<IMAPISession> session = Logon(name, MAPI_EXTENDED | MAPI_NO_MAIL | MAPI_NEW_SESSION,
-                                         &result);
+    ComPtr<IMAPISession> session =
+        Logon(name, MAPI_EXTENDED | MAPI_NO_MAIL | MAPI_NEW_SESSION, &result);
     ASSERT_EQ(result, S_OK);
     ComPtr<IMsgStore> store = DefaultStore(session.Get());
     ASSERT_TRUE(store);
@@ -298,10 +299,10 @@ TEST_F(ProfileTest, OpenMsgStoreRefusesOtherIdentifiers) {
   ASSERT_TRUE(session);
   std::string junk = "junk";
   ComPtr<IMsgStore> store;
-  EXPECT_EQ(session->OpenMsgStore(0, static_cast<ULONG>(junk.size()),
-                                  reinterpret_cast<LPENTRYID>(junk.data()), nullptr, 0,
-                                  store.Put()),
-            MAPI_E_INVALID_ENTRYID);
+  EXPECT_EQ(
+      session->OpenMsgStore(0, static_cast<ULONG>(junk.size()),
+                            reinterpret_cast<LPENTRYID>(junk.data()), nullptr, 0, store.Put()),
+      MAPI_E_INVALID_ENTRYID);
   EXPECT_EQ(session->OpenMsgStore(0, 0, nullptr, nullptr, 0, store.Put()), MAPI_E_INVALID_ENTRYID);
   session->Logoff(0, 0, 0);
 }

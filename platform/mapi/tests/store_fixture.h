@@ -31,8 +31,8 @@ class StoreTest : public testing::Test {
   ComPtr<IMAPIFolder> OpenFolder(std::string entryId) {
     ULONG type = 0;
     ComPtr<IUnknown> object;
-    if (FAILED(store_->OpenEntry(EntrySize(entryId), EntryBytes(entryId), nullptr,
-                                 MAPI_BEST_ACCESS, &type, object.Put())) ||
+    if (FAILED(store_->OpenEntry(EntrySize(entryId), EntryBytes(entryId), nullptr, MAPI_BEST_ACCESS,
+                                 &type, object.Put())) ||
         type != MAPI_FOLDER) {
       return nullptr;
     }

@@ -33,9 +33,9 @@ class FolderTreeTest : public mapi_test::StoreTest {
       ComPtr<IMAPIFolder> current = OpenFolder(id);
       const std::string parent = *BinaryProp(current.Get(), PR_PARENT_ENTRYID);
       ULONG same = 0;
-      EXPECT_EQ(store_->CompareEntryIDs(EntrySize(id), EntryBytes(id), EntrySize(parent),
-                                        const_cast<LPENTRYID>(reinterpret_cast<const BYTE*>(parent.data())),
-                                        0, &same),
+      EXPECT_EQ(store_->CompareEntryIDs(
+                    EntrySize(id), EntryBytes(id), EntrySize(parent),
+                    const_cast<LPENTRYID>(reinterpret_cast<const BYTE*>(parent.data())), 0, &same),
                 S_OK);
       if (same) return path;
       const std::string name = StringProp(current.Get(), PR_DISPLAY_NAME).value_or("");
@@ -94,10 +94,12 @@ TEST_F(FolderTreeTest, CompareEntryIdsTellsFoldersApart) {
   std::string sentAgain = *BinaryProp(FolderAt("Mailbox/Sent").Get(), PR_ENTRYID);
   ULONG same = 2;
   ASSERT_EQ(store_->CompareEntryIDs(EntrySize(sent), EntryBytes(sent), EntrySize(sentAgain),
-                                    EntryBytes(sentAgain), 0, &same), S_OK);
+                                    EntryBytes(sentAgain), 0, &same),
+            S_OK);
   EXPECT_EQ(same, 1u);
   ASSERT_EQ(store_->CompareEntryIDs(EntrySize(sent), EntryBytes(sent), EntrySize(inbox),
-                                    EntryBytes(inbox), 0, &same), S_OK);
+                                    EntryBytes(inbox), 0, &same),
+            S_OK);
   EXPECT_EQ(same, 0u);
   std::string junk = "junk";
   EXPECT_EQ(store_->CompareEntryIDs(EntrySize(junk), EntryBytes(junk), EntrySize(inbox),
@@ -113,7 +115,10 @@ TEST_F(FolderTreeTest, OpenEntryRefusesForeignAndMissingFolders) {
   };
   EXPECT_EQ(open("junk"), MAPI_E_INVALID_ENTRYID);
   EXPECT_EQ(open(EncodeEntryId(EntryId::Folder("../../etc"))), MAPI_E_INVALID_ENTRYID);
-  std::string escape = std::string("\x01" "F") + "..";
+  std::string escape = std::string(
+                           "\x01"
+                           "F") +
+                       "..";
   EXPECT_EQ(open(escape), MAPI_E_INVALID_ENTRYID);
   EXPECT_EQ(open(EncodeEntryId(EntryId::Folder("Nowhere"))), MAPI_E_NOT_FOUND);
   EXPECT_EQ(open(EncodeEntryId(EntryId::Folder("Lists"))), S_OK);  // implied by Lists.dev
@@ -126,11 +131,12 @@ TEST_F(FolderTreeTest, OpenEntryGivesTheRequestedInterface) {
   ULONG type = 0;
   ComPtr<IUnknown> object;
   ASSERT_EQ(store_->OpenEntry(EntrySize(id), EntryBytes(id), &IMAPIContainer::iid, 0, &type,
-                              object.Put()), S_OK);
-  EXPECT_EQ(type, MAPI_FOLDER);
-  EXPECT_EQ(store_->OpenEntry(EntrySize(id), EntryBytes(id), &IMessage::iid, 0, &type,
                               object.Put()),
-            MAPI_E_INTERFACE_NOT_SUPPORTED);
+            S_OK);
+  EXPECT_EQ(type, MAPI_FOLDER);
+  EXPECT_EQ(
+      store_->OpenEntry(EntrySize(id), EntryBytes(id), &IMessage::iid, 0, &type, object.Put()),
+      MAPI_E_INTERFACE_NOT_SUPPORTED);
 }
 
 TEST_F(FolderTreeTest, StoreDescribesItself) {
@@ -149,8 +155,8 @@ class CreateFolderTest : public mapi_test::StoreTest {
                  ComPtr<IMAPIFolder>* created = nullptr) {
     ComPtr<IMAPIFolder> folder;
     std::string copy = name;
-    const HRESULT hr = parent->CreateFolder(FOLDER_GENERIC, copy.data(), nullptr, nullptr, flags,
-                                            folder.Put());
+    const HRESULT hr =
+        parent->CreateFolder(FOLDER_GENERIC, copy.data(), nullptr, nullptr, flags, folder.Put());
     if (created != nullptr) *created = folder;
     return hr;
   }
@@ -178,7 +184,8 @@ TEST_F(CreateFolderTest, ExistingFolderCollidesUnlessOpenIfExists) {
   EXPECT_EQ(Create(top.Get(), "Spam", 0), MAPI_E_COLLISION);
   ComPtr<IMAPIFolder> spam;
   ASSERT_EQ(Create(top.Get(), "Spam", OPEN_IF_EXISTS, &spam), S_OK);
-  EXPECT_EQ(BinaryProp(spam.Get(), PR_ENTRYID), BinaryProp(FolderAt("Mailbox/Spam").Get(), PR_ENTRYID));
+  EXPECT_EQ(BinaryProp(spam.Get(), PR_ENTRYID),
+            BinaryProp(FolderAt("Mailbox/Spam").Get(), PR_ENTRYID));
 
   EXPECT_EQ(Create(top.Get(), "inbox", 0), MAPI_E_COLLISION);
   ComPtr<IMAPIFolder> inbox;

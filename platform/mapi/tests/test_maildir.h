@@ -53,7 +53,8 @@ class TestMaildir {
 
   // Writes a message file `folder`/`subdirectory`/`fileName`.
   void Deliver(const std::string& folder, const std::string& subdirectory,
-               const std::string& fileName, std::string_view content = "Subject: hi\n\nbody\n") const {
+               const std::string& fileName,
+               std::string_view content = "Subject: hi\n\nbody\n") const {
     WriteFile((FolderPath(folder) / subdirectory / fileName).string(), content);
   }
 

@@ -62,9 +62,9 @@ Database::Database(std::string path, int busyTimeoutMs, Access access)
   try {
     struct stat file;
     if (!readOnly() && ::stat(path_.c_str(), &file) != 0 && errno == ENOENT) CreateFile();
-    const int rc = sqlite3_open_v2(path_.c_str(), &connection_,
-                                   readOnly() ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path_.c_str(), &connection_,
+                        readOnly() ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) Fail(rc);
     SetUp();
   } catch (...) {
@@ -221,8 +221,8 @@ Statement::Statement(const Database& db, const char* sql) : db_(db), sql_(sql) {
     db.prepared_.erase(prepared);
     return;
   }
-  const int rc = sqlite3_prepare_v3(db.connection(), sql, -1, SQLITE_PREPARE_PERSISTENT,
-                                    &statement_, nullptr);
+  const int rc =
+      sqlite3_prepare_v3(db.connection(), sql, -1, SQLITE_PREPARE_PERSISTENT, &statement_, nullptr);
   if (rc != SQLITE_OK) db.Fail(rc);
 }
 
@@ -244,16 +244,16 @@ Statement& Statement::Bind(int index, std::int64_t value) {
 }
 
 Statement& Statement::Bind(int index, std::string_view text) {
-  const int rc =
-      sqlite3_bind_text64(statement_, index, text.empty() ? "" : text.data(), text.size(),
-                          nullptr, SQLITE_UTF8);
+  const int rc = sqlite3_bind_text64(statement_, index, text.empty() ? "" : text.data(),
+                                     text.size(), nullptr, SQLITE_UTF8);
   if (rc != SQLITE_OK) db_.Fail(rc);
   return *this;
 }
 
 Statement& Statement::BindBlob(int index, const BYTE* data, std::size_t size) {
   static const BYTE kNothing = 0;  // a null pointer would bind NULL, not an empty blob
-  const int rc = sqlite3_bind_blob64(statement_, index, size == 0 ? &kNothing : data, size, nullptr);
+  const int rc =
+      sqlite3_bind_blob64(statement_, index, size == 0 ? &kNothing : data, size, nullptr);
   if (rc != SQLITE_OK) db_.Fail(rc);
   return *this;
 }

@@ -48,16 +48,17 @@ std::string LocateDatabase(std::string* error) {
   if (config.empty() || config[0] != '/') {
     const std::string home = HomeDirectory();
     if (home.empty() || home[0] != '/') {
-      *error = "The registry database has no place: neither XDG_CONFIG_HOME nor HOME names a "
-               "directory.";
+      *error =
+          "The registry database has no place: neither XDG_CONFIG_HOME nor HOME names a "
+          "directory.";
       return "";
     }
     config = home + "/.config";
   }
   const std::string directory = config + "/corvane";
   if (!MakeDirectories(directory)) {
-    *error = "The directory " + directory + " for the registry database cannot be made: " +
-             std::strerror(errno) + ".";
+    *error = "The directory " + directory +
+             " for the registry database cannot be made: " + std::strerror(errno) + ".";
     return "";
   }
   return directory + "/registry.db";

@@ -17,7 +17,9 @@ const HKEY HKEY_CURRENT_USER = &currentUser;
 namespace registry {
 namespace {
 
-bool IsPredefined(HKEY handle) { return handle == HKEY_CLASSES_ROOT || handle == HKEY_CURRENT_USER; }
+bool IsPredefined(HKEY handle) {
+  return handle == HKEY_CLASSES_ROOT || handle == HKEY_CURRENT_USER;
+}
 
 struct OpenHandles {
   std::mutex mutex;

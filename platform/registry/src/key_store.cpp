@@ -29,8 +29,7 @@ std::optional<KeyId> KeyStore::Find(KeyId from, const std::vector<std::string_vi
   return key;
 }
 
-KeyId KeyStore::Create(KeyId from, const std::vector<std::string_view>& path,
-                       bool* created) const {
+KeyId KeyStore::Create(KeyId from, const std::vector<std::string_view>& path, bool* created) const {
   *created = false;
   KeyId key = from;
   for (std::string_view name : path) {
@@ -38,7 +37,10 @@ KeyId KeyStore::Create(KeyId from, const std::vector<std::string_view>& path,
       key = *subkey;
       continue;
     }
-    Statement(db_, "INSERT INTO keys(parent, name) VALUES(?1, ?2)").Bind(1, key).Bind(2, name).Run();
+    Statement(db_, "INSERT INTO keys(parent, name) VALUES(?1, ?2)")
+        .Bind(1, key)
+        .Bind(2, name)
+        .Run();
     key = sqlite3_last_insert_rowid(db_.connection());
     *created = true;
   }
@@ -116,7 +118,10 @@ void KeyStore::SetValue(KeyId key, std::string_view name, DWORD type, const BYTE
 }
 
 bool KeyStore::DeleteValue(KeyId key, std::string_view name) const {
-  Statement(db_, "DELETE FROM reg_values WHERE key = ?1 AND name = ?2").Bind(1, key).Bind(2, name).Run();
+  Statement(db_, "DELETE FROM reg_values WHERE key = ?1 AND name = ?2")
+      .Bind(1, key)
+      .Bind(2, name)
+      .Run();
   return sqlite3_changes64(db_.connection()) > 0;
 }
 

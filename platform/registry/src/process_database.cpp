@@ -51,7 +51,8 @@ void CloseAtExit() {
 // Whether the write-ahead log and its index are beside the database file, as every connection
 // that may write leaves them (see Database).
 bool HasWriteAheadLog(const std::string& path) {
-  return ::access((path + "-wal").c_str(), F_OK) == 0 && ::access((path + "-shm").c_str(), F_OK) == 0;
+  return ::access((path + "-wal").c_str(), F_OK) == 0 &&
+         ::access((path + "-shm").c_str(), F_OK) == 0;
 }
 
 // The open database, for a transaction of `mode`; throws DatabaseFailure. Until a process

@@ -84,14 +84,14 @@ bool ReplaceFile(const std::string& path, const std::string& text, std::string* 
     if (!S_ISREG(existing.st_mode)) {
       struct stat named;
       const bool shown = followed == 0 && target != path && ::lstat(target.c_str(), &named) == 0;
-      *error = "Cannot write " + path + (shown ? " (a link to " + target + ")" : "") +
-               ": it is " + KindOf(existing.st_mode) +
+      *error = "Cannot write " + path + (shown ? " (a link to " + target + ")" : "") + ": it is " +
+               KindOf(existing.st_mode) +
                ", and only a regular file is replaced by an export (- writes to standard output).";
       return false;
     }
     struct stat final;
-    if (followed != 0 || ::lstat(target.c_str(), &final) != 0 ||
-        final.st_dev != existing.st_dev || final.st_ino != existing.st_ino) {
+    if (followed != 0 || ::lstat(target.c_str(), &final) != 0 || final.st_dev != existing.st_dev ||
+        final.st_ino != existing.st_ino) {
       *error = "Cannot write " + path + ": its links lead to no file name that can be replaced.";
       return false;
     }

@@ -70,8 +70,8 @@ std::string_view Trim(std::string_view text) {
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // Removes `prefix` (any letter case) from the front of `text`, if it is there.
@@ -106,8 +106,9 @@ bool ReadQuoted(std::string_view* text, std::string* out, std::string* what) {
     if (c == '\\') {
       c = i + 1 < text->size() ? (*text)[++i] : '\0';
       if (c == '0') {
-        *what = "a string value cannot hold a zero byte (NUL, written \\0 here): it would end the "
-                "value there";
+        *what =
+            "a string value cannot hold a zero byte (NUL, written \\0 here): it would end the "
+            "value there";
         return false;
       }
       if (c != '\\' && c != '"') {
@@ -170,7 +171,8 @@ class RegFileParser {
     lineNumber_ = 1;
     Consume(&first, "\xEF\xBB\xBF");  // a byte order mark
     if (Trim(first) != kRegFileHeader) {
-      return Fail("not a .reg file: the first line must be \"" + std::string(kRegFileHeader) + "\"");
+      return Fail("not a .reg file: the first line must be \"" + std::string(kRegFileHeader) +
+                  "\"");
     }
     return true;
   }
@@ -186,8 +188,9 @@ class RegFileParser {
     }
     RegFileChange change;
     change.kind = deletion ? RegFileChange::Kind::kDeleteKey : RegFileChange::Kind::kCreateKey;
-    const auto hive = std::find_if(std::begin(kHives), std::end(kHives),
-                                   [&](const Hive& h) { return EqualsIgnoringCase(h.name, names[0]); });
+    const auto hive = std::find_if(std::begin(kHives), std::end(kHives), [&](const Hive& h) {
+      return EqualsIgnoringCase(h.name, names[0]);
+    });
     if (hive == std::end(kHives)) {
       return Fail("unknown hive \"" + std::string(names[0]) +
                   "\" (HKEY_CURRENT_USER or HKEY_CLASSES_ROOT)");
@@ -225,7 +228,8 @@ class RegFileParser {
       const auto value = ParseHex(line, 8);
       if (!value) return Fail("dword: needs one to eight hexadecimal digits");
       change.type = REG_DWORD;
-      for (int shift = 0; shift < 32; shift += 8) change.data.push_back(static_cast<BYTE>(*value >> shift));
+      for (int shift = 0; shift < 32; shift += 8)
+        change.data.push_back(static_cast<BYTE>(*value >> shift));
     } else if (Consume(&line, "hex")) {
       if (!ParseHexForm(line, &change)) return false;
     } else {
@@ -235,7 +239,8 @@ class RegFileParser {
       return Fail("the value is larger than " + std::to_string(kMaxRegValueSize >> 20) +
                   " MiB, the most a value may hold");
     }
-    if ((change.type == REG_SZ || change.type == REG_EXPAND_SZ) && HoldsZeroBeforeItsEnd(change.data)) {
+    if ((change.type == REG_SZ || change.type == REG_EXPAND_SZ) &&
+        HoldsZeroBeforeItsEnd(change.data)) {
       return Fail("a string value cannot hold a zero byte (NUL): it would end the value there");
     }
     changes_->push_back(std::move(change));
@@ -275,7 +280,7 @@ class RegFileParser {
 
   const std::string_view text_;
   std::vector<RegFileChange>* changes_;
-  std::size_t position_ = 0;    // where the next line starts
+  std::size_t position_ = 0;  // where the next line starts
   std::size_t linesRead_ = 0;
   std::size_t lineNumber_ = 1;  // of the line being parsed, for errors
   bool inKey_ = false;
@@ -301,8 +306,8 @@ std::string FloatComment(std::string_view name, DWORD type, const Bytes& data) {
   if (!std::isfinite(number)) return {};
   char digits[32];
   const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
-  return "; " + std::string(name.empty() ? "@" : name) + " = " +
-         std::string(digits, written.ptr) + "\n";
+  return "; " + std::string(name.empty() ? "@" : name) + " = " + std::string(digits, written.ptr) +
+         "\n";
 }
 
 std::string FormatValueLine(std::string_view name, DWORD type, const Bytes& data) {

@@ -111,8 +111,7 @@ LONG RegCloseKey(HKEY key) {
   return registry::CloseHandle(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
-LONG RegQueryValueEx(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
-                     LPDWORD size) {
+LONG RegQueryValueEx(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
   if (data != nullptr && size == nullptr) return ERROR_INVALID_PARAMETER;
   const std::string_view name = valueName != nullptr ? valueName : "";
   return WithKey(key, Access::kRead, 0, [&](const KeyStore& keys, const RegistryKey& target) {
@@ -132,8 +131,8 @@ LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* da
                  });
 }
 
-LONG RegEnumValue(HKEY key, DWORD index, LPSTR valueName, LPDWORD nameLength, LPDWORD,
-                  LPDWORD type, LPBYTE data, LPDWORD size) {
+LONG RegEnumValue(HKEY key, DWORD index, LPSTR valueName, LPDWORD nameLength, LPDWORD, LPDWORD type,
+                  LPBYTE data, LPDWORD size) {
   if (valueName == nullptr || nameLength == nullptr || (data != nullptr && size == nullptr)) {
     return ERROR_INVALID_PARAMETER;
   }
@@ -146,8 +145,8 @@ LONG RegEnumValue(HKEY key, DWORD index, LPSTR valueName, LPDWORD nameLength, LP
   });
 }
 
-LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD,
-                  LPSTR keyClass, LPDWORD classLength, void*) {
+LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD, LPSTR keyClass,
+                  LPDWORD classLength, void*) {
   if (name == nullptr || nameLength == nullptr) return ERROR_INVALID_PARAMETER;
   return WithKey(key, Access::kRead, 0, [&](const KeyStore& keys, const RegistryKey& target) {
     const auto subkey = keys.SubkeyNameAt(target.key, index);

@@ -30,7 +30,9 @@ void RunSql(const std::string& path, const char* sql) {
   sqlite3_close(db);
 }
 
-fs::perms Permissions(const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; }
+fs::perms Permissions(const fs::path& path) {
+  return fs::status(path).permissions() & fs::perms::all;
+}
 
 TEST(DatabaseLocation, DefaultIsAPrivateDirectoryUnderXdgConfigHome) {
   TempDir home;
@@ -72,9 +74,9 @@ TEST_F(DatabaseTest, KeysAndValuesKeepTheirOrderAcrossReopening) {
   RegResetForTesting();
   EXPECT_EQ(Dump(HKEY_CURRENT_USER), before);
   ScopedKey reopened;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "software\\corvane\\settings", 0, KEY_READ,
-                         reopened.Put()),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegOpenKeyEx(HKEY_CURRENT_USER, "software\\corvane\\settings", 0, KEY_READ, reopened.Put()),
+      ERROR_SUCCESS);
   EXPECT_THAT(ValueNames(reopened.Get()), ElementsAre("Zeta", "Alpha", ""));
 }
 
@@ -120,8 +122,9 @@ TEST_F(DatabaseTest, AReaderMakesNoFileAndSeesWhatAnotherConnectionCommitted) {
   // the log.
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "UPDATE reg_values SET data = CAST('second' || char(0) AS BLOB)"
-                                " WHERE name = 'Value'",
+  ASSERT_EQ(sqlite3_exec(other,
+                         "UPDATE reg_values SET data = CAST('second' || char(0) AS BLOB)"
+                         " WHERE name = 'Value'",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   const auto before = FilesBeside(directory_.path());
@@ -129,8 +132,9 @@ TEST_F(DatabaseTest, AReaderMakesNoFileAndSeesWhatAnotherConnectionCommitted) {
 
   ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, key.Put()), ERROR_SUCCESS);
   EXPECT_EQ(Get(key.Get(), "Value"), Bytes(std::string_view("second\0", 7)));
-  ASSERT_EQ(sqlite3_exec(other, "UPDATE reg_values SET data = CAST('third' || char(0) AS BLOB)"
-                                " WHERE name = 'Value'",
+  ASSERT_EQ(sqlite3_exec(other,
+                         "UPDATE reg_values SET data = CAST('third' || char(0) AS BLOB)"
+                         " WHERE name = 'Value'",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   EXPECT_EQ(Get(key.Get(), "Value"), Bytes(std::string_view("third\0", 6)));
@@ -198,8 +202,8 @@ TEST_F(DatabaseTest, AFileThatIsNotARegistryIsReportedAndLeftAlone) {
       {"an empty file", [](const std::string& path) { WriteTextFile(path, ""); }, ERROR_BADDB,
        "it is empty"},
       {"an empty database",
-       [](const std::string& path) { RunSql(path, "CREATE TABLE t(x); DROP TABLE t"); }, ERROR_BADDB,
-       "it is empty"},
+       [](const std::string& path) { RunSql(path, "CREATE TABLE t(x); DROP TABLE t"); },
+       ERROR_BADDB, "it is empty"},
       {"text", [](const std::string& path) { WriteTextFile(path, std::string(5000, 'x')); },
        ERROR_BADDB, "not a database"},
       {"a few bytes", [](const std::string& path) { WriteTextFile(path, "garbage"); }, ERROR_BADDB,
@@ -250,7 +254,7 @@ TEST_F(DatabaseTest, AFileThatIsNotARegistryIsReportedAndLeftAlone) {
     EXPECT_EQ(RegSetValueEx(HKEY_CURRENT_USER, "New", 0, REG_BINARY, nullptr, 0), c.expected);
     EXPECT_EQ(RegDeleteTree(HKEY_CURRENT_USER, nullptr), c.expected);
     WriteTextFile(directory_.File("import.reg"),
-              "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\New]\n");
+                  "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\New]\n");
     EXPECT_EQ(RegImportFile(directory_.File("import.reg")), c.expected);
     EXPECT_EQ(RegExportFile(directory_.File("export.reg")), c.expected);
     EXPECT_FALSE(fs::exists(directory_.File("export.reg")));
@@ -273,8 +277,8 @@ TEST_F(DatabaseTest, AMissingFileIsMadeWholeAndPrivate) {
     EXPECT_EQ(Permissions(entry.path()), fs::perms::owner_read | fs::perms::owner_write)
         << entry.path();
   }
-  EXPECT_THAT(names, ::testing::UnorderedElementsAre("registry.db", "registry.db-wal",
-                                                     "registry.db-shm"));
+  EXPECT_THAT(names,
+              ::testing::UnorderedElementsAre("registry.db", "registry.db-wal", "registry.db-shm"));
   EXPECT_EQ(fs::file_size(DatabasePath() + "-wal"), 0u);
   ScopedKey reopened;
   ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Corvane", 0, KEY_READ, reopened.Put()),
@@ -310,8 +314,8 @@ TEST_F(DatabaseTest, TheLastErrorIsClearedByACallThatReachesTheDatabase) {
 // call; returns the number of calls that failed.
 int WriteMany(int writer, int count) {
   HKEY shared = nullptr;
-  int failures = RegCreateKeyEx(HKEY_CURRENT_USER, "Shared", 0, nullptr, 0, KEY_ALL_ACCESS,
-                                nullptr, &shared, nullptr) != ERROR_SUCCESS;
+  int failures = RegCreateKeyEx(HKEY_CURRENT_USER, "Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                &shared, nullptr) != ERROR_SUCCESS;
   for (int i = 0; i < count; ++i) {
     const std::string name = "w" + std::to_string(writer) + "-" + std::to_string(i);
     const auto value = static_cast<DWORD>(i);

@@ -15,18 +15,18 @@ using ::testing::ElementsAre;
 TEST_F(KeyTest, CreateMakesEveryMissingKeyAndReportsWhetherItDid) {
   ScopedKey key;
   DWORD disposition = 0;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Corvane\\Filter", 0, nullptr,
-                           REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.Put(),
-                           &disposition),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Corvane\\Filter", 0, nullptr,
+                     REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.Put(), &disposition),
+      ERROR_SUCCESS);
   EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
   EXPECT_NE(key.Get(), nullptr);
 
   ScopedKey again;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Corvane\\Filter", 0, nullptr,
-                           REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, again.Put(),
-                           &disposition),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Corvane\\Filter", 0, nullptr,
+                     REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, again.Put(), &disposition),
+      ERROR_SUCCESS);
   EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
 
   ScopedKey middle;
@@ -220,15 +220,16 @@ TEST_F(KeyTest, AHandleToADeletedKeySaysSo) {
   DWORD size = 0;
   const BYTE data[] = {1};
   ScopedKey child;
-  EXPECT_EQ(RegQueryValueEx(doomed.Get(), "Value", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegQueryValueEx(doomed.Get(), "Value", nullptr, nullptr, nullptr, &size),
+            ERROR_KEY_DELETED);
   EXPECT_EQ(RegSetValueEx(doomed.Get(), "Value", 0, REG_BINARY, data, 1), ERROR_KEY_DELETED);
   EXPECT_EQ(RegEnumValue(doomed.Get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr),
             ERROR_KEY_DELETED);
   EXPECT_EQ(RegEnumKeyEx(doomed.Get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr),
             ERROR_KEY_DELETED);
   EXPECT_EQ(RegDeleteValue(doomed.Get(), "Value"), ERROR_KEY_DELETED);
-  EXPECT_EQ(RegCreateKeyEx(doomed.Get(), "Child", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, child.Put(),
-                           nullptr),
+  EXPECT_EQ(RegCreateKeyEx(doomed.Get(), "Child", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                           child.Put(), nullptr),
             ERROR_KEY_DELETED);
   EXPECT_EQ(RegOpenKeyEx(doomed.Get(), nullptr, 0, KEY_READ, child.Put()), ERROR_KEY_DELETED);
   EXPECT_EQ(RegDeleteTree(doomed.Get(), nullptr), ERROR_KEY_DELETED);
@@ -251,11 +252,10 @@ TEST_F(KeyTest, HandlesThatAreNotOpenAreInvalid) {
     ScopedKey key;
     EXPECT_EQ(RegCloseKey(handle), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegOpenKeyEx(handle, "X", 0, KEY_READ, key.Put()), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(RegCreateKeyEx(handle, "X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Put(),
-                             nullptr),
-              ERROR_INVALID_HANDLE);
-    EXPECT_EQ(RegQueryValueEx(handle, "X", nullptr, nullptr, nullptr, &size),
-              ERROR_INVALID_HANDLE);
+    EXPECT_EQ(
+        RegCreateKeyEx(handle, "X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
+        ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegQueryValueEx(handle, "X", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegSetValueEx(handle, "X", 0, REG_BINARY, data, 1), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegEnumValue(handle, 0, name, &length, nullptr, nullptr, nullptr, nullptr),
               ERROR_INVALID_HANDLE);
@@ -279,11 +279,13 @@ TEST_F(KeyTest, WritesThroughAReadOnlyHandleAreDenied) {
   ScopedKey readOnly;
   ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Root", 0, KEY_READ, readOnly.Put()), ERROR_SUCCESS);
   ScopedKey readOnlyLeaf;
-  ASSERT_EQ(RegOpenKeyEx(readOnly.Get(), "Existing", 0, KEY_READ, readOnlyLeaf.Put()), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyEx(readOnly.Get(), "Existing", 0, KEY_READ, readOnlyLeaf.Put()),
+            ERROR_SUCCESS);
 
   const BYTE data[] = {1};
   ScopedKey key;
-  EXPECT_EQ(RegSetValueEx(readOnlyLeaf.Get(), "Value", 0, REG_BINARY, data, 1), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegSetValueEx(readOnlyLeaf.Get(), "Value", 0, REG_BINARY, data, 1),
+            ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegDeleteValue(readOnlyLeaf.Get(), "Value"), ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegCreateKeyEx(readOnly.Get(), "New\\Key", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                            key.Put(), nullptr),
@@ -306,8 +308,8 @@ TEST_F(KeyTest, WritesThroughAReadOnlyHandleAreDenied) {
                          valuesOnly.Put()),
             ERROR_SUCCESS);
   EXPECT_EQ(RegSetValueEx(valuesOnly.Get(), "Value", 0, REG_BINARY, data, 1), ERROR_SUCCESS);
-  EXPECT_EQ(RegCreateKeyEx(valuesOnly.Get(), "Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Put(),
-                           nullptr),
+  EXPECT_EQ(RegCreateKeyEx(valuesOnly.Get(), "Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                           key.Put(), nullptr),
             ERROR_ACCESS_DENIED);
 }
 
@@ -329,7 +331,10 @@ TEST_F(KeyTest, ScopedKeyClosesWhatItHoldsBeforeItsSlotIsFilledAgainAndWhenItGoe
   EXPECT_TRUE(Closed(first, key));
 
   HKEY second = key.Get();
-  { ScopedKey moved(std::move(key)); EXPECT_EQ(moved.Get(), second); }
+  {
+    ScopedKey moved(std::move(key));
+    EXPECT_EQ(moved.Get(), second);
+  }
   EXPECT_TRUE(Closed(second, key));
   EXPECT_EQ(key.Close(), ERROR_SUCCESS);  // holds nothing
 

@@ -32,7 +32,8 @@ struct ValueCase {
 };
 
 const ValueCase kValueCases[] = {
-    {"Text", REG_SZ, BytesOf(std::string_view("Hello, world\0", 13)), "\"Text\"=\"Hello, world\"\n"},
+    {"Text", REG_SZ, BytesOf(std::string_view("Hello, world\0", 13)),
+     "\"Text\"=\"Hello, world\"\n"},
     {"", REG_SZ, BytesOf(std::string_view("default\0", 8)), "@=\"default\"\n"},
     {"Say \"hi\"", REG_SZ, BytesOf(std::string_view("C:\\dir\\\"x\"\0", 11)),
      "\"Say \\\"hi\\\"\"=\"C:\\\\dir\\\\\\\"x\\\"\"\n"},
@@ -51,10 +52,15 @@ const ValueCase kValueCases[] = {
     {"NoBytes", REG_BINARY, {}, "\"NoBytes\"=hex:\n"},
     // Four bytes of REG_BINARY, as a setting keeps a single-precision number: the number in a
     // comment above, unless it is none or the name could break the comment's line.
-    {"Spam Threshold", REG_BINARY, {0x66, 0x66, 0x66, 0x3F},
+    {"Spam Threshold",
+     REG_BINARY,
+     {0x66, 0x66, 0x66, 0x3F},
      "; Spam Threshold = 0.9\n\"Spam Threshold\"=hex:66,66,66,3f\n"},
     {"", REG_BINARY, {0x00, 0x00, 0x00, 0x40}, "; @ = 2\n@=hex:00,00,00,40\n"},
-    {"Negative", REG_BINARY, {0x00, 0x00, 0x00, 0x80}, "; Negative = -0\n\"Negative\"=hex:00,00,00,80\n"},
+    {"Negative",
+     REG_BINARY,
+     {0x00, 0x00, 0x00, 0x80},
+     "; Negative = -0\n\"Negative\"=hex:00,00,00,80\n"},
     {"NaN", REG_BINARY, {0x00, 0x00, 0xC0, 0x7F}, "\"NaN\"=hex:00,00,c0,7f\n"},
     {"Tab\tname", REG_BINARY, {0x66, 0x66, 0x66, 0x3F}, "\"Tab\tname\"=hex:66,66,66,3f\n"},
     {"DwordStays", REG_DWORD, {0x66, 0x66, 0x66, 0x3F}, "\"DwordStays\"=dword:3f666666\n"},
@@ -71,7 +77,8 @@ TEST(RegFileFormat, WritesEachValueInItsForm) {
   for (const ValueCase& c : kValueCases) {
     EXPECT_EQ(FormatValueLine(c.name, c.type, c.data), c.line) << c.name;
   }
-  EXPECT_EQ(FormatKeyLine("HKEY_CURRENT_USER\\Software\\A]b"), "[HKEY_CURRENT_USER\\Software\\A]b]\n");
+  EXPECT_EQ(FormatKeyLine("HKEY_CURRENT_USER\\Software\\A]b"),
+            "[HKEY_CURRENT_USER\\Software\\A]b]\n");
 }
 
 // A string that holds a zero byte before its end, which an import refuses (see
@@ -124,7 +131,8 @@ TEST(RegFileFormat, WrapsLongDataWithinTheLineWidth) {
 
   std::vector<RegFileChange> changes;
   std::string error;
-  ASSERT_TRUE(ParseRegFile(Header() + "[HKEY_CLASSES_ROOT\\x]\n" + text, &changes, &error)) << error;
+  ASSERT_TRUE(ParseRegFile(Header() + "[HKEY_CLASSES_ROOT\\x]\n" + text, &changes, &error))
+      << error;
   ASSERT_EQ(changes.size(), 2u);
   EXPECT_EQ(changes[1].data, data);
   EXPECT_EQ(changes[1].type, 0x20u);
@@ -242,8 +250,8 @@ TEST(RegFileFormat, RefusesStringsWithAZeroByteAndValuesOverTheLimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string text = Header() + "[HKEY_CURRENT_USER\\Software]\n\"Name\"=" + c.value +
-                             "\n\"After\"=\"x\"\n";
+    const std::string text =
+        Header() + "[HKEY_CURRENT_USER\\Software]\n\"Name\"=" + c.value + "\n\"After\"=\"x\"\n";
     std::vector<RegFileChange> changes;
     std::string error;
     const bool parsed = ParseRegFile(text, &changes, &error);

@@ -18,7 +18,9 @@ using ::testing::HasSubstr;
 
 using RegFileTest = RegistryTest;
 
-fs::perms Permissions(const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; }
+fs::perms Permissions(const fs::path& path) {
+  return fs::status(path).permissions() & fs::perms::all;
+}
 
 std::vector<BYTE> Sequence(std::size_t size) {
   std::vector<BYTE> data(size);
@@ -111,17 +113,17 @@ TEST_F(RegFileTest, ImportAddsReplacesAndDeletes) {
   MakeKey(HKEY_CURRENT_USER, "Software\\Corvane\\Old\\Below");
   const std::string file = directory_.File("changes.reg");
   WriteTextFile(file,
-            "Windows Registry Editor Version 5.00\r\n"
-            "\r\n"
-            "[HKEY_CURRENT_USER\\Software\\Corvane]\r\n"
-            "\"replace\"=dword:00000002\r\n"
-            "\"Remove\"=-\r\n"
-            "\"New\"=\"new\"\r\n"
-            "\r\n"
-            "[-HKEY_CURRENT_USER\\Software\\Corvane\\Old]\r\n"
-            "[-HKEY_CURRENT_USER\\Software\\NeverThere]\r\n"
-            "\r\n"
-            "[HKEY_CURRENT_USER\\Software\\Corvane\\Made\\On\\The\\Way]\r\n");
+                "Windows Registry Editor Version 5.00\r\n"
+                "\r\n"
+                "[HKEY_CURRENT_USER\\Software\\Corvane]\r\n"
+                "\"replace\"=dword:00000002\r\n"
+                "\"Remove\"=-\r\n"
+                "\"New\"=\"new\"\r\n"
+                "\r\n"
+                "[-HKEY_CURRENT_USER\\Software\\Corvane\\Old]\r\n"
+                "[-HKEY_CURRENT_USER\\Software\\NeverThere]\r\n"
+                "\r\n"
+                "[HKEY_CURRENT_USER\\Software\\Corvane\\Made\\On\\The\\Way]\r\n");
   ASSERT_EQ(RegImportFile(file), ERROR_SUCCESS) << RegLastDatabaseError();
 
   EXPECT_THAT(ValueNames(settings.Get()), ElementsAre("Keep", "Replace", "New"));
@@ -130,7 +132,8 @@ TEST_F(RegFileTest, ImportAddsReplacesAndDeletes) {
   EXPECT_EQ(type, REG_DWORD);
   EXPECT_THAT(SubkeyNames(settings.Get()), ElementsAre("Made"));
   ScopedKey way;
-  EXPECT_EQ(RegOpenKeyEx(settings.Get(), "Made\\On\\The\\Way", 0, KEY_READ, way.Put()), ERROR_SUCCESS);
+  EXPECT_EQ(RegOpenKeyEx(settings.Get(), "Made\\On\\The\\Way", 0, KEY_READ, way.Put()),
+            ERROR_SUCCESS);
 }
 
 TEST_F(RegFileTest, AMalformedFileChangesNothing) {
@@ -139,12 +142,12 @@ TEST_F(RegFileTest, AMalformedFileChangesNothing) {
   const std::vector<std::string> before = Dump(HKEY_CURRENT_USER);
   const std::string file = directory_.File("broken.reg");
   WriteTextFile(file,
-            "Windows Registry Editor Version 5.00\n"
-            "\n"
-            "[-HKEY_CURRENT_USER\\Software\\Corvane]\n"
-            "[HKEY_CURRENT_USER\\Software\\Other]\n"
-            "\"Good\"=\"line\"\n"
-            "\"Bad\"=dword:xyz\n");
+                "Windows Registry Editor Version 5.00\n"
+                "\n"
+                "[-HKEY_CURRENT_USER\\Software\\Corvane]\n"
+                "[HKEY_CURRENT_USER\\Software\\Other]\n"
+                "\"Good\"=\"line\"\n"
+                "\"Bad\"=dword:xyz\n");
   EXPECT_EQ(RegImportFile(file), ERROR_INVALID_DATA);
   EXPECT_THAT(RegLastDatabaseError(), HasSubstr(file));
   EXPECT_THAT(RegLastDatabaseError(), HasSubstr("line 6"));
@@ -310,11 +313,15 @@ TEST_F(RegFileTest, ExportReplacesOnlyARegularFileAndFollowsLinks) {
          fs::create_symlink("middle.reg", dir / "target.reg");
        },
        dir / "elsewhere" / "real.reg", ""},
-      {"a link that leads nowhere yet",
-       [&] { fs::create_symlink("new.reg", dir / "target.reg"); }, dir / "new.reg", ""},
-      {"a device", [&] { fs::create_symlink("/dev/null", dir / "target.reg"); }, {},
+      {"a link that leads nowhere yet", [&] { fs::create_symlink("new.reg", dir / "target.reg"); },
+       dir / "new.reg", ""},
+      {"a device",
+       [&] { fs::create_symlink("/dev/null", dir / "target.reg"); },
+       {},
        "it is a device"},
-      {"a pipe", [&] { ASSERT_EQ(::mkfifo((dir / "target.reg").c_str(), 0600), 0); }, {},
+      {"a pipe",
+       [&] { ASSERT_EQ(::mkfifo((dir / "target.reg").c_str(), 0600), 0); },
+       {},
        "it is a pipe"},
       {"a directory", [&] { fs::create_directory(dir / "target.reg"); }, {}, "it is a directory"},
   };
@@ -348,7 +355,8 @@ TEST_F(RegFileTest, ExportKeepsThePermissionsOfTheFileItReplaces) {
   WriteTextFile(file, "old");
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   ASSERT_EQ(RegExportFile(file), ERROR_SUCCESS);
-  EXPECT_EQ(Permissions(file), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Permissions(file),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 }  // namespace

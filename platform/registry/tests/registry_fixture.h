@@ -18,7 +18,6 @@
 
 namespace registry_test {
 
-
 inline std::vector<BYTE> Bytes(std::string_view text) {
   return std::vector<BYTE>(text.begin(), text.end());
 }
@@ -92,8 +91,7 @@ class RegistryTest : public ::testing::Test {
     for (DWORD i = 0;; ++i) {
       char name[256];
       DWORD length = sizeof name;
-      const LONG status =
-          RegEnumKeyEx(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+      const LONG status = RegEnumKeyEx(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
       if (status == ERROR_NO_MORE_ITEMS) break;
       EXPECT_EQ(status, ERROR_SUCCESS);
       if (status != ERROR_SUCCESS) break;

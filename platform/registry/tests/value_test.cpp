@@ -69,10 +69,12 @@ TEST_F(ValueTest, QueryReportsSizesAndAsksForMoreRoom) {
   EXPECT_EQ(RegQueryValueEx(key_.Get(), "Value", nullptr, nullptr, data, &size), ERROR_SUCCESS);
   EXPECT_EQ(size, 5u);
 
-  EXPECT_EQ(RegQueryValueEx(key_.Get(), "Value", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueEx(key_.Get(), "Value", nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
   EXPECT_EQ(RegQueryValueEx(key_.Get(), "Value", nullptr, nullptr, data, nullptr),
             ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(RegQueryValueEx(key_.Get(), "Absent", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegQueryValueEx(key_.Get(), "Absent", nullptr, &type, nullptr, &size),
+            ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(ValueTest, NullAndEmptyNameAreTheDefaultValue) {
@@ -135,7 +137,8 @@ TEST_F(ValueTest, EnumValueBufferRules) {
   // The data without room.
   length = sizeof name;
   size = 3;
-  EXPECT_EQ(RegEnumValue(key_.Get(), 0, name, &length, nullptr, &type, data, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(RegEnumValue(key_.Get(), 0, name, &length, nullptr, &type, data, &size),
+            ERROR_MORE_DATA);
   EXPECT_EQ(size, 4u);
 
   // Only the size.
@@ -159,7 +162,8 @@ TEST_F(ValueTest, EnumValueBufferRules) {
 TEST_F(ValueTest, RejectsWhatCannotBeStored) {
   const BYTE data[] = {1};
   EXPECT_EQ(RegSetValueEx(key_.Get(), "Data", 0, REG_BINARY, nullptr, 1), ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(RegSetValueEx(key_.Get(), "Line\nBreak", 0, REG_BINARY, data, 1), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegSetValueEx(key_.Get(), "Line\nBreak", 0, REG_BINARY, data, 1),
+            ERROR_INVALID_PARAMETER);
   EXPECT_EQ(RegSetValueEx(key_.Get(), "Return\r", 0, REG_BINARY, data, 1), ERROR_INVALID_PARAMETER);
   EXPECT_TRUE(ValueNames(key_.Get()).empty());
 

@@ -40,8 +40,8 @@ HEVENTSOURCE RegisterEventSource(LPCSTR server, LPCSTR sourceName) {
   return new EventSourceHandle{sourceName};
 }
 
-BOOL ReportEvent(HEVENTSOURCE source, WORD type, WORD, DWORD eventId, void*, WORD numStrings,
-                 DWORD, LPCSTR* strings, void*) {
+BOOL ReportEvent(HEVENTSOURCE source, WORD type, WORD, DWORD eventId, void*, WORD numStrings, DWORD,
+                 LPCSTR* strings, void*) {
   if (source == nullptr || (numStrings > 0 && strings == nullptr)) return 0;
   EventRecord record{source->name, type, eventId, {}};
   for (WORD i = 0; i < numStrings; ++i) {

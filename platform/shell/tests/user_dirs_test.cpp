@@ -41,8 +41,7 @@ TEST(UserDirsTest, FindsTheDocumentsDirectory) {
       {"empty file", "", std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FindUserDirectory(c.content, "XDG_DOCUMENTS_DIR", "/home/ann"), c.expected)
-        << c.name;
+    EXPECT_EQ(FindUserDirectory(c.content, "XDG_DOCUMENTS_DIR", "/home/ann"), c.expected) << c.name;
   }
 }
 

@@ -64,7 +64,8 @@ TEST_F(StorewickTest, VerifyFolderPathCreatesWhatIsMissing) {
 TEST_F(StorewickTest, AFolderNameWithATabIsFound) {
   mail_.MakeFolder("Work\tStuff");
   mail_.MakeFolder("Lists.Work\tStuff");
-  for (const char* path : {"Mailbox/Work\tStuff", "Mailbox/work\tstuff", "Mailbox/Lists/Work\tStuff"}) {
+  for (const char* path :
+       {"Mailbox/Work\tStuff", "Mailbox/work\tstuff", "Mailbox/Lists/Work\tStuff"}) {
     EXPECT_TRUE(Opens(path)) << path;
     EXPECT_TRUE(VerifyFolderPath(store_.Get(), path, false)) << path;
   }

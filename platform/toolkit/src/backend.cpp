@@ -46,7 +46,8 @@ void Choose(Choice& choice) {
     const std::string path = DesktopBackendPath();
     const bool automatic = choice.asked == WindowBackend::kAutomatic;
     if (!DisplayPresent()) {
-      if (!automatic) Explain("no display: DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are not set");
+      if (!automatic)
+        Explain("no display: DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are not set");
     } else if (automatic && ::access(path.c_str(), F_OK) != 0) {
       // Not installed: the console is the expected choice, nothing to say.
     } else {

@@ -46,14 +46,12 @@ bool Console::InputIsTerminal() const { return IsForegroundTerminal(input_); }
 bool Console::CanReadForms() const {
   if (input_ < 0) return false;
   if (::isatty(input_) == 1) return IsForegroundTerminal(input_);
-  struct stat status{};
+  struct stat status {};
   if (::fstat(input_, &status) != 0) return false;
   return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISREG(status.st_mode);
 }
 
-bool Console::LineWaiting() const {
-  return partial_.find('\n') != std::string::npos || ended_;
-}
+bool Console::LineWaiting() const { return partial_.find('\n') != std::string::npos || ended_; }
 
 std::optional<std::string> Console::ReadLine(bool wait) {
   for (;;) {

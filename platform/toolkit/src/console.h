@@ -43,8 +43,8 @@ class Console {
   // windows, which may quote mail: its control characters are escaped (terminal_text.h), a
   // line break too, so a caller splits lines first.
   void WriteLine(const std::string& line);
-  // Writes `prompt` (escaped as a line is) and reads one line of answer from the input (in the terminal's normal
-  // mode, so the answer echoes); nothing at the input's end.
+  // Writes `prompt` (escaped as a line is) and reads one line of answer from the input (in the
+  // terminal's normal mode, so the answer echoes); nothing at the input's end.
   std::optional<std::string> Ask(const std::string& prompt);
 
   // Lines of input for the forms of modal dialogs (console_form.h), from a terminal or from a

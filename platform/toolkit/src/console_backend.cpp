@@ -113,22 +113,23 @@ class SilentView final : public DialogView {
 };
 
 bool HoldsProgressBar(const DialogTemplate& dialogTemplate) {
-  return std::any_of(dialogTemplate.controls.begin(), dialogTemplate.controls.end(),
-                     [](const DialogControl& control) {
-                       return control.kind == ControlKind::kProgressBar;
-                     });
+  return std::any_of(
+      dialogTemplate.controls.begin(), dialogTemplate.controls.end(),
+      [](const DialogControl& control) { return control.kind == ControlKind::kProgressBar; });
 }
 
 std::string OneLine(std::string text) {
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   return text;
 }
 
 bool SaysYes(std::string answer) {
   answer.erase(0, answer.find_first_not_of(" \t\r"));
   answer.erase(answer.find_last_not_of(" \t\r") + 1);
-  std::transform(answer.begin(), answer.end(), answer.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  std::transform(answer.begin(), answer.end(), answer.begin(), [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  });
   return answer == "y" || answer == "yes";
 }
 

@@ -27,8 +27,9 @@ std::vector<ConsoleForm*>& Forms() {
 }
 
 std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  });
   return text;
 }
 
@@ -89,7 +90,8 @@ std::string EntryText(HWND list, bool listBox, int index) {
   const auto length = SendMessage(list, lengthMessage, static_cast<WPARAM>(index), 0);
   if (length < 0) return "";
   std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-  SendMessage(list, textMessage, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data()));
+  SendMessage(list, textMessage, static_cast<WPARAM>(index),
+              reinterpret_cast<LPARAM>(buffer.data()));
   return buffer.data();
 }
 
@@ -191,7 +193,8 @@ void ConsoleForm::Layout::Build(HWND dialog, bool top) {
     std::string line = "Tabs:";
     for (LRESULT i = 0; i < count; ++i) {
       std::string caption;
-      SendMessage(handle, TCM_GETITEMTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&caption));
+      SendMessage(handle, TCM_GETITEMTEXT, static_cast<WPARAM>(i),
+                  reinterpret_cast<LPARAM>(&caption));
       line += (i == selected ? "  [" : "   ") + std::to_string(i + 1) + " " + Clean(caption) +
               (i == selected ? "]" : "");
     }
@@ -280,15 +283,18 @@ void ConsoleForm::Layout::AddField(const Window& control, const std::string& lab
     case ControlKind::kComboBox: {
       const bool listBox = control.control == ControlKind::kListBox;
       const auto count = SendMessage(control.handle, listBox ? LB_GETCOUNT : CB_GETCOUNT, 0, 0);
-      const auto selected = SendMessage(control.handle, listBox ? LB_GETCURSEL : CB_GETCURSEL, 0, 0);
+      const auto selected =
+          SendMessage(control.handle, listBox ? LB_GETCURSEL : CB_GETCURSEL, 0, 0);
       std::string chosen;
-      if (!listBox) chosen = selected >= 0 ? " " + EntryText(control.handle, false, static_cast<int>(selected))
-                                           : " (none chosen)";
+      if (!listBox)
+        chosen = selected >= 0 ? " " + EntryText(control.handle, false, static_cast<int>(selected))
+                               : " (none chosen)";
       lines.push_back(head + chosen + unavailable);
       if (count == 0) lines.push_back("          (no entries)");
       for (LRESULT i = 0; i < count; ++i) {
         lines.push_back(std::string(i == selected ? "        * " : "          ") +
-                        std::to_string(i + 1) + ") " + EntryText(control.handle, listBox, static_cast<int>(i)));
+                        std::to_string(i + 1) + ") " +
+                        EntryText(control.handle, listBox, static_cast<int>(i)));
       }
       break;
     }
@@ -300,9 +306,10 @@ void ConsoleForm::Layout::AddField(const Window& control, const std::string& lab
       for (std::size_t i = 0; i < shown.size(); ++i) {
         const TreeLine& line = shown[i];
         const char* mark = (line.state & TVIS_EXPANDED) != 0 ? "- " : line.children ? "+ " : "  ";
-        lines.push_back(std::string((line.state & TVIS_SELECTED) != 0 ? "        * " : "          ") +
-                        std::to_string(i + 1) + ") " + std::string(static_cast<std::size_t>(2 * line.depth), ' ') +
-                        mark + line.text);
+        lines.push_back(
+            std::string((line.state & TVIS_SELECTED) != 0 ? "        * " : "          ") +
+            std::to_string(i + 1) + ") " +
+            std::string(static_cast<std::size_t>(2 * line.depth), ' ') + mark + line.text);
         field.items.push_back(line.item);
       }
       break;
@@ -580,7 +587,8 @@ bool ConsoleForm::Run(const std::string& line, const Layout& layout) {
     } else {
       for (LRESULT i = 0; i < count; ++i) {
         std::string caption;
-        SendMessage(layout.tab, TCM_GETITEMTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&caption));
+        SendMessage(layout.tab, TCM_GETITEMTEXT, static_cast<WPARAM>(i),
+                    reinterpret_cast<LPARAM>(&caption));
         if (Lower(Clean(caption)) == Lower(Clean(rest))) index = static_cast<int>(i);
       }
     }

@@ -63,8 +63,8 @@ class ConsoleForm final : public DialogView {
   DWORD source_ = 0;
   bool dirty_ = false;
   bool warned_ = false;
-  HWND mustEdit_ = nullptr;  // the field refused last, edited next
-  int ends_ = 0;            // how often the input's end has asked to cancel
+  HWND mustEdit_ = nullptr;        // the field refused last, edited next
+  int ends_ = 0;                   // how often the input's end has asked to cancel
   bool resumeWhenActive_ = false;  // a command ended while a dialog above read the input
 };
 

@@ -98,12 +98,14 @@ void CEdit::GetSel(int& start, int& end) const {
   end = HIWORD(selection);
 }
 
-void CEdit::SetReadOnly(BOOL readOnly) { ::SendMessage(m_hWnd, EM_SETREADONLY, readOnly != FALSE ? 1 : 0, 0); }
+void CEdit::SetReadOnly(BOOL readOnly) {
+  ::SendMessage(m_hWnd, EM_SETREADONLY, readOnly != FALSE ? 1 : 0, 0);
+}
 
 int CListBox::AddString(LPCSTR text) {
-  return m_hWnd != nullptr
-             ? static_cast<int>(::SendMessage(m_hWnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)))
-             : LB_ERR;
+  return m_hWnd != nullptr ? static_cast<int>(::SendMessage(m_hWnd, LB_ADDSTRING, 0,
+                                                            reinterpret_cast<LPARAM>(text)))
+                           : LB_ERR;
 }
 
 int CListBox::DeleteString(UINT index) {
@@ -113,7 +115,9 @@ int CListBox::DeleteString(UINT index) {
 
 void CListBox::ResetContent() { ::SendMessage(m_hWnd, LB_RESETCONTENT, 0, 0); }
 
-int CListBox::GetCount() const { return static_cast<int>(::SendMessage(m_hWnd, LB_GETCOUNT, 0, 0)); }
+int CListBox::GetCount() const {
+  return static_cast<int>(::SendMessage(m_hWnd, LB_GETCOUNT, 0, 0));
+}
 
 int CListBox::GetCurSel() const {
   return m_hWnd != nullptr ? static_cast<int>(::SendMessage(m_hWnd, LB_GETCURSEL, 0, 0)) : LB_ERR;
@@ -130,9 +134,9 @@ int CListBox::GetText(int index, std::string& text) const {
 }
 
 int CComboBox::AddString(LPCSTR text) {
-  return m_hWnd != nullptr
-             ? static_cast<int>(::SendMessage(m_hWnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)))
-             : CB_ERR;
+  return m_hWnd != nullptr ? static_cast<int>(::SendMessage(m_hWnd, CB_ADDSTRING, 0,
+                                                            reinterpret_cast<LPARAM>(text)))
+                           : CB_ERR;
 }
 
 int CComboBox::DeleteString(UINT index) {
@@ -174,7 +178,8 @@ HTREEITEM CTreeCtrl::InsertItem(LPCSTR text, int image, int selectedImage, HTREE
 }
 
 BOOL CTreeCtrl::DeleteItem(HTREEITEM item) {
-  return static_cast<BOOL>(::SendMessage(m_hWnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item)));
+  return static_cast<BOOL>(
+      ::SendMessage(m_hWnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item)));
 }
 
 BOOL CTreeCtrl::Expand(HTREEITEM item, UINT code) {
@@ -197,7 +202,9 @@ HTREEITEM NextItem(HWND tree, WPARAM code, HTREEITEM item) {
 
 HTREEITEM CTreeCtrl::GetRootItem() const { return NextItem(m_hWnd, TVGN_ROOT, nullptr); }
 
-HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM item) const { return NextItem(m_hWnd, TVGN_CHILD, item); }
+HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM item) const {
+  return NextItem(m_hWnd, TVGN_CHILD, item);
+}
 
 HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM item) const {
   return NextItem(m_hWnd, TVGN_NEXT, item);
@@ -234,7 +241,8 @@ BOOL CTreeCtrl::SetItemData(HTREEITEM item, DWORD_PTR data) {
   request.mask = TVIF_PARAM;
   request.hItem = item;
   request.lParam = static_cast<LPARAM>(data);
-  return static_cast<BOOL>(::SendMessage(m_hWnd, TVM_SETITEM, 0, reinterpret_cast<LPARAM>(&request)));
+  return static_cast<BOOL>(
+      ::SendMessage(m_hWnd, TVM_SETITEM, 0, reinterpret_cast<LPARAM>(&request)));
 }
 
 BOOL CTreeCtrl::ItemHasChildren(HTREEITEM item) const {
@@ -245,7 +253,9 @@ BOOL CTreeCtrl::ItemHasChildren(HTREEITEM item) const {
   return request.cChildren != 0 ? TRUE : FALSE;
 }
 
-UINT CTreeCtrl::GetCount() const { return static_cast<UINT>(::SendMessage(m_hWnd, TVM_GETCOUNT, 0, 0)); }
+UINT CTreeCtrl::GetCount() const {
+  return static_cast<UINT>(::SendMessage(m_hWnd, TVM_GETCOUNT, 0, 0));
+}
 
 CImageList* CTreeCtrl::SetImageList(CImageList* imageList, int which) {
   return reinterpret_cast<CImageList*>(::SendMessage(

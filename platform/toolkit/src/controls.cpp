@@ -222,7 +222,8 @@ class Tree {
   LRESULT Handle(HWND tree, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
       case TVM_INSERTITEM:
-        return reinterpret_cast<LRESULT>(Insert(tree, reinterpret_cast<const TVINSERTSTRUCT*>(lParam)));
+        return reinterpret_cast<LRESULT>(
+            Insert(tree, reinterpret_cast<const TVINSERTSTRUCT*>(lParam)));
       case TVM_DELETEITEM:
         return Delete(tree, reinterpret_cast<HTREEITEM>(lParam));
       case TVM_EXPAND:
@@ -263,7 +264,7 @@ class Tree {
     LPARAM data = 0;
     bool childrenClaimed = false;  // TVIF_CHILDREN said 1: a button before children come
     bool expanded = false;
-    bool expandedEmpty = false;    // expanded once with nothing to show: not asked again
+    bool expandedEmpty = false;  // expanded once with nothing to show: not asked again
   };
 
   Item* Find(HTREEITEM handle) {
@@ -275,7 +276,9 @@ class Tree {
     return parent == nullptr ? roots_ : Find(parent)->children;
   }
 
-  bool HasChildren(const Item& item) const { return !item.children.empty() || item.childrenClaimed; }
+  bool HasChildren(const Item& item) const {
+    return !item.children.empty() || item.childrenClaimed;
+  }
 
   HTREEITEM Insert(HWND tree, const TVINSERTSTRUCT* insert) {
     if (insert == nullptr) return nullptr;
@@ -404,8 +407,8 @@ class Tree {
     if (handle != nullptr && Find(handle) == nullptr) return FALSE;
     selected_ = handle;
     NotifyChanged(tree, Change::kSelection);
-    NMTREEVIEW changed = Notification(tree, TVN_SELCHANGED, action, Find(before) ? before : nullptr,
-                                      handle);
+    NMTREEVIEW changed =
+        Notification(tree, TVN_SELCHANGED, action, Find(before) ? before : nullptr, handle);
     Notify(tree, changed);
     return TRUE;
   }
@@ -439,7 +442,8 @@ class Tree {
     if (request == nullptr) return FALSE;
     const Item* item = Find(request->hItem);
     if (item == nullptr) return FALSE;
-    if ((request->mask & TVIF_TEXT) != 0 && request->pszText != nullptr && request->cchTextMax > 0) {
+    if ((request->mask & TVIF_TEXT) != 0 && request->pszText != nullptr &&
+        request->cchTextMax > 0) {
       const std::size_t count =
           std::min(item->text.size(), static_cast<std::size_t>(request->cchTextMax - 1));
       std::memcpy(request->pszText, item->text.data(), count);

@@ -28,7 +28,8 @@ HCURSOR SetCursor(HCURSOR cursor) {
   // A cursor alone chooses no back end: a program that shows no window (a scan's wait cursor)
   // must not load the desktop's. The back end chosen later starts with the current cursor.
   toolkit::Backend* backend = toolkit::ChosenBackend();
-  if (cursor != previous && backend != nullptr) backend->ShowCursor(cursor != nullptr ? cursor->id : 0);
+  if (cursor != previous && backend != nullptr)
+    backend->ShowCursor(cursor != nullptr ? cursor->id : 0);
   return previous;
 }
 

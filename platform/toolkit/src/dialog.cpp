@@ -34,8 +34,8 @@ std::string TopLevelCaption(HWND window) {
 // "%.*g" at 6 significant digits, whatever the process's locale.
 std::string FormatFloat(double value) {
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                    std::chars_format::general, 6);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
   return std::string(buffer, result.ptr);
 }
 
@@ -83,8 +83,8 @@ std::optional<float> ParseFloat(const std::string& text) {
     if (digits() == 0) at = before;  // "2e" is the number 2 followed by text
   }
   double value = 0;
-  const auto result = std::from_chars(text.data() + start, text.data() + at, value,
-                                      std::chars_format::general);
+  const auto result =
+      std::from_chars(text.data() + start, text.data() + at, value, std::chars_format::general);
   if (result.ec != std::errc()) return std::nullopt;
   if (std::fabs(value) > std::numeric_limits<float>::max()) return std::nullopt;
   return static_cast<float>(negative ? -value : value);

@@ -89,7 +89,8 @@ HWND CreateDialogWindow(const DialogTemplate& dialogTemplate, HWND owner, bool m
   dialog->enabled = (dialogTemplate.style & WS_DISABLED) == 0;
   dialog->modal = modal;
   dialog->font = backend.MeasureFont(dialogTemplate.fontName, dialogTemplate.fontSize);
-  dialog->rect = DialogUnitsToPixels({0, 0, dialogTemplate.width, dialogTemplate.height}, dialog->font);
+  dialog->rect =
+      DialogUnitsToPixels({0, 0, dialogTemplate.width, dialogTemplate.height}, dialog->font);
   dialog->procedure = ObjectProcedure;
   dialog->queue = MessageQueue::OfThisThread();
   const HWND handle = AddWindow(dialog);

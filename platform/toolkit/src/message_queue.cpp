@@ -137,6 +137,8 @@ bool MessageQueue::RemoveSource(DWORD id) {
   return std::erase_if(sources_, [id](const Source& source) { return source.id == id; }) > 0;
 }
 
-void SetThreadEventLoop(ForeignEventLoop* loop) { MessageQueue::OfThisThread()->SetEventLoop(loop); }
+void SetThreadEventLoop(ForeignEventLoop* loop) {
+  MessageQueue::OfThisThread()->SetEventLoop(loop);
+}
 
 }  // namespace toolkit

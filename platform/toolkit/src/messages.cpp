@@ -34,7 +34,7 @@ BOOL PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT remove) 
   const auto queue = MessageQueue::OfThisThread();
   queue->CollectInput(/*wait=*/false);
   return queue->Find(MakeFilter(window, first, last), (remove & PM_REMOVE) != 0, message) ? TRUE
-                                                                                         : FALSE;
+                                                                                          : FALSE;
 }
 
 BOOL GetMessage(MSG* message, HWND window, UINT first, UINT last) {

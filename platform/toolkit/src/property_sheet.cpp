@@ -99,24 +99,24 @@ INT_PTR CPropertySheet::DoModal() {
   const int buttonsY = kMargin + tabHeight + kMargin;
   const int right = kMargin + tabWidth;
   const DialogTemplate& first = pages_.front()->PageTemplate();
-  sheetTemplate_ = DialogTemplate{
-      0,
-      0,
-      0,
-      right + kMargin,
-      buttonsY + kButtonHeight + kMargin,
-      WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT,
-      caption_,
-      first.fontName,
-      first.fontSize,
-      {{ControlKind::kTabControl, AFX_IDC_TAB_CONTROL, kMargin, kMargin, tabWidth, tabHeight, "",
-        WS_TABSTOP},
-       {ControlKind::kPushButton, IDOK, right - 3 * kButtonWidth - 2 * kButtonGap, buttonsY,
-        kButtonWidth, kButtonHeight, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP},
-       {ControlKind::kPushButton, IDCANCEL, right - 2 * kButtonWidth - kButtonGap, buttonsY,
-        kButtonWidth, kButtonHeight, "Cancel", WS_TABSTOP},
-       {ControlKind::kPushButton, ID_APPLY_NOW, right - kButtonWidth, buttonsY, kButtonWidth,
-        kButtonHeight, "Apply", WS_TABSTOP | WS_DISABLED}}};
+  sheetTemplate_ =
+      DialogTemplate{0,
+                     0,
+                     0,
+                     right + kMargin,
+                     buttonsY + kButtonHeight + kMargin,
+                     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT,
+                     caption_,
+                     first.fontName,
+                     first.fontSize,
+                     {{ControlKind::kTabControl, AFX_IDC_TAB_CONTROL, kMargin, kMargin, tabWidth,
+                       tabHeight, "", WS_TABSTOP},
+                      {ControlKind::kPushButton, IDOK, right - 3 * kButtonWidth - 2 * kButtonGap,
+                       buttonsY, kButtonWidth, kButtonHeight, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP},
+                      {ControlKind::kPushButton, IDCANCEL, right - 2 * kButtonWidth - kButtonGap,
+                       buttonsY, kButtonWidth, kButtonHeight, "Cancel", WS_TABSTOP},
+                      {ControlKind::kPushButton, ID_APPLY_NOW, right - kButtonWidth, buttonsY,
+                       kButtonWidth, kButtonHeight, "Apply", WS_TABSTOP | WS_DISABLED}}};
 
   active_ = -1;
   displayed_.assign(pages_.size(), false);
@@ -150,8 +150,8 @@ bool CPropertySheet::ShowPage(int index) {
   if (page == nullptr) return false;
   const std::size_t slot = static_cast<std::size_t>(index);
   if (page->m_hWnd == nullptr) {
-    const HWND made = toolkit::CreateDialogWindow(pageTemplates_[slot], nullptr, /*modal=*/false,
-                                                  page, m_hWnd);
+    const HWND made =
+        toolkit::CreateDialogWindow(pageTemplates_[slot], nullptr, /*modal=*/false, page, m_hWnd);
     if (made == nullptr) return false;
     displayed_[slot] = true;
     const HWND tab = ::GetDlgItem(m_hWnd, AFX_IDC_TAB_CONTROL);

@@ -16,8 +16,8 @@
 namespace toolkit {
 namespace {
 
-constexpr int kGuardedSignals[] = {SIGHUP, SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
-                                   SIGBUS, SIGFPE,  SIGSEGV, SIGPIPE, SIGTERM};
+constexpr int kGuardedSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
+                                   SIGBUS, SIGFPE, SIGSEGV, SIGPIPE, SIGTERM};
 
 constexpr unsigned kInterrupt = 1;
 constexpr unsigned kTerminate = 2;

@@ -121,8 +121,7 @@ BOOL SetWindowText(HWND handle, LPCSTR text) {
 int GetWindowText(HWND handle, LPSTR text, int maxCount) {
   const auto window = FindWindowRecord(handle);
   if (!window || text == nullptr || maxCount < 1) return 0;
-  const std::size_t count =
-      std::min(window->text.size(), static_cast<std::size_t>(maxCount - 1));
+  const std::size_t count = std::min(window->text.size(), static_cast<std::size_t>(maxCount - 1));
   std::memcpy(text, window->text.data(), count);
   text[count] = '\0';
   return static_cast<int>(count);

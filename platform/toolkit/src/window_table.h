@@ -30,7 +30,17 @@ enum class WindowKind { kMessage, kDialog, kControl };
 // text, data, images or expansion); kSelection: which entry, item or tab is selected, or an
 // edit field's selected text; kFocus: the dialog's focus; kGeometry: position or size;
 // kStyle: a style bit such as read-only.
-enum class Change { kText, kVisible, kEnabled, kValue, kItems, kSelection, kFocus, kGeometry, kStyle };
+enum class Change {
+  kText,
+  kVisible,
+  kEnabled,
+  kValue,
+  kItems,
+  kSelection,
+  kFocus,
+  kGeometry,
+  kStyle
+};
 
 struct Window {
   HWND handle = nullptr;

@@ -21,8 +21,8 @@ using toolkit_test::DrainQueue;
 using PipedConsole = ScopedConsoleCapture;
 
 DialogTemplate Page(const char* caption, std::vector<DialogControl> controls) {
-  return {300, 0, 0, 200, 120, WS_CHILD | DS_CONTROL, caption, "MS Shell Dlg", 8,
-          std::move(controls)};
+  return {
+      300, 0, 0, 200, 120, WS_CHILD | DS_CONTROL, caption, "MS Shell Dlg", 8, std::move(controls)};
 }
 
 const DialogTemplate kNumbersTemplate =
@@ -249,20 +249,22 @@ TEST_F(ConsoleFormTest, TheSheetIsPrintedWithTabsNumberedFieldsAndButtons) {
       "Buttons:  [OK]  [Cancel]  [Apply (unavailable)]\n"
       "Type a command (help lists them).\n";
   EXPECT_EQ(output_.substr(0, first.size()), first) << output_;
-  EXPECT_TRUE(Says("> tab 3\n"
-                   "== Settings ==\n"
-                   "Tabs:   1 Numbers   2 Lists  [3 About]\n"
-                   "-- About --\n"
-                   "     Corvane 1.0.1002\n"
-                   "     A learning spam filter.\n"))
+  EXPECT_TRUE(
+      Says("> tab 3\n"
+           "== Settings ==\n"
+           "Tabs:   1 Numbers   2 Lists  [3 About]\n"
+           "-- About --\n"
+           "     Corvane 1.0.1002\n"
+           "     A learning spam filter.\n"))
       << output_;
-  EXPECT_TRUE(Says("-- Lists --\n"
-                   "  1. Profile: Default\n"
-                   "        * 1) Default\n"
-                   "          2) Work\n"
-                   "  2. Folders:\n"
-                   "          1) Inbox\n"
-                   "Buttons:  [Add]  [Remove (unavailable)]\n"))
+  EXPECT_TRUE(
+      Says("-- Lists --\n"
+           "  1. Profile: Default\n"
+           "        * 1) Default\n"
+           "          2) Work\n"
+           "  2. Folders:\n"
+           "          1) Inbox\n"
+           "Buttons:  [Add]  [Remove (unavailable)]\n"))
       << output_;
   EXPECT_TRUE(Says("> (end of input: Cancel)\n")) << output_;
   EXPECT_EQ(numbers_.committedSize, 0u);
@@ -330,14 +332,16 @@ TEST_F(ConsoleFormTest, ARefusedFieldIsTheOneEditedNext) {
   EXPECT_EQ(numbers_.committedSize, 3u);
   const std::string warning = "warning: Settings: Please enter a whole number between 1 and 10.\n";
   EXPECT_TRUE(Says("> tab 2\n" + warning)) << output_;
-  EXPECT_TRUE(Says("Correct field 1 (Size): type its new text, or cancel.\n> set 2 x\n"
-                   "Correct field 1 first.\n"))
+  EXPECT_TRUE(
+      Says("Correct field 1 (Size): type its new text, or cancel.\n> set 2 x\n"
+           "Correct field 1 first.\n"))
       << output_;
   EXPECT_TRUE(Says("> ok\n" + warning)) << "still wrong, refused again";
   // The new text is taken as typed, and checked when the page is left again.
   EXPECT_TRUE(Says("  1. Size: abc\n")) << output_;
-  EXPECT_TRUE(Says("> ok\nwarning: Settings: Please enter a whole number.\n"
-                   "Correct field 1 (Size): type its new text, or cancel.\n> 3\n"))
+  EXPECT_TRUE(
+      Says("> ok\nwarning: Settings: Please enter a whole number.\n"
+           "Correct field 1 (Size): type its new text, or cancel.\n> 3\n"))
       << output_;
 }
 
@@ -377,7 +381,8 @@ TEST_F(ConsoleFormTest, MistakesAreExplainedAndHelpListsTheCommands) {
   for (const Case& c : cases) input += std::string(c.command) + "\n";
   EXPECT_EQ(RunSheet(input), IDCANCEL);
   for (const Case& c : cases) {
-    EXPECT_TRUE(Says("> " + std::string(c.command) + "\n" + c.says)) << c.command << "\n" << output_;
+    EXPECT_TRUE(Says("> " + std::string(c.command) + "\n" + c.says)) << c.command << "\n"
+                                                                     << output_;
   }
 }
 
@@ -419,9 +424,10 @@ TEST_F(ConsoleFormTest, QuestionsAreAnsweredFromTheSameInput) {
     Browser browser;
     EXPECT_EQ(browser.DoModal(), IDOK) << c.input;
     EXPECT_EQ(browser.answers, std::vector<int>{c.answer}) << c.input;
-    EXPECT_NE(console.Output().find("Browse Folder: The selected folder does not exist.  Create it? "
-                                    "[y/N] "),
-              std::string::npos)
+    EXPECT_NE(
+        console.Output().find("Browse Folder: The selected folder does not exist.  Create it? "
+                              "[y/N] "),
+        std::string::npos)
         << console.Output();
   }
 }

@@ -118,14 +118,18 @@ TEST_F(ConsoleTest, ASecondDialogTakesTheLineAndGivesItBack) {
   const std::string bar = "  [" + std::string(24, '.') + "]";
   EXPECT_EQ(terminal.ReadUntil("end\n"),
             clear + "Progress" + bar + clear + "First" + bar + "\n" +  //
-                clear + "Progress" + bar + clear + "Second" + bar + "\n" +
-                clear + "First again" + bar + "\n" + "Corvane: end\n");
+                clear + "Progress" + bar + clear + "Second" + bar + "\n" + clear + "First again" +
+                bar + "\n" + "Corvane: end\n");
 }
 
 TEST_F(ConsoleTest, WindowsThatNeedADesktopFailToBeMade) {
   ScopedConsoleCapture console;
-  const DialogTemplate options{1, 0, 0, 200, 100, WS_POPUP | WS_VISIBLE, "Options", "", 8,
-                               {{ControlKind::kPushButton, IDOK, 10, 10, 50, 14, "OK", 0}}};
+  const DialogTemplate options{
+      1,         0,
+      0,         200,
+      100,       WS_POPUP | WS_VISIBLE,
+      "Options", "",
+      8,         {{ControlKind::kPushButton, IDOK, 10, 10, 50, 14, "OK", 0}}};
   CDialog modeless;
   EXPECT_FALSE(modeless.Create(options));
   EXPECT_EQ(modeless.m_hWnd, nullptr);

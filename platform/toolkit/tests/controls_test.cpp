@@ -39,8 +39,8 @@ const DialogTemplate& Template() {
        {ControlKind::kListBox, kList, 7, 40, 100, 40, "", LBS_NOTIFY | WS_VSCROLL},
        {ControlKind::kListBox, kQuietList, 7, 80, 100, 40, "", 0},
        {ControlKind::kComboBox, kCombo, 110, 7, 80, 60, "", CBS_DROPDOWNLIST},
-       {ControlKind::kTreeView, kTree, 110, 30, 80, 100,
-        "", TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT},
+       {ControlKind::kTreeView, kTree, 110, 30, 80, 100, "",
+        TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT},
        {ControlKind::kTabControl, kTab, 7, 130, 180, 60, "", 0},
        {ControlKind::kPushButton, kButton, 7, 190, 50, 14, "Press", WS_TABSTOP}}};
   return dialogTemplate;
@@ -78,7 +78,8 @@ class ControlsDialog : public CDialog {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message != WM_NOTIFY) return CDialog::WindowProc(message, wParam, lParam);
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    std::string event = "notify " + std::to_string(header->idFrom) + " " + std::to_string(header->code);
+    std::string event =
+        "notify " + std::to_string(header->idFrom) + " " + std::to_string(header->code);
     if (header->code <= TVN_SELCHANGING && header->code >= TVN_ITEMEXPANDED) {
       const auto* tv = reinterpret_cast<const NMTREEVIEW*>(lParam);
       event += " " + tree.GetItemText(tv->itemNew.hItem) + " action " + std::to_string(tv->action);
@@ -126,7 +127,9 @@ TEST_F(ControlsTest, ListBoxAndDropDownKeepEntriesInOrderAndOneSelection) {
     const auto select = [&](int index) {
       return i == 0 ? dialog_.list.SetCurSel(index) : dialog_.combo.SetCurSel(index);
     };
-    const auto selected = [&] { return i == 0 ? dialog_.list.GetCurSel() : dialog_.combo.GetCurSel(); };
+    const auto selected = [&] {
+      return i == 0 ? dialog_.list.GetCurSel() : dialog_.combo.GetCurSel();
+    };
     const auto text = [&](int index) {
       std::string value = "unchanged";
       const int result =
@@ -220,8 +223,8 @@ TEST_F(ControlsTest, EditSelectionIsKeptWithinTheText) {
     int wantEnd;
   };
   SetWindowText(Item(kEdit), "hello");
-  for (const Case& c : std::vector<Case>{{0, -1, 0, 5}, {1, 3, 1, 3}, {3, 1, 1, 3}, {2, 99, 2, 5},
-                                         {-1, 0, 5, 5}, {9, 9, 5, 5}}) {
+  for (const Case& c : std::vector<Case>{
+           {0, -1, 0, 5}, {1, 3, 1, 3}, {3, 1, 1, 3}, {2, 99, 2, 5}, {-1, 0, 5, 5}, {9, 9, 5, 5}}) {
     dialog_.edit.SetSel(c.start, c.end);
     int start = -2;
     int end = -2;
@@ -280,8 +283,9 @@ TEST_F(ControlsTest, TreeKeepsItemsInOrderWithParentsAndData) {
   EXPECT_EQ(children, (std::vector<std::string>{"Spam", "Eggs", "Ham"}));
   EXPECT_EQ(tree.GetParentItem(ham), inbox);
   EXPECT_EQ(tree.GetParentItem(inbox), nullptr);
-  EXPECT_EQ(SendMessage(tree.m_hWnd, TVM_GETNEXTITEM, TVGN_PREVIOUS, reinterpret_cast<LPARAM>(eggs)),
-            reinterpret_cast<LRESULT>(spam));
+  EXPECT_EQ(
+      SendMessage(tree.m_hWnd, TVM_GETNEXTITEM, TVGN_PREVIOUS, reinterpret_cast<LPARAM>(eggs)),
+      reinterpret_cast<LRESULT>(spam));
   EXPECT_TRUE(tree.ItemHasChildren(inbox));
   EXPECT_FALSE(tree.ItemHasChildren(archive));
   EXPECT_EQ(tree.GetCount(), 6u);
@@ -421,8 +425,8 @@ TEST_F(ControlsTest, TabControlSelectsAndAsksBeforeTheUserLeavesATab) {
   UserSelectTab(tab, 0);  // the selected tab: nothing
   Pump();
   EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 0);
-  EXPECT_EQ(dialog_.events, (std::vector<std::string>{"notify 16 -552", "notify 16 -552",
-                                                      "notify 16 -551"}));
+  EXPECT_EQ(dialog_.events,
+            (std::vector<std::string>{"notify 16 -552", "notify 16 -552", "notify 16 -551"}));
 
   // The display area lies inside the control, below the tabs, and converts back.
   RECT control{};

@@ -59,13 +59,13 @@ class DataExchangeTest : public ::testing::Test {
  protected:
   DataExchangeTest() {
     DrainQueue();
-    SetMessageBoxHandlerForTesting([this](HWND owner, const std::string& text,
-                                          const std::string& caption, UINT type) {
-      boxes_.push_back(caption + "|" + text);
-      owners_.push_back(owner);
-      types_.push_back(type);
-      return IDOK;
-    });
+    SetMessageBoxHandlerForTesting(
+        [this](HWND owner, const std::string& text, const std::string& caption, UINT type) {
+          boxes_.push_back(caption + "|" + text);
+          owners_.push_back(owner);
+          types_.push_back(type);
+          return IDOK;
+        });
     EXPECT_TRUE(dialog_.Create(Template()));
   }
   ~DataExchangeTest() override {
@@ -134,9 +134,10 @@ TEST_F(DataExchangeTest, WholeNumbersAreTakenFromTheStartOfTheText) {
     boxes_.clear();
     EXPECT_EQ(dialog_.UpdateData(TRUE), c.taken ? TRUE : FALSE) << c.text;
     EXPECT_EQ(dialog_.size, c.taken ? c.value : 7u) << c.text;
-    EXPECT_EQ(boxes_, c.taken ? std::vector<std::string>{}
-                              : std::vector<std::string>{
-                                    "Corvane Configuration|Please enter a whole number."})
+    EXPECT_EQ(boxes_,
+              c.taken
+                  ? std::vector<std::string>{}
+                  : std::vector<std::string>{"Corvane Configuration|Please enter a whole number."})
         << c.text;
   }
 }
@@ -202,7 +203,8 @@ TEST_F(DataExchangeTest, RangesIncludeBothEnds) {
     if (c.warning == nullptr) {
       EXPECT_TRUE(boxes_.empty());
     } else {
-      EXPECT_EQ(boxes_, std::vector<std::string>{std::string("Corvane Configuration|") + c.warning});
+      EXPECT_EQ(boxes_,
+                std::vector<std::string>{std::string("Corvane Configuration|") + c.warning});
     }
   }
 }

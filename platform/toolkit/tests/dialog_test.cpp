@@ -194,24 +194,62 @@ TEST_F(DialogTest, KeysAndTheCloseBoxAreCommands) {
   };
   const auto noFocus = [](HWND) { return HWND{nullptr}; };
   const Case cases[] = {
-      {"Escape character", [](HWND d) { return MSG{d, WM_CHAR, 27, 0}; }, BS_DEFPUSHBUTTON,
-       noFocus, {"cancel"}},
+      {"Escape character",
+       [](HWND d) {
+         return MSG{d, WM_CHAR, 27, 0};
+       },
+       BS_DEFPUSHBUTTON,
+       noFocus,
+       {"cancel"}},
       {"Escape key on a control",
-       [](HWND d) { return MSG{GetDlgItem(d, kNameEdit), WM_KEYDOWN, VK_ESCAPE, 0}; },
-       BS_DEFPUSHBUTTON, noFocus, {"cancel"}},
-      {"Enter presses the default button", [](HWND d) { return MSG{d, WM_CHAR, 13, 0}; },
-       BS_DEFPUSHBUTTON, noFocus, {"ok", "save"}},
-      {"Enter presses the focused button", [](HWND d) { return MSG{d, WM_KEYDOWN, VK_RETURN, 0}; },
-       BS_DEFPUSHBUTTON, [](HWND d) { return GetDlgItem(d, IDCANCEL); }, {"cancel"}},
-      {"Enter without a default button is OK", [](HWND d) { return MSG{d, WM_CHAR, 13, 0}; },
-       BS_PUSHBUTTON, noFocus, {"ok", "save"}},
-      {"the close box", [](HWND d) { return MSG{d, WM_CLOSE, 0, 0}; }, BS_DEFPUSHBUTTON, noFocus,
+       [](HWND d) {
+         return MSG{GetDlgItem(d, kNameEdit), WM_KEYDOWN, VK_ESCAPE, 0};
+       },
+       BS_DEFPUSHBUTTON,
+       noFocus,
+       {"cancel"}},
+      {"Enter presses the default button",
+       [](HWND d) {
+         return MSG{d, WM_CHAR, 13, 0};
+       },
+       BS_DEFPUSHBUTTON,
+       noFocus,
+       {"ok", "save"}},
+      {"Enter presses the focused button",
+       [](HWND d) {
+         return MSG{d, WM_KEYDOWN, VK_RETURN, 0};
+       },
+       BS_DEFPUSHBUTTON,
+       [](HWND d) { return GetDlgItem(d, IDCANCEL); },
+       {"cancel"}},
+      {"Enter without a default button is OK",
+       [](HWND d) {
+         return MSG{d, WM_CHAR, 13, 0};
+       },
+       BS_PUSHBUTTON,
+       noFocus,
+       {"ok", "save"}},
+      {"the close box",
+       [](HWND d) {
+         return MSG{d, WM_CLOSE, 0, 0};
+       },
+       BS_DEFPUSHBUTTON,
+       noFocus,
        {"cancel"}},
       {"a disabled button is not pressed",
-       [](HWND d) { return MSG{GetDlgItem(d, kApplyButton), BM_CLICK, 0, 0}; }, BS_DEFPUSHBUTTON,
-       noFocus, {}},
-      {"a click", [](HWND d) { return MSG{GetDlgItem(d, IDCANCEL), BM_CLICK, 0, 0}; },
-       BS_DEFPUSHBUTTON, noFocus, {"cancel"}},
+       [](HWND d) {
+         return MSG{GetDlgItem(d, kApplyButton), BM_CLICK, 0, 0};
+       },
+       BS_DEFPUSHBUTTON,
+       noFocus,
+       {}},
+      {"a click",
+       [](HWND d) {
+         return MSG{GetDlgItem(d, IDCANCEL), BM_CLICK, 0, 0};
+       },
+       BS_DEFPUSHBUTTON,
+       noFocus,
+       {"cancel"}},
   };
   for (const Case& c : cases) {
     const DialogTemplate dialogTemplate = MakeTemplate(WS_POPUP | WS_VISIBLE, c.okStyle);

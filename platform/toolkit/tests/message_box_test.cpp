@@ -73,8 +73,8 @@ TEST(MessageBoxTest, OnATerminalTheQuestionIsAsked) {
     int result;
   };
   const Case cases[] = {
-      {MB_YESNO, "y\n", IDYES},      {MB_YESNO, " Yes \n", IDYES}, {MB_YESNO, "n\n", IDNO},
-      {MB_YESNO, "\n", IDNO},        {MB_YESNO, "yess\n", IDNO},   {MB_OKCANCEL, "Y\n", IDOK},
+      {MB_YESNO, "y\n", IDYES},        {MB_YESNO, " Yes \n", IDYES}, {MB_YESNO, "n\n", IDNO},
+      {MB_YESNO, "\n", IDNO},          {MB_YESNO, "yess\n", IDNO},   {MB_OKCANCEL, "Y\n", IDOK},
       {MB_OKCANCEL, "no\n", IDCANCEL},
   };
   for (const Case& c : cases) {

@@ -15,7 +15,8 @@ class ProgressCtrlTest : public ::testing::Test {
 
   toolkit_test::ScopedFakeBackend backend_;
   const DialogTemplate dialogTemplate_{
-      9, 0, 0, 100, 30, WS_POPUP, "", "", 8, {{ControlKind::kProgressBar, 1, 0, 0, 100, 14, "", 0}}};
+      9,        0,  0,  100, 30,
+      WS_POPUP, "", "", 8,   {{ControlKind::kProgressBar, 1, 0, 0, 100, 14, "", 0}}};
   CDialog dialog_;
   CProgressCtrl bar_;
 };

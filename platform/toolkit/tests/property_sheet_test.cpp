@@ -94,11 +94,11 @@ class PropertySheetTest : public ::testing::Test {
         second_(secondTemplate_, log_),
         third_(thirdTemplate_, log_) {
     DrainQueue();
-    SetMessageBoxHandlerForTesting([this](HWND, const std::string& text, const std::string& caption,
-                                          UINT) {
-      log_.push_back("box " + caption + ": " + text);
-      return IDOK;
-    });
+    SetMessageBoxHandlerForTesting(
+        [this](HWND, const std::string& text, const std::string& caption, UINT) {
+          log_.push_back("box " + caption + ": " + text);
+          return IDOK;
+        });
   }
   ~PropertySheetTest() override {
     SetDialogShownHookForTesting(nullptr);
@@ -268,10 +268,9 @@ TEST_F(PropertySheetTest, APageThatRefusesItsCommitIsSelectedAndTheSheetStaysOpe
   });
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(log_, (std::vector<std::string>{
-                      "Second init", "Second active", "Second leave", "First init",
-                      "First active", "First leave", "Second active", "Second leave",
-                      "First refuse", "First active", "First leave", "First commit",
-                      "Second commit"}));
+                      "Second init", "Second active", "Second leave", "First init", "First active",
+                      "First leave", "Second active", "Second leave", "First refuse",
+                      "First active", "First leave", "First commit", "Second commit"}));
 }
 
 TEST_F(PropertySheetTest, SetActivePageAsksTheSelectedPageToLetGo) {

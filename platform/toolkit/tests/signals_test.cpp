@@ -32,7 +32,15 @@ bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(
 bool KilledBy(int status, int signal) { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
 
 const DialogTemplate kProgressTemplate{
-    9, 0, 0, 186, 74, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, "Progress", "", 8,
+    9,
+    0,
+    0,
+    186,
+    74,
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+    "Progress",
+    "",
+    8,
     {{ControlKind::kProgressBar, 202, 7, 28, 172, 14, "", 0},
      {ControlKind::kPushButton, IDCANCEL, 67, 53, 50, 14, "Cancel", WS_TABSTOP}}};
 

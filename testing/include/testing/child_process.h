@@ -31,7 +31,7 @@ std::map<std::string, std::filesystem::path> HomePlacesIn(const std::filesystem:
 // controlling terminal, so that nothing is ever asked on the one the tests run from).
 struct ChildStreams {
   std::filesystem::path input = "/dev/null";
-  int output = -1;  // a descriptor for standard output; -1: /dev/null
+  int output = -1;                             // a descriptor for standard output; -1: /dev/null
   std::filesystem::path errors = "/dev/null";  // made or emptied
   bool ownSession = false;
 };

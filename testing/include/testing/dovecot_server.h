@@ -19,9 +19,10 @@
 class TempDir;
 
 struct DovecotOptions {
-  bool hide_move = false;      // announce every capability but MOVE
-  bool dot_separator = false;  // hierarchy delimiter "." and the personal namespace's prefix "INBOX."
-  bool without_tls = false;    // no TLS at all: no imaps port, no STARTTLS
+  bool hide_move = false;  // announce every capability but MOVE
+  bool dot_separator =
+      false;                 // hierarchy delimiter "." and the personal namespace's prefix "INBOX."
+  bool without_tls = false;  // no TLS at all: no imaps port, no STARTTLS
   // The OAuth2 mechanisms offered besides LOGIN ("oauthbearer xoauth2", "xoauth2"), their
   // bearer tokens checked by Dovecot itself as JWTs signed with a key of the test's (Token()).
   const char* oauth2_mechanisms = nullptr;

@@ -14,8 +14,8 @@ class ScopedEnvironment {
     Set(name_, value);
   }
   ScopedEnvironment(const char* name, const char* value)
-      : ScopedEnvironment(name, value == nullptr ? std::nullopt
-                                                 : std::optional<std::string>(value)) {}
+      : ScopedEnvironment(name,
+                          value == nullptr ? std::nullopt : std::optional<std::string>(value)) {}
   ~ScopedEnvironment() { Set(name_, old_); }
   ScopedEnvironment(const ScopedEnvironment&) = delete;
   ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;

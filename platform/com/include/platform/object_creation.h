@@ -21,8 +21,8 @@ inline constexpr HRESULT CO_E_NOTINITIALIZED = MakeHresult(0x800401F0);
 
 // The running object of class `clsid` as interface `riid`; REGDB_E_CLASSNOTREG when nothing
 // serves the class, CLASS_E_NOAGGREGATION with an outer object.
-PLATFORM_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context,
-                                      REFIID riid, void** object);
+PLATFORM_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid,
+                                      void** object);
 
 // Serves `object` for `clsid` until revoked; the table holds a reference. `*registration`
 // identifies the entry. A class already served is served by the newer object.

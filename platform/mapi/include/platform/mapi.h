@@ -395,9 +395,10 @@ PLATFORM_API void MAPIUninitialize();
 // platform/mapi_profiles.h). Without MAPI_NEW_SESSION, a logon in a process that already has a
 // live session on that profile, itself made without MAPI_NEW_SESSION, shares it (AddRef'd, one
 // more logon on it). An unknown profile, or a profile whose Maildir is missing or has no cur/
-// and new/, or an IMAP profile whose server cannot be logged in to, gives MAPI_E_LOGON_FAILED. No user interface is ever shown.
+// and new/, or an IMAP profile whose server cannot be logged in to, gives MAPI_E_LOGON_FAILED. No
+// user interface is ever shown.
 PLATFORM_API HRESULT MAPILogonEx(ULONG_PTR uiParam, LPSTR profileName, LPSTR password, ULONG flags,
-                    IMAPISession** session);
+                                 IMAPISession** session);
 
 // Why the calling thread's last failed MAPILogonEx failed, in one sentence for the user, when
 // its profile's store can say more than the code (an IMAP account: a wrong password, an
@@ -417,7 +418,8 @@ PLATFORM_API HRESULT HrGetOneProp(IMAPIProp* prop, ULONG tag, LPSPropValue* valu
 // Every row of `table`, after setting `columns` and `restriction` when given; fails with
 // MAPI_E_TOO_BIG when there are more than `maxRows` (0: no limit). A sort order gives
 // MAPI_E_TOO_COMPLEX.
-PLATFORM_API HRESULT HrQueryAllRows(IMAPITable* table, LPSPropTagArray columns, LPSRestriction restriction,
-                       LPSSortOrderSet sortOrder, LONG maxRows, LPSRowSet* rows);
+PLATFORM_API HRESULT HrQueryAllRows(IMAPITable* table, LPSPropTagArray columns,
+                                    LPSRestriction restriction, LPSSortOrderSet sortOrder,
+                                    LONG maxRows, LPSRowSet* rows);
 
 #endif  // PLATFORM_MAPI_H

@@ -60,8 +60,8 @@ struct MapiImapAccount {
 struct MapiProfile {
   std::string name;
   MapiProvider provider = MapiProvider::kMaildir;
-  std::string maildir;    // a Maildir profile's
-  MapiImapAccount imap;   // an IMAP profile's
+  std::string maildir;   // a Maildir profile's
+  MapiImapAccount imap;  // an IMAP profile's
   std::string displayName = "Mailbox";
   DWORD maxPropertySize = kDefaultMaxPropertySize;
 };

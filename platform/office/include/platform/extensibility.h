@@ -19,7 +19,8 @@ enum ext_DisconnectMode {
 
 // Its methods follow IDispatch's in this order; through IDispatch they are the members 1 to 5.
 struct _IDTExtensibility2 : IDispatch {
-  static constexpr IID iid{0xB65AD801, 0xABAF, 0x11D0, {0xBB, 0x8B, 0x00, 0xA0, 0xC9, 0x0F, 0x27, 0x44}};
+  static constexpr IID iid{
+      0xB65AD801, 0xABAF, 0x11D0, {0xBB, 0x8B, 0x00, 0xA0, 0xC9, 0x0F, 0x27, 0x44}};
 
   virtual HRESULT OnConnection(IDispatch* application, ext_ConnectMode connectMode,
                                IDispatch* addInInstance, SAFEARRAY** custom) = 0;

@@ -89,8 +89,7 @@ struct _CommandBars : IDispatch {
 };
 
 // The events of a button, dispatched through IDispatch::Invoke to a sink.
-inline constexpr IID DIID__CommandBarButtonEvents{
-    0x000C0351, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+inline constexpr IID DIID__CommandBarButtonEvents{0x000C0351, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 // Click(Ctrl: IDispatch of the button, CancelDefault: VARIANT_BOOL by reference).
 inline constexpr DISPID DISPID_CLICK = 1;
 

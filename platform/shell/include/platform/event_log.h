@@ -56,9 +56,8 @@ PLATFORM_API EventLogListener SetEventLogListener(EventLogListener listener);
 class ScopedEventLogCapture {
  public:
   ScopedEventLogCapture()
-      : previous_(SetEventLogListener([this](const EventRecord& record) {
-          records_.push_back(record);
-        })) {}
+      : previous_(SetEventLogListener(
+            [this](const EventRecord& record) { records_.push_back(record); })) {}
   ~ScopedEventLogCapture() { SetEventLogListener(std::move(previous_)); }
   ScopedEventLogCapture(const ScopedEventLogCapture&) = delete;
   ScopedEventLogCapture& operator=(const ScopedEventLogCapture&) = delete;

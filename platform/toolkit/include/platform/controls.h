@@ -63,10 +63,10 @@ inline constexpr LRESULT LB_ERR = -1;
 inline constexpr UINT LB_ADDSTRING = 0x0180;     // lParam LPCSTR; returns the new index
 inline constexpr UINT LB_DELETESTRING = 0x0182;  // wParam index; returns the count left, or LB_ERR
 inline constexpr UINT LB_RESETCONTENT = 0x0184;
-inline constexpr UINT LB_SETCURSEL = 0x0186;     // wParam index (-1: none); LB_ERR when out of range
-inline constexpr UINT LB_GETCURSEL = 0x0188;     // LB_ERR when none is selected
-inline constexpr UINT LB_GETTEXT = 0x0189;       // wParam index, lParam a buffer of LB_GETTEXTLEN + 1
-inline constexpr UINT LB_GETTEXTLEN = 0x018A;    // wParam index
+inline constexpr UINT LB_SETCURSEL = 0x0186;   // wParam index (-1: none); LB_ERR when out of range
+inline constexpr UINT LB_GETCURSEL = 0x0188;   // LB_ERR when none is selected
+inline constexpr UINT LB_GETTEXT = 0x0189;     // wParam index, lParam a buffer of LB_GETTEXTLEN + 1
+inline constexpr UINT LB_GETTEXTLEN = 0x018A;  // wParam index
 inline constexpr UINT LB_GETCOUNT = 0x018B;
 
 // WM_COMMAND notification of a list box with LBS_NOTIFY: the user selected an entry.
@@ -90,14 +90,14 @@ class PLATFORM_API CListBox : public CWnd {
 inline constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
 
 inline constexpr LRESULT CB_ERR = -1;
-inline constexpr UINT CB_GETLBTEXT = 0x0148;     // wParam index, lParam a buffer of GETLBTEXTLEN + 1
+inline constexpr UINT CB_GETLBTEXT = 0x0148;  // wParam index, lParam a buffer of GETLBTEXTLEN + 1
 inline constexpr UINT CB_GETLBTEXTLEN = 0x0149;
-inline constexpr UINT CB_ADDSTRING = 0x0143;     // lParam LPCSTR; returns the new index
+inline constexpr UINT CB_ADDSTRING = 0x0143;  // lParam LPCSTR; returns the new index
 inline constexpr UINT CB_DELETESTRING = 0x0144;
 inline constexpr UINT CB_GETCOUNT = 0x0146;
-inline constexpr UINT CB_GETCURSEL = 0x0147;     // CB_ERR when none is selected
+inline constexpr UINT CB_GETCURSEL = 0x0147;  // CB_ERR when none is selected
 inline constexpr UINT CB_RESETCONTENT = 0x014B;
-inline constexpr UINT CB_SETCURSEL = 0x014E;     // wParam index (-1: none)
+inline constexpr UINT CB_SETCURSEL = 0x014E;  // wParam index (-1: none)
 
 // WM_COMMAND notifications: the user's choice changed (CBN_SELCHANGE), and the user confirmed
 // a choice (CBN_SELENDOK, sent after CBN_SELCHANGE).
@@ -167,7 +167,8 @@ struct TreeItemHandle;
 using HTREEITEM = TreeItemHandle*;
 // Pseudo-handles for TVINSERTSTRUCT.
 inline const HTREEITEM TVI_ROOT = reinterpret_cast<HTREEITEM>(static_cast<std::intptr_t>(-0x10000));
-inline const HTREEITEM TVI_FIRST = reinterpret_cast<HTREEITEM>(static_cast<std::intptr_t>(-0x0FFFF));
+inline const HTREEITEM TVI_FIRST =
+    reinterpret_cast<HTREEITEM>(static_cast<std::intptr_t>(-0x0FFFF));
 inline const HTREEITEM TVI_LAST = reinterpret_cast<HTREEITEM>(static_cast<std::intptr_t>(-0x0FFFE));
 
 // TVITEM masks: which members are valid.
@@ -187,12 +188,12 @@ struct TVITEM {
   HTREEITEM hItem;
   UINT state;
   UINT stateMask;
-  LPSTR pszText;   // TVM_GETITEM: a buffer of cchTextMax bytes; else the text
+  LPSTR pszText;  // TVM_GETITEM: a buffer of cchTextMax bytes; else the text
   int cchTextMax;
   int iImage;
   int iSelectedImage;
-  int cChildren;   // TVM_GETITEM: 1 when the item has children, else 0
-  LPARAM lParam;   // the item's data
+  int cChildren;  // TVM_GETITEM: 1 when the item has children, else 0
+  LPARAM lParam;  // the item's data
 };
 
 struct TVINSERTSTRUCT {
@@ -201,12 +202,13 @@ struct TVINSERTSTRUCT {
   TVITEM item;
 };
 
-inline constexpr UINT TVM_INSERTITEM = 0x1100;    // lParam TVINSERTSTRUCT*; returns the item or null
-inline constexpr UINT TVM_DELETEITEM = 0x1101;    // lParam item (TVI_ROOT: all); with its children
-inline constexpr UINT TVM_EXPAND = 0x1102;        // wParam TVE_*, lParam item
+inline constexpr UINT TVM_INSERTITEM = 0x1100;  // lParam TVINSERTSTRUCT*; returns the item or null
+inline constexpr UINT TVM_DELETEITEM = 0x1101;  // lParam item (TVI_ROOT: all); with its children
+inline constexpr UINT TVM_EXPAND = 0x1102;      // wParam TVE_*, lParam item
 inline constexpr UINT TVM_GETCOUNT = 0x1105;
 inline constexpr UINT TVM_SETIMAGELIST = 0x1109;  // wParam TVSIL_NORMAL, lParam CImageList*
-inline constexpr UINT TVM_GETNEXTITEM = 0x110A;   // wParam TVGN_*, lParam item; returns an item or null
+inline constexpr UINT TVM_GETNEXTITEM =
+    0x110A;  // wParam TVGN_*, lParam item; returns an item or null
 inline constexpr UINT TVM_SELECTITEM = 0x110B;    // wParam TVGN_CARET, lParam item (null: none)
 inline constexpr UINT TVM_GETITEM = 0x110C;       // lParam TVITEM* with hItem and mask
 inline constexpr UINT TVM_SETITEM = 0x110D;       // lParam TVITEM* with hItem and mask
@@ -233,7 +235,7 @@ inline constexpr int TVN_ITEMEXPANDING = -405;
 inline constexpr int TVN_ITEMEXPANDED = -406;
 
 // NMTREEVIEW's action for a selection: how it came.
-inline constexpr UINT TVC_UNKNOWN = 0x0000;   // from code
+inline constexpr UINT TVC_UNKNOWN = 0x0000;  // from code
 inline constexpr UINT TVC_BYMOUSE = 0x0001;
 inline constexpr UINT TVC_BYKEYBOARD = 0x0002;
 
@@ -269,10 +271,12 @@ class PLATFORM_API CTreeCtrl : public CWnd {
 // Tab controls: a row of tabs, one selected. The display area below the tabs is for the window
 // the tab stands for (a property sheet puts the page there).
 inline constexpr UINT TCM_GETITEMCOUNT = 0x1304;
-inline constexpr UINT TCM_INSERTITEM = 0x1307;  // wParam index, lParam LPCSTR caption; returns the index
-inline constexpr UINT TCM_GETCURSEL = 0x130B;   // -1 when none
-inline constexpr UINT TCM_SETCURSEL = 0x130C;   // wParam index; returns the one before; no notification
-inline constexpr UINT TCM_GETITEMTEXT = 0x1305; // wParam index, lParam std::string*
+inline constexpr UINT TCM_INSERTITEM =
+    0x1307;  // wParam index, lParam LPCSTR caption; returns the index
+inline constexpr UINT TCM_GETCURSEL = 0x130B;  // -1 when none
+inline constexpr UINT TCM_SETCURSEL =
+    0x130C;  // wParam index; returns the one before; no notification
+inline constexpr UINT TCM_GETITEMTEXT = 0x1305;  // wParam index, lParam std::string*
 inline constexpr UINT TCM_ADJUSTRECT = 0x1328;  // wParam FALSE: lParam RECT* of the control becomes
                                                 // its display area (both relative to the dialog)
 

@@ -35,8 +35,8 @@ inline constexpr DWORD BS_DEFPUSHBUTTON = 0x00000001;  // the button Enter press
 inline constexpr DWORD PBS_SMOOTH = 0x00000001;        // a continuous progress bar
 
 enum class ControlKind {
-  kStatic,       // a text label
-  kPushButton,   // sends WM_COMMAND (id, BN_CLICKED) to its dialog when clicked
+  kStatic,      // a text label
+  kPushButton,  // sends WM_COMMAND (id, BN_CLICKED) to its dialog when clicked
   kCheckBox,
   kEdit,
   kGroupBox,

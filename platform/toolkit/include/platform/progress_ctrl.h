@@ -11,9 +11,9 @@
 #include "platform/wnd.h"
 
 // Messages of a progress bar. Those that change something return the value before.
-inline constexpr UINT PBM_SETPOS = 0x0402;      // wParam: position
-inline constexpr UINT PBM_DELTAPOS = 0x0403;    // wParam: amount added to the position
-inline constexpr UINT PBM_SETSTEP = 0x0404;     // wParam: step
+inline constexpr UINT PBM_SETPOS = 0x0402;    // wParam: position
+inline constexpr UINT PBM_DELTAPOS = 0x0403;  // wParam: amount added to the position
+inline constexpr UINT PBM_SETSTEP = 0x0404;   // wParam: step
 inline constexpr UINT PBM_STEPIT = 0x0405;
 inline constexpr UINT PBM_SETRANGE32 = 0x0406;  // wParam: lower end, lParam: upper end
 inline constexpr UINT PBM_GETRANGE = 0x0407;    // wParam nonzero: lower end, zero: upper end

@@ -17,8 +17,8 @@
 // Receives every MessageBox call in place of the screen or console, and returns the button
 // chosen. The text is "" for null; the caption "Error" for null. An empty function removes
 // the handler.
-using MessageBoxHandler = std::function<int(HWND owner, const std::string& text,
-                                            const std::string& caption, UINT type)>;
+using MessageBoxHandler =
+    std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT type)>;
 PLATFORM_API void SetMessageBoxHandlerForTesting(MessageBoxHandler handler);
 
 // Runs `hook` each time a modal dialog (DoModal, a property sheet, a message box's own window

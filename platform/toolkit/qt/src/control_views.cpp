@@ -53,7 +53,8 @@ std::string ReadEntry(HWND control, UINT lengthMessage, UINT textMessage, Index 
   const LRESULT length = SendMessage(control, lengthMessage, static_cast<WPARAM>(index), 0);
   if (length < 0) return {};
   std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  SendMessage(control, textMessage, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  SendMessage(control, textMessage, static_cast<WPARAM>(index),
+              reinterpret_cast<LPARAM>(text.data()));
   text.resize(std::min(text.size() - 1, std::string(text.c_str()).size()));
   return text;
 }
@@ -102,7 +103,8 @@ class PushButtonView final : public ControlView {
 class CheckBoxView final : public ControlView {
  public:
   CheckBoxView(const Window& control, QWidget* parent)
-      : ControlView(control.handle, new QCheckBox(parent)), box_(static_cast<QCheckBox*>(Widget())) {
+      : ControlView(control.handle, new QCheckBox(parent)),
+        box_(static_cast<QCheckBox*>(Widget())) {
     QObject::connect(box_, &QCheckBox::clicked, box_, [this] {
       if (FromUser()) UserClick(Handle());
     });
@@ -120,7 +122,8 @@ class CheckBoxView final : public ControlView {
 class GroupBoxView final : public ControlView {
  public:
   GroupBoxView(const Window& control, QWidget* parent)
-      : ControlView(control.handle, new QGroupBox(parent)), box_(static_cast<QGroupBox*>(Widget())) {}
+      : ControlView(control.handle, new QGroupBox(parent)),
+        box_(static_cast<QGroupBox*>(Widget())) {}
 
  protected:
   void UpdateText() override {
@@ -134,7 +137,8 @@ class GroupBoxView final : public ControlView {
 class EditView final : public ControlView {
  public:
   EditView(const Window& control, QWidget* parent)
-      : ControlView(control.handle, new QLineEdit(parent)), edit_(static_cast<QLineEdit*>(Widget())) {
+      : ControlView(control.handle, new QLineEdit(parent)),
+        edit_(static_cast<QLineEdit*>(Widget())) {
     QObject::connect(edit_, &QLineEdit::textEdited, edit_, [this](const QString& text) {
       if (FromUser()) UserEditText(Handle(), text.toStdString());
     });
@@ -179,10 +183,11 @@ class EditView final : public ControlView {
 class ListBoxView final : public ControlView {
  public:
   ListBoxView(const Window& control, QWidget* parent)
-      : ControlView(control.handle, new QListWidget(parent)), list_(static_cast<QListWidget*>(Widget())) {
+      : ControlView(control.handle, new QListWidget(parent)),
+        list_(static_cast<QListWidget*>(Widget())) {
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setHorizontalScrollBarPolicy((control.style & WS_HSCROLL) != 0 ? Qt::ScrollBarAsNeeded
-                                                                         : Qt::ScrollBarAlwaysOff);
+                                                                          : Qt::ScrollBarAlwaysOff);
     // The selection, not the current row: Qt makes the first row current when the list gets
     // the focus, which selects nothing.
     QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this] {
@@ -190,7 +195,8 @@ class ListBoxView final : public ControlView {
       const QList<QListWidgetItem*> selected = list_->selectedItems();
       if (selected.size() != 1) return;
       const int row = list_->row(selected.front());
-      QMetaObject::invokeMethod(list_, [this] { UpdateSelection(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          list_, [this] { UpdateSelection(); }, Qt::QueuedConnection);
       UserSelectEntry(Handle(), row);
     });
   }
@@ -222,7 +228,8 @@ class ListBoxView final : public ControlView {
 class ComboBoxView final : public ControlView {
  public:
   ComboBoxView(const Window& control, QWidget* parent)
-      : ControlView(control.handle, new QComboBox(parent)), combo_(static_cast<QComboBox*>(Widget())) {
+      : ControlView(control.handle, new QComboBox(parent)),
+        combo_(static_cast<QComboBox*>(Widget())) {
     QObject::connect(combo_, &QComboBox::activated, combo_, [this](int index) {
       if (!FromUser()) return;
       UpdateSelection();
@@ -242,7 +249,8 @@ class ComboBoxView final : public ControlView {
     combo_->clear();
     const auto count = SendMessage(Handle(), CB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
-      combo_->addItem(QString::fromStdString(ReadEntry(Handle(), CB_GETLBTEXTLEN, CB_GETLBTEXT, i)));
+      combo_->addItem(
+          QString::fromStdString(ReadEntry(Handle(), CB_GETLBTEXTLEN, CB_GETLBTEXT, i)));
     }
     UpdateSelection();
   }
@@ -258,7 +266,8 @@ class ComboBoxView final : public ControlView {
 class ProgressBarView final : public ControlView {
  public:
   ProgressBarView(const Window& control, QWidget* parent)
-      : ControlView(control.handle, new QProgressBar(parent)), bar_(static_cast<QProgressBar*>(Widget())) {
+      : ControlView(control.handle, new QProgressBar(parent)),
+        bar_(static_cast<QProgressBar*>(Widget())) {
     bar_->setTextVisible(false);
   }
 
@@ -305,7 +314,8 @@ QIcon ImageIcon(const CImageList* images, int index, bool selected) {
 class TreeView final : public ControlView {
  public:
   TreeView(const Window& control, QWidget* parent)
-      : ControlView(control.handle, new QTreeWidget(parent)), tree_(static_cast<QTreeWidget*>(Widget())) {
+      : ControlView(control.handle, new QTreeWidget(parent)),
+        tree_(static_cast<QTreeWidget*>(Widget())) {
     tree_->setHeaderHidden(true);
     tree_->setColumnCount(1);
     tree_->setRootIsDecorated((control.style & TVS_LINESATROOT) != 0);
@@ -331,8 +341,10 @@ class TreeView final : public ControlView {
     const Syncing syncing(*this);
     const int scroll = tree_->verticalScrollBar()->value();
     tree_->clear();
-    const auto* images = reinterpret_cast<const CImageList*>(SendMessage(Handle(), TVM_GETIMAGELIST, TVSIL_NORMAL, 0));
-    const auto root = reinterpret_cast<HTREEITEM>(SendMessage(Handle(), TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    const auto* images = reinterpret_cast<const CImageList*>(
+        SendMessage(Handle(), TVM_GETIMAGELIST, TVSIL_NORMAL, 0));
+    const auto root =
+        reinterpret_cast<HTREEITEM>(SendMessage(Handle(), TVM_GETNEXTITEM, TVGN_ROOT, 0));
     AddItems(nullptr, root, images);
     tree_->verticalScrollBar()->setValue(scroll);
   }
@@ -346,7 +358,8 @@ class TreeView final : public ControlView {
   // Shows the model again once the widget's signal is over: the items are made anew, and the
   // one the signal is about must outlive it.
   void ShowModelLater() {
-    QMetaObject::invokeMethod(tree_, [this] { UpdateItems(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        tree_, [this] { UpdateItems(); }, Qt::QueuedConnection);
   }
 
   void UserExpands(QTreeWidgetItem* item, bool expand) {
@@ -358,11 +371,12 @@ class TreeView final : public ControlView {
 
   void AddItems(QTreeWidgetItem* parent, HTREEITEM first, const CImageList* images) {
     for (HTREEITEM item = first; item != nullptr;
-         item = reinterpret_cast<HTREEITEM>(SendMessage(Handle(), TVM_GETNEXTITEM, TVGN_NEXT,
-                                                        reinterpret_cast<LPARAM>(item)))) {
+         item = reinterpret_cast<HTREEITEM>(
+             SendMessage(Handle(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
       char text[1024] = {};
       TVITEM data{};
-      data.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_CHILDREN;
+      data.mask =
+          TVIF_HANDLE | TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_CHILDREN;
       data.hItem = item;
       data.stateMask = TVIS_SELECTED | TVIS_EXPANDED;
       data.pszText = text;
@@ -374,8 +388,9 @@ class TreeView final : public ControlView {
       shown->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<qulonglong>(item)));
       const bool selected = (data.state & TVIS_SELECTED) != 0;
       shown->setIcon(0, ImageIcon(images, selected ? data.iSelectedImage : data.iImage, selected));
-      shown->setChildIndicatorPolicy(data.cChildren != 0 ? QTreeWidgetItem::ShowIndicator
-                                                         : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+      shown->setChildIndicatorPolicy(data.cChildren != 0
+                                         ? QTreeWidgetItem::ShowIndicator
+                                         : QTreeWidgetItem::DontShowIndicatorWhenChildless);
       const auto child = reinterpret_cast<HTREEITEM>(
           SendMessage(Handle(), TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
       AddItems(shown, child, images);
@@ -393,7 +408,8 @@ class TreeView final : public ControlView {
 class TabControlView final : public ControlView {
  public:
   TabControlView(const Window& control, QWidget* parent)
-      : ControlView(control.handle, new QTabWidget(parent)), tabs_(static_cast<QTabWidget*>(Widget())) {
+      : ControlView(control.handle, new QTabWidget(parent)),
+        tabs_(static_cast<QTabWidget*>(Widget())) {
     tabs_->setUsesScrollButtons(true);
     QObject::connect(tabs_, &QTabWidget::currentChanged, tabs_, [this](int index) {
       if (!FromUser() || index < 0) return;
@@ -416,7 +432,8 @@ class TabControlView final : public ControlView {
     while (tabs_->count() > count) delete tabs_->widget(tabs_->count() - 1);
     for (int i = 0; i < count; ++i) {
       std::string caption;
-      SendMessage(Handle(), TCM_GETITEMTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&caption));
+      SendMessage(Handle(), TCM_GETITEMTEXT, static_cast<WPARAM>(i),
+                  reinterpret_cast<LPARAM>(&caption));
       if (i < tabs_->count()) {
         tabs_->setTabText(i, QString::fromStdString(caption));
       } else {

@@ -64,11 +64,14 @@ std::vector<QtDialogView*>& Views() {
 unsigned long long last_shown = 0;
 
 bool HoldsProgressBar(const DialogTemplate& dialogTemplate) {
-  return std::any_of(dialogTemplate.controls.begin(), dialogTemplate.controls.end(),
-                     [](const DialogControl& control) { return control.kind == ControlKind::kProgressBar; });
+  return std::any_of(
+      dialogTemplate.controls.begin(), dialogTemplate.controls.end(),
+      [](const DialogControl& control) { return control.kind == ControlKind::kProgressBar; });
 }
 
-HWND OwnerOf(const Window& dialog) { return dialog.parent != nullptr ? dialog.parent : dialog.owner; }
+HWND OwnerOf(const Window& dialog) {
+  return dialog.parent != nullptr ? dialog.parent : dialog.owner;
+}
 
 // The dialog `handle` is or sits in.
 HWND DialogContaining(HWND handle) {
@@ -101,7 +104,8 @@ QtDialogView::QtDialogView(HWND dialog, const DialogTemplate& dialogTemplate, bo
   if (!child_) {
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::MSWindowsFixedSizeDialogHint;
-    if ((dialogTemplate.style & WS_SYSMENU) != 0) flags |= Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
+    if ((dialogTemplate.style & WS_SYSMENU) != 0)
+      flags |= Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
     window_->setWindowFlags(flags);
     if (modal) window_->setWindowModality(Qt::ApplicationModal);
     window_->setWindowTitle(QString::fromStdString(dialogTemplate.caption));
@@ -297,8 +301,9 @@ QImage FramedPicture(QWidget& window) {
   painter.setFont(captionFont);
   painter.setPen(QColor(0x20, 0x24, 0x2a));
   const QRect captionArea(12, 1, content.width() - 48, captionHeight - 1);
-  painter.drawText(captionArea, Qt::AlignVCenter | Qt::AlignLeft,
-                   captionMetrics.elidedText(window.windowTitle(), Qt::ElideRight, captionArea.width()));
+  painter.drawText(
+      captionArea, Qt::AlignVCenter | Qt::AlignLeft,
+      captionMetrics.elidedText(window.windowTitle(), Qt::ElideRight, captionArea.width()));
   if (window.windowFlags().testFlag(Qt::WindowCloseButtonHint)) {
     const int side = captionHeight / 3;
     const QPoint centre(content.width() - captionHeight / 2, captionHeight / 2);

@@ -16,7 +16,9 @@ namespace {
 
 constexpr double kUsualPoints = 10.0;
 
-QFont FontOf(const QWidget* widget) { return widget != nullptr ? widget->font() : QApplication::font(); }
+QFont FontOf(const QWidget* widget) {
+  return widget != nullptr ? widget->font() : QApplication::font();
+}
 
 }  // namespace
 
@@ -74,9 +76,8 @@ void FontScaledStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   painter->setPen(Qt::NoPen);
-  painter->setBrush(option->palette.color((option->state & State_Selected) != 0
-                                              ? QPalette::HighlightedText
-                                              : QPalette::WindowText));
+  painter->setBrush(option->palette.color(
+      (option->state & State_Selected) != 0 ? QPalette::HighlightedText : QPalette::WindowText));
   painter->drawPolygon(arrow);
   painter->restore();
 }

@@ -152,7 +152,8 @@ void QtBackend::ShowCursor(int id) {
     cursorOverridden_ = false;
   }
   if (id == IDC_ARROW) return;
-  QApplication::setOverrideCursor(id == IDC_WAIT ? QCursor(Qt::WaitCursor) : QCursor(Qt::BlankCursor));
+  QApplication::setOverrideCursor(id == IDC_WAIT ? QCursor(Qt::WaitCursor)
+                                                 : QCursor(Qt::BlankCursor));
   cursorOverridden_ = true;
 }
 

@@ -57,15 +57,15 @@ TEST_F(QtBackendTest, OneLineLabelsKeepTheirWholeText) {
     const char* text;
     int width;
   };
-  const std::vector<Label> labels = {{"MAPI Profile:", 42},         {"Training Data File:", 59},
+  const std::vector<Label> labels = {{"MAPI Profile:", 42},          {"Training Data File:", 59},
                                      {"MAPI Table Query Size:", 76}, {"NonSpam Bias Factor:", 71},
                                      {"Combination Maximum:", 74},   {"Spam Threshold:", 54},
                                      {"NonSpam Folders:", 59},       {"Spam Folder:", 43}};
   std::vector<DialogControl> controls;
   int id = 1100;
   for (const Label& label : labels) {
-    controls.push_back({ControlKind::kStatic, id, 7, 7 + 10 * (id - 1100), label.width, 8,
-                        label.text, SS_LEFT});
+    controls.push_back(
+        {ControlKind::kStatic, id, 7, 7 + 10 * (id - 1100), label.width, 8, label.text, SS_LEFT});
     ++id;
   }
   RecordingDialog dialog;
@@ -190,10 +190,16 @@ TEST_F(QtBackendTest, EscapeEnterAndTheCloseBoxReachTheDialog) {
   const std::vector<Case> cases = {
       {"Escape", key(Qt::Key_Escape), {IDCANCEL}},
       // Enter presses the focused button (the first tab stop has the focus), then Escape.
-      {"Enter", [&](QWidget* w) { key(Qt::Key_Return)(w); key(Qt::Key_Escape)(w); },
+      {"Enter",
+       [&](QWidget* w) {
+         key(Qt::Key_Return)(w);
+         key(Qt::Key_Escape)(w);
+       },
        {kAgain, IDCANCEL}},
-      {"Enter on OK", [&](QWidget* w) {
-         ControlOf<QPushButton>(reinterpret_cast<HWND>(w->property("corvaneWindow").value<quintptr>()), IDOK)
+      {"Enter on OK",
+       [&](QWidget* w) {
+         ControlOf<QPushButton>(
+             reinterpret_cast<HWND>(w->property("corvaneWindow").value<quintptr>()), IDOK)
              ->setFocus();
          QTimer::singleShot(0, qApp, [w, key] { key(Qt::Key_Enter)(w); });
        },
@@ -271,7 +277,8 @@ TEST_F(QtBackendTest, TheProgressDialogIsAModelessWindowWhosePumpSeesCancel) {
   EXPECT_EQ(ControlOf<QLabel>(dialog.m_hWnd, kStatus)->text(), "Training on message 10 of 40");
 
   EXPECT_TRUE(SaveWindowImageForTesting(
-      dialog.m_hWnd, (std::filesystem::path(testing::TempDir()) / "corvane-progress.png").string()));
+      dialog.m_hWnd,
+      (std::filesystem::path(testing::TempDir()) / "corvane-progress.png").string()));
 
   // The click happens in Qt's loop, which only the pump's peeks run.
   bool clicked = false;
@@ -327,7 +334,8 @@ TEST_F(QtBackendTest, MessageBoxesShowTheIconAndButtonsAskedFor) {
   };
   const std::vector<Case> cases = {
       {MB_OK | MB_ICONERROR, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, IDOK},
-      {MB_OK | MB_ICONINFORMATION, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, IDOK},
+      {MB_OK | MB_ICONINFORMATION, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok,
+       IDOK},
       {MB_YESNO | MB_ICONQUESTION, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
        QMessageBox::No, IDNO},
       {MB_YESNO | MB_ICONQUESTION, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
@@ -348,8 +356,9 @@ TEST_F(QtBackendTest, MessageBoxesShowTheIconAndButtonsAskedFor) {
       checked = true;
       QTest::mouseClick(box->button(c.press), Qt::LeftButton);
     });
-    EXPECT_EQ(MessageBox(nullptr, "The selected folder does not exist.  Create it?", "Corvane", c.type),
-              c.result);
+    EXPECT_EQ(
+        MessageBox(nullptr, "The selected folder does not exist.  Create it?", "Corvane", c.type),
+        c.result);
     EXPECT_TRUE(checked);
   }
 }
@@ -432,9 +441,9 @@ namespace {
   ::unsetenv("WAYLAND_DISPLAY");
   ::setenv("DISPLAY", ":79", 1);
   ChooseWindowBackend(WindowBackend::kDesktop);
-  std::_Exit(CurrentWindowBackend() == WindowBackend::kConsole && QApplication::instance() == nullptr
-                 ? 0
-                 : 1);
+  std::_Exit(
+      CurrentWindowBackend() == WindowBackend::kConsole && QApplication::instance() == nullptr ? 0
+                                                                                               : 1);
 }
 
 TEST(QtDesktopChoiceTest, ADisplayThatCannotBeOpenedLeavesTheConsoleNotAnEndedProgram) {

@@ -49,7 +49,7 @@ class NotedDialog : public CDialog {
       if (header->code == TVN_ITEMEXPANDING && fillOnExpand) {
         const auto* tree = reinterpret_cast<const NMTREEVIEW*>(lParam);
         if (::SendMessage(header->hwndFrom, TVM_GETNEXTITEM, TVGN_CHILD,
-                        reinterpret_cast<LPARAM>(tree->itemNew.hItem)) == 0) {
+                          reinterpret_cast<LPARAM>(tree->itemNew.hItem)) == 0) {
           TVINSERTSTRUCT insert{};
           insert.hParent = tree->itemNew.hItem;
           insert.hInsertAfter = TVI_LAST;
@@ -71,11 +71,14 @@ DialogTemplate ControlsTemplate() {
   return MakeTemplate(
       260, 200,
       {{ControlKind::kEdit, kEdit, 7, 7, 120, 14, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
-       {ControlKind::kEdit, kReadOnly, 133, 7, 120, 14, "fixed", ES_READONLY | ES_AUTOHSCROLL | WS_BORDER},
-       {ControlKind::kListBox, kList, 7, 27, 120, 60, "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
-       {ControlKind::kComboBox, kCombo, 133, 27, 120, 80, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-       {ControlKind::kTreeView, kTree, 7, 93, 120, 80,
-        "", TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | WS_BORDER | WS_TABSTOP},
+       {ControlKind::kEdit, kReadOnly, 133, 7, 120, 14, "fixed",
+        ES_READONLY | ES_AUTOHSCROLL | WS_BORDER},
+       {ControlKind::kListBox, kList, 7, 27, 120, 60, "",
+        LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+       {ControlKind::kComboBox, kCombo, 133, 27, 120, 80, "",
+        CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+       {ControlKind::kTreeView, kTree, 7, 93, 120, 80, "",
+        TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | WS_BORDER | WS_TABSTOP},
        {ControlKind::kTabControl, kTabs, 133, 93, 120, 80, "", WS_TABSTOP},
        {ControlKind::kPushButton, IDOK, 203, 179, 50, 14, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP}},
       WS_VISIBLE);
@@ -107,7 +110,8 @@ class QtControlsTest : public testing::Test {
 
 std::string Text(HWND window) {
   std::string text(static_cast<std::size_t>(GetWindowTextLength(window)) + 1, '\0');
-  text.resize(static_cast<std::size_t>(GetWindowText(window, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<std::size_t>(GetWindowText(window, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
@@ -178,8 +182,10 @@ TEST_F(QtControlsTest, ADropDownListTakesTheUsersChoice) {
 
 // A small picture in the image list's data, as the add-in gives its icons.
 std::string SquareSvg(const char* colour) {
-  return std::string("<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
-                     "<rect width='16' height='16' fill='") + colour + "'/></svg>";
+  return std::string(
+             "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
+             "<rect width='16' height='16' fill='") +
+         colour + "'/></svg>";
 }
 
 TEST_F(QtControlsTest, ATreeShowsItsItemsWithTheirImagesAndAsksBeforeExpanding) {
@@ -251,7 +257,8 @@ TEST_F(QtControlsTest, WithoutAnImageListTheTreeDrawsItsOwnFolders) {
 TEST_F(QtControlsTest, ATabThatMayNotBeLeftStaysSelected) {
   const HWND tabs = GetDlgItem(handle_, kTabs);
   for (const char* caption : {"General", "Filter Options", "Folder Options", "About"}) {
-    SendMessage(tabs, TCM_INSERTITEM, static_cast<WPARAM>(SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0)),
+    SendMessage(tabs, TCM_INSERTITEM,
+                static_cast<WPARAM>(SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0)),
                 reinterpret_cast<LPARAM>(caption));
   }
   SendMessage(tabs, TCM_SETCURSEL, 0, 0);
@@ -294,7 +301,8 @@ DialogTemplate PageTemplate(const char* caption, int id) {
 
 class NumberPage : public CPropertyPage {
  public:
-  NumberPage(const DialogTemplate& page, std::string value) : CPropertyPage(page), value_(std::move(value)) {}
+  NumberPage(const DialogTemplate& page, std::string value)
+      : CPropertyPage(page), value_(std::move(value)) {}
   std::string value_;
   bool mayLeave = true;
   int applied = 0;
@@ -313,7 +321,8 @@ QWidget* ShownSheet() {
 }
 
 QWidget* PageWidget(QWidget* sheet, int id) {
-  return sheet->findChild<QWidget*>(QStringLiteral("dialog_%1").arg(id), Qt::FindDirectChildrenOnly);
+  return sheet->findChild<QWidget*>(QStringLiteral("dialog_%1").arg(id),
+                                    Qt::FindDirectChildrenOnly);
 }
 
 TEST(QtPropertySheetTest, TabsArePagesLaidInTheTabControlAndTheButtonsCommit) {
@@ -401,12 +410,14 @@ TEST_F(QtControlsTest, APictureShowsEveryControl) {
   tree.Detach();
   const HWND tabs = GetDlgItem(handle_, kTabs);
   for (const char* caption : {"General", "About"}) {
-    SendMessage(tabs, TCM_INSERTITEM, static_cast<WPARAM>(SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0)),
+    SendMessage(tabs, TCM_INSERTITEM,
+                static_cast<WPARAM>(SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0)),
                 reinterpret_cast<LPARAM>(caption));
   }
   SendMessage(tabs, TCM_SETCURSEL, 0, 0);
 
-  const std::string path = (std::filesystem::path(testing::TempDir()) / "corvane-controls.png").string();
+  const std::string path =
+      (std::filesystem::path(testing::TempDir()) / "corvane-controls.png").string();
   ASSERT_TRUE(SaveWindowImageForTesting(handle_, path));
   QImage picture;
   ASSERT_TRUE(picture.load(QString::fromStdString(path)));

@@ -36,20 +36,23 @@ void Pump() {
 
 DialogTemplate MakeTemplate(int width, int height, std::vector<DialogControl> controls,
                             DWORD extraStyle) {
-  return DialogTemplate{100,
-                        0,
-                        0,
-                        width,
-                        height,
-                        WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | extraStyle,
-                        "Test Dialog",
-                        "MS Shell Dlg",
-                        8,
-                        std::move(controls)};
+  return DialogTemplate{
+      100,
+      0,
+      0,
+      width,
+      height,
+      WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | extraStyle,
+      "Test Dialog",
+      "MS Shell Dlg",
+      8,
+      std::move(controls)};
 }
 
 }  // namespace qt_test
 
 // Under the leak checker: fontconfig keeps a cache for the life of the process on purpose, which
 // the checker would report at exit. Without the sanitizers nothing calls this.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}

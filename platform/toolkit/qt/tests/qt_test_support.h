@@ -26,7 +26,8 @@ template <typename Widget>
 Widget* ControlOf(HWND dialog, int id) {
   QWidget* window = WindowOf(dialog);
   if (window == nullptr) return nullptr;
-  return window->findChild<Widget*>(QStringLiteral("control_%1").arg(id), Qt::FindDirectChildrenOnly);
+  return window->findChild<Widget*>(QStringLiteral("control_%1").arg(id),
+                                    Qt::FindDirectChildrenOnly);
 }
 
 // Dispatches every waiting message as a modeless dialog's loop does.

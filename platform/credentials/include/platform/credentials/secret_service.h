@@ -21,7 +21,7 @@ class PLATFORM_API SecretService {
   virtual ~SecretService() = default;
 
   struct Found {
-    bool answered = false;            // a Secret Service answered on the session bus
+    bool answered = false;                // a Secret Service answered on the session bus
     std::optional<std::string> password;  // the one it keeps for the account, if any
   };
   virtual Found Find(const AccountId& account) = 0;

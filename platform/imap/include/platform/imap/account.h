@@ -30,10 +30,10 @@ enum class Transport {
 };
 
 struct AccountOptions {
-  std::string password_command;  // run through /bin/sh -c; its first line is the password
+  std::string password_command;      // run through /bin/sh -c; its first line is the password
   std::string oauth2_token_command;  // likewise, a bearer token for OAUTHBEARER or XOAUTH2
-  std::string ca_file;           // PEM file of the authorities to trust instead of the system's
-  std::string fingerprint;       // SHA-256 of the one server certificate to accept (hex, ':' optional)
+  std::string ca_file;               // PEM file of the authorities to trust instead of the system's
+  std::string fingerprint;  // SHA-256 of the one server certificate to accept (hex, ':' optional)
   bool insecure_plaintext = false;
   std::chrono::seconds connect_timeout{30};
   std::chrono::seconds command_timeout{30};  // for each answer the server owes
@@ -58,7 +58,8 @@ struct Account {
 // or host is empty, the fingerprint is not 64 hex digits, a time-out is not positive,
 // insecure-plaintext is asked for with imaps:// or to a host that is not a loopback address, or
 // both a password command and a token command are given.
-Account ParseAccount(std::string_view name, std::string_view address, const AccountOptions& options);
+Account ParseAccount(std::string_view name, std::string_view address,
+                     const AccountOptions& options);
 
 // The account's address as ParseAccount takes it (USER percent-encoded where needed).
 std::string AccountAddress(const Account& account);

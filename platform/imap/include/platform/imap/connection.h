@@ -147,9 +147,9 @@ class Connection {
   // +FLAGS.SILENT (\Deleted) and UID EXPUNGE of that UID alone, so that what other clients
   // marked \Deleted stays. The original goes once COPY is answered OK, whether or not the
   // answer names the copy (COPYUID): a COPY that fails leaves the target as it was, so OK
-  // means the copy is there; new_uid is then unknown. Without MOVE the server must have UIDPLUS: kMissingCapability,
-  // before anything is sent, when it has neither. A failure part way leaves the message in
-  // both mailboxes (the copy made, the original kept), never in none.
+  // means the copy is there; new_uid is then unknown. Without MOVE the server must have UIDPLUS:
+  // kMissingCapability, before anything is sent, when it has neither. A failure part way leaves the
+  // message in both mailboxes (the copy made, the original kept), never in none.
   MoveResult Move(uint32_t uid, const std::string& target);
 
   // UID STORE +FLAGS.SILENT (\Deleted), then UID EXPUNGE of `uid` alone in the selected
