@@ -36,20 +36,6 @@ void OnGlibError(const gchar* domain, GLogLevelFlags level, const gchar* message
   g_log_default_handler(domain, level, message, nullptr);
 }
 
-void Ignore(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
-
-// GLib keeps the depth of nested logging in a thread-private slot that it makes, with malloc,
-// when the process logs its first message, and aborts outright when that malloc fails. Were
-// the report of a failed allocation that first message, it would end in abort() before
-// OnGlibError saw it; a message at start, to a handler that drops it, makes the slot while
-// there is memory.
-void MakeGlibLogSlotNow() {
-  static const char kDomain[] = "Corvane-start";
-  const guint handler = g_log_set_handler(kDomain, G_LOG_LEVEL_DEBUG, Ignore, nullptr);
-  g_log(kDomain, G_LOG_LEVEL_DEBUG, "start");
-  g_log_remove_handler(kDomain, handler);
-}
-
 }  // namespace
 
 void ExitOutOfMemory() {
@@ -70,16 +56,16 @@ void ExitOutOfMemory() {
 
 void EndOutOfMemoryCleanly() {
   // One heap for every thread. A thread's first allocation otherwise makes it a heap of its
-  // own, which takes 64 MiB of address space at once; where that is no longer there, the
-  // thread is left with no heap at all, every allocation of it fails however much the others'
-  // heaps have free, and GLib's report of such a failure, which allocates the text of its
-  // message, fails again and again until the stack overflows. From one heap, what one thread
-  // frees another can have, so the report of a failure finds memory where any is left.
+  // own, which takes 64 MiB of address space at once; where that is no longer to be had, the
+  // thread is left with no heap at all, and every allocation of it fails however much the
+  // others' heaps have free. GLib's report of such a failure allocates too (the text of its
+  // message; at its first message, a thread-private slot), and failing, GLib aborts, or
+  // reports again and again until the stack overflows. From one heap, the report finds
+  // memory wherever any is left, and reaches OnGlibError.
   mallopt(M_ARENA_MAX, 1);
   previousHandler = std::set_terminate(Terminate);
   g_log_set_handler(
       "GLib",
       static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
       OnGlibError, nullptr);
-  MakeGlibLogSlotNow();
 }
