@@ -3,6 +3,7 @@
 #include "imap_inbox_watcher.h"
 #include "maildir_names.h"
 #include "platform/imap/error.h"
+#include "platform/mapi_imap_account.h"
 
 std::unique_ptr<MailWatcher> WatchInbox(const MapiProfile& profile, std::function<void()> onArrival,
                                         std::function<void(const std::string&)> onLost,
@@ -12,18 +13,9 @@ std::unique_ptr<MailWatcher> WatchInbox(const MapiProfile& profile, std::functio
                                           kNewMailLongestDelay, std::move(onArrival),
                                           std::move(onLost));
   }
-  imap::AccountOptions options;
-  options.password_command = profile.imap.passwordCommand;
-  options.oauth2_token_command = profile.imap.oauth2TokenCommand;
-  options.ca_file = profile.imap.caFile;
-  options.fingerprint = profile.imap.fingerprint;
-  options.insecure_plaintext = profile.imap.insecurePlaintext;
-  options.connect_timeout = options.command_timeout =
-      std::chrono::seconds(profile.imap.timeoutSeconds);
   try {
-    return std::make_unique<ImapInboxWatcher>(
-        imap::ParseAccount(profile.name, profile.imap.address, options), std::move(onArrival),
-        std::move(onLost), std::move(onChange));
+    return std::make_unique<ImapInboxWatcher>(ImapAccountOfProfile(profile), std::move(onArrival),
+                                              std::move(onLost), std::move(onChange));
   } catch (const imap::Error& failure) {
     *error = failure.what();
     return nullptr;

@@ -7,6 +7,7 @@
 #include "imap_message_cache.h"
 #include "imap_move_journal.h"
 #include "store.h"
+#include "platform/mapi_imap_account.h"
 
 namespace mapi {
 namespace {
@@ -164,16 +165,8 @@ HRESULT ImapProvider::OpenStore(const SharedSettings& settings, ComPtr<IMsgStore
 
 bool ConfigureImapStore(const MapiProfile& profile, StoreSettings* settings) {
   last_logon_failure.clear();
-  imap::AccountOptions options;
-  options.password_command = profile.imap.passwordCommand;
-  options.oauth2_token_command = profile.imap.oauth2TokenCommand;
-  options.ca_file = profile.imap.caFile;
-  options.fingerprint = profile.imap.fingerprint;
-  options.insecure_plaintext = profile.imap.insecurePlaintext;
-  options.connect_timeout = options.command_timeout =
-      std::chrono::seconds(profile.imap.timeoutSeconds);
   try {
-    settings->imap = imap::ParseAccount(profile.name, profile.imap.address, options);
+    settings->imap = ImapAccountOfProfile(profile);
   } catch (const imap::Error& error) {
     last_logon_failure = error.what();
     return false;

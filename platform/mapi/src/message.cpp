@@ -24,18 +24,7 @@ class MessagePropertySource final : public PropertySource {
   MessagePropertySource(SharedSettings settings, std::string folder, MessageFile file)
       : settings_(std::move(settings)), folder_(std::move(folder)), file_(std::move(file)) {}
 
-  std::vector<ULONG> Tags() const override {
-    return {PR_ENTRYID,
-            PR_PARENT_ENTRYID,
-            PR_OBJECT_TYPE,
-            PR_MESSAGE_FLAGS,
-            PR_MSG_STATUS,
-            PR_SUBJECT,
-            PR_TRANSPORT_MESSAGE_HEADERS,
-            PR_BODY,
-            PR_MESSAGE_SIZE,
-            PR_INTERNET_CONTENT};
-  }
+  std::vector<ULONG> Tags() const override { return MessagePropertyTags(); }
 
   Property Get(ULONG tag) override {
     switch (tag) {

@@ -11,6 +11,7 @@
 #include "imap_move_journal.h"
 #include "platform/imap/error.h"
 #include "platform/mapi.h"
+#include "platform/mapi_imap_account.h"
 #include "platform/mapi_profiles.h"
 #include "profile_key.h"
 
@@ -20,10 +21,8 @@ namespace {
 // can have (which never had a cache or a journal).
 std::optional<imap::Account> ImapAccountOf(const std::optional<MapiProfile>& profile) {
   if (!profile || profile->provider != MapiProvider::kImap) return std::nullopt;
-  imap::AccountOptions options;
-  options.insecure_plaintext = profile->imap.insecurePlaintext;
   try {
-    return imap::ParseAccount(profile->name, profile->imap.address, options);
+    return ImapAccountOfProfile(*profile);
   } catch (const imap::Error&) {
     return std::nullopt;
   }

@@ -37,6 +37,20 @@ struct Property {
   }
 };
 
+// The properties a message of either store has, in the order GetPropList gives them.
+inline std::vector<ULONG> MessagePropertyTags() {
+  return {PR_ENTRYID,
+          PR_PARENT_ENTRYID,
+          PR_OBJECT_TYPE,
+          PR_MESSAGE_FLAGS,
+          PR_MSG_STATUS,
+          PR_SUBJECT,
+          PR_TRANSPORT_MESSAGE_HEADERS,
+          PR_BODY,
+          PR_MESSAGE_SIZE,
+          PR_INTERNET_CONTENT};
+}
+
 // The properties of one object.
 class PropertySource {
  public:
