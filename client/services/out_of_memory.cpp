@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,14 +56,20 @@ void ExitOutOfMemory() {
 }
 
 void EndOutOfMemoryCleanly() {
-  // One heap for every thread. A thread's first allocation otherwise makes it a heap of its
-  // own, which takes 64 MiB of address space at once; where that is no longer to be had, the
-  // thread is left with no heap at all, and every allocation of it fails however much the
-  // others' heaps have free. GLib's report of such a failure allocates too (the text of its
-  // message; at its first message, a thread-private slot), and failing, GLib aborts, or
-  // reports again and again until the stack overflows. From one heap, the report finds
-  // memory wherever any is left, and reaches OnGlibError.
-  mallopt(M_ARENA_MAX, 1);
+  // A thread's first allocation makes it a heap of its own, which takes 64 MiB of address
+  // space at once. Under a limit on the address space (`ulimit -v`) that can be refused while
+  // memory is still to be had, and the thread is then left with no heap at all: every
+  // allocation of it fails however much the others' heaps have free. GLib's report of such a
+  // failure allocates too (the text of its message; at its first message, a thread-private
+  // slot), and failing, GLib aborts, or reports again and again until the stack overflows.
+  // From one heap, the report finds memory wherever any is left, and reaches OnGlibError.
+  // Without such a limit the address space does not run out first, and one heap would cost
+  // the reader threads of a scan or a training their own: their hand-offs of its lock nearly
+  // double a scan's CPU time.
+  rlimit addressSpace{};
+  if (::getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY) {
+    mallopt(M_ARENA_MAX, 1);
+  }
   previousHandler = std::set_terminate(Terminate);
   g_log_set_handler(
       "GLib",

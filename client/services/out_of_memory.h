@@ -12,7 +12,8 @@
 // one escaping a thread, a noexcept function or a callback of a C library reaches the
 // terminate handler, which this replaces; GLib's own allocation failure, which it reports as a
 // fatal error, too. Any other uncaught exception or fatal error ends the process as before.
-// Every thread allocates from one heap from then on: to be called before any thread starts.
+// Under a limit on the address space, every thread allocates from one heap from then on: to be
+// called before any thread starts.
 void EndOutOfMemoryCleanly();
 
 #endif  // CLIENT_COMMANDS_OUT_OF_MEMORY_H

@@ -22,9 +22,12 @@ rlim_t AddressSpaceInUse() {
   return std::strtoull(text, nullptr, 10) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// A thread started while there was memory (as the reader threads of a training are) makes its
-// first allocation, through GLib, once no more address space can be had.
+// In a process started under a limit on its address space (as `ulimit -v` sets), a thread
+// started while there was memory (as the reader threads of a training are) makes its first
+// allocation, through GLib, once no more address space can be had.
 void AllocateOnAThreadWhenNoneIsLeft() {
+  const rlimit generous{AddressSpaceInUse() + (rlim_t{1} << 30), RLIM_INFINITY};
+  if (::setrlimit(RLIMIT_AS, &generous) != 0) std::abort();
   EndOutOfMemoryCleanly();
   int go[2];
   if (::pipe(go) != 0) std::abort();
