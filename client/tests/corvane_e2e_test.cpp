@@ -955,14 +955,15 @@ std::string HtmlCorpusMessage(int n) {
 // corvane filter hands over to the filter entry, which holds or loads the registry, the
 // message-file half of MAPI, the classifier and the MIME reader: none of the stores with their
 // IMAP client and TLS, the add-in or the toolkit's windows; nor does corvane itself before it
-// hands over. The HTML reader's libxml2 is loaded only for a message that has HTML to read.
+// hands over, and neither has a RUNPATH. The HTML reader's libxml2 is loaded only for a message
+// that has HTML to read.
 TEST_F(CorvaneEndToEndTest, FilterLoadsOnlyWhatScoringAMessageNeeds) {
   SetUpTrained();
   const auto loadedBy = [&](const std::vector<std::string>& arguments, const std::string& message,
                             const std::string& name) {
     const fs::path log = dir_.path() / name;
     fs::create_directories(log);
-    environment_.push_back("LD_DEBUG=files");
+    environment_.push_back("LD_DEBUG=files,libs");
     environment_.push_back("LD_DEBUG_OUTPUT=" + (log / "ld").string());
     std::string filtered;
     const Outcome outcome = Run(arguments, message, &filtered);
@@ -979,6 +980,8 @@ TEST_F(CorvaneEndToEndTest, FilterLoadsOnlyWhatScoringAMessageNeeds) {
         program == CORVANE_EXECUTABLE ? std::vector<std::string>{"filter"} : std::vector<std::string>{};
     const std::string loaded = loadedBy(arguments, plain, fs::path(program).filename().string() + "-plain");
     EXPECT_THAT(loaded, HasSubstr("libsqlite3")) << program;
+    // Nor is any system library looked for first in a folder of ours (or the current one).
+    EXPECT_THAT(loaded, Not(HasSubstr("RUNPATH"))) << program;
     for (const char* library : {"libxml2", "libcorvane-mapi.so", "libetpan", "libgnutls",
                                 "libpindrel", "libstorewick", "libQt6"}) {
       EXPECT_THAT(loaded, Not(HasSubstr(library))) << program;
