@@ -998,6 +998,17 @@ TEST_F(CorvaneEndToEndTest, FilterLoadsOnlyWhatScoringAMessageNeeds) {
 TEST_F(CorvaneEndToEndTest, FilterFailsOnHtmlWhenTheHtmlReaderCannotBeLoaded) {
   SetUpTrained();
   environment_.push_back(std::string("LD_PRELOAD=") + CORVANE_REFUSE_HTML_LIBRARY);
+  // Under AddressSanitizer its runtime refuses to start after a preloaded library unless told
+  // that it may; the preloaded dlopen hands every other library on to the next one, the
+  // sanitizer's included.
+  const auto sanitizer = std::find_if(environment_.begin(), environment_.end(), [](const auto& v) {
+    return v.starts_with("ASAN_OPTIONS=");
+  });
+  if (sanitizer != environment_.end()) {
+    *sanitizer += ":verify_asan_link_order=0";
+  } else {
+    environment_.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  }
   const std::string html = HtmlCorpusMessage(2);
   std::string filtered;
   for (const std::vector<std::string>& arguments :
