@@ -19,7 +19,10 @@ set(CORVANE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/corvane)
 
 # corvane_install_library(TARGET)
 #
-# Installs the shared or module library TARGET to the library folder with RUNPATH $ORIGIN.
+# Installs the shared or module library TARGET to the library folder with RUNPATH $ORIGIN, and
+# builds it so too: in the build, every such library lies in <build>/lib as well. (A build
+# RUNPATH that differs from the installed one is padded by CMake with empty entries, which the
+# loader reads as the current directory.)
 # Every library the product ships calls it in its own CMakeLists.txt, right after its
 # add_library(); a back end of the toolkit does the same:
 #
@@ -29,7 +32,8 @@ set(CORVANE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/corvane)
 # The configure step stops on a library outside a tests/ folder that does not call it
 # (corvane_check_installed_libraries below), so that none is left out of the package.
 function(corvane_install_library target)
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN" CORVANE_INSTALLED TRUE)
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON
+                                             CORVANE_INSTALLED TRUE)
   install(TARGETS ${target} LIBRARY DESTINATION ${CORVANE_INSTALL_LIBDIR})
 endfunction()
 

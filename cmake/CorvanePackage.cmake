@@ -14,12 +14,14 @@ the Inbox whenever mail arrives.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
-# dpkg-shlibdeps finds what the program and its libraries link (GMime, libxml2, SQLite, the C++
+# dpkg-shlibdeps finds what the program and its libraries link (GMime, SQLite, the C++
 # runtime); our own libraries are in the package. The Qt widgets runtime of the desktop window
 # is named too, so that the package is right also while no library in it links Qt itself; it
-# brings the X11 platform plugin, and Qt's Wayland plugin is recommended.
+# brings the X11 platform plugin, and Qt's Wayland plugin is recommended. So is libxml2, which
+# the HTML reader opens by its soname, libxml2.so.2, when a message has HTML to read
+# (platform/mapi/src/html_text.cpp), and which dpkg-shlibdeps therefore cannot see.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6widgets6 (>= 6.4)")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6widgets6 (>= 6.4), libxml2 (>= 2.9.11)")
 # Nothing is recommended: the window needs only what Depends brings (the X11 platform plugin
 # runs it on a Wayland desktop too, through Xwayland). Qt's Wayland plugin, for a window of
 # Wayland's own, is only suggested, as it brings a dozen packages of its own.

@@ -76,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const MemoryFile message(data, size);
   CheckHeaderBlock(message.fd(), file);
   CheckMimeText(message.fd(), size);
-  CheckHtmlText(mapi::HtmlToText(mapi::MakeValidUtf8(file)));
+  const std::optional<std::string> html = mapi::HtmlToText(mapi::MakeValidUtf8(file));
+  if (!html) std::abort();  // libxml2 is installed where the fuzzer runs
+  CheckHtmlText(*html);
   return 0;
 }

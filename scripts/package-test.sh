@@ -55,8 +55,8 @@ lintian --fail-on error "$deb" >"$work/lintian.txt" 2>&1 || {
 }
 grep -E '^[EW]:' "$work/lintian.txt" >&2 || true
 
-# The dependencies: what dpkg-shlibdeps found (libsecret for the keyring among them) and the Qt
-# widgets runtime.
+# The dependencies: what dpkg-shlibdeps found (libsecret for the keyring among them), the Qt
+# widgets runtime and libxml2, which the HTML reader opens by its soname.
 depends="$(dpkg-deb -f "$deb" Depends)"
 names="$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')"
 for package in libc6 libstdc++6 libgmime-3.0-0 libxml2 libsqlite3-0 libsecret-1-0 libqt6widgets6; do

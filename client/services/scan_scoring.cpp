@@ -5,8 +5,11 @@
 #include "addin_settings.h"
 #include "console.h"
 #include "platform/mapi_profiles.h"
+#include "platform/registry.h"
 
 std::optional<ScanScoring> ReadScanScoring(std::string* error) {
+  // Some twenty small reads: one transaction, and one state of the settings, for them all.
+  const RegReadTogether together;
   const std::optional<AddinSettings> addin = ReadAddinSettings(error);
   if (!addin) return std::nullopt;
   std::optional<FilterSettings> settings = ReadFilterSettings(error);

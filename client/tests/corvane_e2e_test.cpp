@@ -943,17 +943,27 @@ TEST_F(CorvaneEndToEndTest, FilterGivesEachMessageTheVerdictOfAScan) {
   }
 }
 
+// A spam whose only body is HTML: the words of CorpusMessage in a paragraph.
+std::string HtmlCorpusMessage(int n) {
+  const std::string plain = CorpusMessage("WIN", kSpamWords, n);
+  const std::size_t body = plain.find("\n\n") + 2;
+  return plain.substr(0, body - 1) +
+         "MIME-Version: 1.0\nContent-Type: text/html; charset=utf-8\n\n<html><body><p>" +
+         plain.substr(body) + "</p></body></html>\n";
+}
+
 // corvane filter hands over to the filter entry, which holds or loads the registry, the
-// message-file half of MAPI, the classifier and the MIME and HTML readers: none of the stores
-// with their IMAP client and TLS, the add-in or the toolkit's windows; nor does corvane itself
-// before it hands over.
+// message-file half of MAPI, the classifier and the MIME reader: none of the stores with their
+// IMAP client and TLS, the add-in or the toolkit's windows; nor does corvane itself before it
+// hands over, and neither has a RUNPATH. The HTML reader's libxml2 is loaded only for a message
+// that has HTML to read.
 TEST_F(CorvaneEndToEndTest, FilterLoadsOnlyWhatScoringAMessageNeeds) {
   SetUpTrained();
-  const std::string message = CorpusMessage("WIN", kSpamWords, 1);
-  const auto loadedBy = [&](const std::vector<std::string>& arguments, const std::string& name) {
+  const auto loadedBy = [&](const std::vector<std::string>& arguments, const std::string& message,
+                            const std::string& name) {
     const fs::path log = dir_.path() / name;
     fs::create_directories(log);
-    environment_.push_back("LD_DEBUG=files");
+    environment_.push_back("LD_DEBUG=files,libs");
     environment_.push_back("LD_DEBUG_OUTPUT=" + (log / "ld").string());
     std::string filtered;
     const Outcome outcome = Run(arguments, message, &filtered);
@@ -962,16 +972,56 @@ TEST_F(CorvaneEndToEndTest, FilterLoadsOnlyWhatScoringAMessageNeeds) {
     environment_.resize(environment_.size() - 2);
     return LoadedLibraries(log);
   };
-  const std::string throughCorvane = loadedBy({"filter"}, "corvane-loads");
-  program_ = CORVANE_FILTER_ENTRY;
-  for (const std::string& loaded : {throughCorvane, loadedBy({}, "entry-loads")}) {
-    EXPECT_THAT(loaded, HasSubstr("libxml2"));
-    EXPECT_THAT(loaded, HasSubstr("libsqlite3"));
-    for (const char* library :
-         {"libcorvane-mapi.so", "libetpan", "libgnutls", "libpindrel", "libstorewick", "libQt6"}) {
-      EXPECT_THAT(loaded, Not(HasSubstr(library)));
+  const std::string plain = CorpusMessage("WIN", kSpamWords, 1);
+  const std::string html = HtmlCorpusMessage(1);
+  for (const std::string& program : {std::string(CORVANE_EXECUTABLE), std::string(CORVANE_FILTER_ENTRY)}) {
+    program_ = program;
+    const std::vector<std::string> arguments =
+        program == CORVANE_EXECUTABLE ? std::vector<std::string>{"filter"} : std::vector<std::string>{};
+    const std::string loaded = loadedBy(arguments, plain, fs::path(program).filename().string() + "-plain");
+    EXPECT_THAT(loaded, HasSubstr("libsqlite3")) << program;
+    // Nor is any system library looked for first in a folder of ours (or the current one).
+    EXPECT_THAT(loaded, Not(HasSubstr("RUNPATH"))) << program;
+    for (const char* library : {"libxml2", "libcorvane-mapi.so", "libetpan", "libgnutls",
+                                "libpindrel", "libstorewick", "libQt6"}) {
+      EXPECT_THAT(loaded, Not(HasSubstr(library))) << program;
     }
+    EXPECT_THAT(loadedBy(arguments, html, fs::path(program).filename().string() + "-html"),
+                HasSubstr("libxml2"))
+        << program;
   }
+}
+
+// Where the HTML reader's library cannot be loaded (the test preloads a dlopen that refuses
+// it), a message with only an HTML body cannot be read: passed on unchanged with status 75, not
+// scored as a message without text; a plain text message is filtered as ever.
+TEST_F(CorvaneEndToEndTest, FilterFailsOnHtmlWhenTheHtmlReaderCannotBeLoaded) {
+  SetUpTrained();
+  environment_.push_back(std::string("LD_PRELOAD=") + CORVANE_REFUSE_HTML_LIBRARY);
+  // Under AddressSanitizer its runtime refuses to start after a preloaded library unless told
+  // that it may; the preloaded dlopen hands every other library on to the next one, the
+  // sanitizer's included.
+  const auto sanitizer = std::find_if(environment_.begin(), environment_.end(), [](const auto& v) {
+    return v.starts_with("ASAN_OPTIONS=");
+  });
+  if (sanitizer != environment_.end()) {
+    *sanitizer += ":verify_asan_link_order=0";
+  } else {
+    environment_.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  }
+  const std::string html = HtmlCorpusMessage(2);
+  std::string filtered;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"filter"}, std::vector<std::string>{"filter", "--score-only"}}) {
+    const Outcome failed = Run(arguments, html, &filtered);
+    EXPECT_EQ(failed.status, 75);
+    EXPECT_EQ(filtered, arguments.size() == 1 ? html : "");
+    EXPECT_THAT(failed.err, HasSubstr("shared library")) << failed.err;
+    EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << failed.err;
+  }
+  const Outcome plain = Run({"filter"}, CorpusMessage("WIN", kSpamWords, 2), &filtered);
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_THAT(filtered, HasSubstr("X-Spam-Flag: YES\n"));
 }
 
 // corvane without the filter entry beside it filters in the client, with the same bytes; without

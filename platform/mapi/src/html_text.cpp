@@ -1,5 +1,6 @@
 #include "html_text.h"
 
+#include <dlfcn.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -76,9 +77,43 @@ class TextBuilder {
   bool pendingSpace_ = false;
 };
 
-void InitializeParser() {
+// libxml2's functions that the reader calls. The library is opened on the first HTML document
+// a process reads, not linked: most mail has a plain text part, and libxml2 with ICU is the
+// largest thing a filter process would otherwise map and relocate at every start. Each pointer
+// has the type of the header's declaration, so every call is checked as a direct call would be.
+struct Parser {
+  decltype(&xmlInitParser) initParser;
+  decltype(&htmlCreatePushParserCtxt) createPushParserCtxt;
+  decltype(&htmlCtxtUseOptions) ctxtUseOptions;
+  decltype(&htmlParseChunk) parseChunk;
+  decltype(&xmlFreeDoc) freeDoc;
+  decltype(&htmlFreeParserCtxt) freeParserCtxt;
+};
+
+template <typename Function>
+bool Take(void* library, const char* name, Function* function) {
+  *function = reinterpret_cast<Function>(::dlsym(library, name));
+  return *function != nullptr;
+}
+
+// The parser, loaded and initialised once per process and never unloaded; null when libxml2
+// cannot be loaded or lacks one of the functions.
+const Parser* LoadedParser() {
   static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
+  static Parser parser;
+  static bool loaded = false;
+  std::call_once(once, [] {
+    void* library = ::dlopen(kHtmlParserLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return;
+    loaded = Take(library, "xmlInitParser", &parser.initParser) &&
+             Take(library, "htmlCreatePushParserCtxt", &parser.createPushParserCtxt) &&
+             Take(library, "htmlCtxtUseOptions", &parser.ctxtUseOptions) &&
+             Take(library, "htmlParseChunk", &parser.parseChunk) &&
+             Take(library, "xmlFreeDoc", &parser.freeDoc) &&
+             Take(library, "htmlFreeParserCtxt", &parser.freeParserCtxt);
+    if (loaded) parser.initParser();
+  });
+  return loaded ? &parser : nullptr;
 }
 
 // What the parser's events make of the document. The parser builds no tree, so a document
@@ -144,9 +179,10 @@ void IgnorableWhitespace(void*, const xmlChar*, int) {}
 
 }  // namespace
 
-std::string HtmlToText(std::string_view html) {
-  if (html.empty()) return {};
-  InitializeParser();
+std::optional<std::string> HtmlToText(std::string_view html) {
+  if (html.empty()) return std::string();
+  const Parser* const xml = LoadedParser();
+  if (xml == nullptr) return std::nullopt;
   htmlSAXHandler events{};
   events.startElement = StartElement;
   events.endElement = EndElement;
@@ -156,9 +192,9 @@ std::string HtmlToText(std::string_view html) {
   // Fed in pieces, the parser keeps only what it has not read yet. The options come before
   // the first piece: the document is UTF-8 already, whatever it says about itself.
   htmlParserCtxtPtr parser =
-      htmlCreatePushParserCtxt(&events, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
-  if (parser == nullptr) return {};
-  htmlCtxtUseOptions(parser, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+      xml->createPushParserCtxt(&events, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
+  if (parser == nullptr) return std::string();
+  xml->ctxtUseOptions(parser, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                                  HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC);
   Walk walk;
   currentWalk = &walk;
@@ -169,11 +205,11 @@ std::string HtmlToText(std::string_view html) {
   do {
     const std::size_t piece = std::min(kPiece, html.size() - at);
     at += piece;
-    htmlParseChunk(parser, html.data() + at - piece, static_cast<int>(piece), at == html.size());
+    xml->parseChunk(parser, html.data() + at - piece, static_cast<int>(piece), at == html.size());
   } while (at < html.size() && parser->disableSAX == 0);
   currentWalk = nullptr;
-  if (parser->myDoc != nullptr) xmlFreeDoc(parser->myDoc);
-  htmlFreeParserCtxt(parser);
+  if (parser->myDoc != nullptr) xml->freeDoc(parser->myDoc);
+  xml->freeParserCtxt(parser);
   return walk.text.Finish();
 }
 

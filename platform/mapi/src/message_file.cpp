@@ -87,8 +87,11 @@ class FileMessageProperties final : public PropertySource {
   MimeText& Parsed() {
     if (!mime_) {
       const std::optional<std::string>& bytes = Bytes();
-      mime_ = bytes ? MimeTextOf(*bytes, sizeLimit_) : MimeText{};
-      mime_->error = bytesError_;
+      if (bytes) {
+        mime_ = MimeTextOf(*bytes, sizeLimit_);
+      } else {
+        mime_.emplace().error = bytesError_;
+      }
       bytes_.reset();  // read again should the texts be asked for once more
     }
     return *mime_;

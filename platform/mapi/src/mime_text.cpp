@@ -116,9 +116,14 @@ GMimePart* FindTextPart(GMimeObject* object, const char* subtype, int depth) {
   return g_mime_part_is_attachment(part) ? nullptr : part;
 }
 
-std::optional<std::string> BodyText(GMimeObject* root) {
+// The body as MimeTextOf gives it; ELIBACC in `*error` when the HTML reader cannot be loaded.
+std::optional<std::string> BodyText(GMimeObject* root, int* error) {
   if (GMimePart* plain = FindTextPart(root, "plain", 0)) return PartText(plain);
-  if (GMimePart* html = FindTextPart(root, "html", 0)) return HtmlToText(PartText(html));
+  if (GMimePart* html = FindTextPart(root, "html", 0)) {
+    std::optional<std::string> text = HtmlToText(PartText(html));
+    if (!text) *error = ELIBACC;
+    return text;
+  }
   return std::nullopt;
 }
 
@@ -164,8 +169,15 @@ MimeText MimeTextOf(std::string_view bytes, std::size_t limit) {
   if (message == nullptr) return text;
 
   if (const char* subject = g_mime_message_get_subject(message)) text.subject = ValidUtf8(subject);
-  if (GMimeObject* root = g_mime_message_get_mime_part(message)) text.body = BodyText(root);
+  if (GMimeObject* root = g_mime_message_get_mime_part(message)) {
+    text.body = BodyText(root, &text.error);
+  }
   g_object_unref(message);
+  if (text.error != 0) {
+    text.subject.reset();
+    text.body.reset();
+    return text;
+  }
   if (text.body && limit > 0) CutToFit(*text.body, limit - 1);
   return text;
 }

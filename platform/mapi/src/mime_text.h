@@ -34,7 +34,9 @@ std::optional<std::string> HeaderBlockOf(std::string_view bytes, std::size_t lim
 struct MimeText {
   std::optional<std::string> subject;  // the Subject header, encoded words decoded
   std::optional<std::string> body;     // see ReadMimeText
-  int error = 0;  // the errno when the file could not be read; subject and body are then absent
+  // The errno when the file could not be read (ELIBACC: its HTML body, for want of the HTML
+  // reader's library); subject and body are then absent.
+  int error = 0;
 };
 
 // Parses the first `limit` bytes of the message file open as `fd` (from its start) with GMime,
@@ -49,7 +51,7 @@ struct MimeText {
 MimeText ReadMimeText(int fd, std::size_t limit);
 
 // ReadMimeText on a file whose first bytes are `bytes` (at least `limit` of them, or the whole
-// file when it is shorter); error is always 0.
+// file when it is shorter); error is 0 unless the HTML reader cannot be loaded.
 MimeText MimeTextOf(std::string_view bytes, std::size_t limit);
 
 // `bytes` in the character set `charset` (null or empty: US-ASCII) as UTF-8. Bytes that do not

@@ -23,6 +23,9 @@ struct ProcessDatabase {
   int busyTimeoutMs = Database::kDefaultBusyTimeoutMs;
   // A second connection in the middle of a write transaction, standing for another process.
   std::unique_ptr<Database> otherWriter;
+  // Reads taken together (RegBeginReadTogether): how deep, and their transaction once begun.
+  int readTogether = 0;
+  std::unique_ptr<Transaction> sharedRead;
 };
 
 // Never destroyed: registry calls may come from other objects' destructors at exit.
@@ -35,8 +38,10 @@ ProcessDatabase& Process() {
 // leaves its parent's connection alone, unclosed. Call with the mutex held.
 void Close(ProcessDatabase& process) {
   if (process.database && process.opener != ::getpid()) {
+    static_cast<void>(process.sharedRead.release());
     static_cast<void>(process.database.release());
   }
+  process.sharedRead.reset();  // a read: ending it undoes nothing
   process.database.reset();
 }
 
@@ -85,16 +90,27 @@ LONG Run(Transaction::Mode mode, const std::function<LONG(const KeyStore&)>& wor
   ProcessDatabase& process = Process();
   const std::lock_guard lock(process.mutex);
   try {
+    if (mode == Transaction::Mode::kWrite) process.sharedRead.reset();
     Database& database = Open(process, mode);
+    if (mode == Transaction::Mode::kRead && process.readTogether > 0) {
+      if (!process.sharedRead) {
+        process.sharedRead = std::make_unique<Transaction>(database, Transaction::Mode::kRead);
+      }
+      const LONG result = work(KeyStore(database));
+      process.lastError.clear();
+      return result;
+    }
     Transaction transaction(database, mode);
     const LONG result = work(KeyStore(database));
     if (mode == Transaction::Mode::kRead || result == ERROR_SUCCESS) transaction.Commit();
     process.lastError.clear();
     return result;
   } catch (DatabaseFailure& failure) {
+    process.sharedRead.reset();  // the next read begins anew
     process.lastError = std::move(failure.message);
     return failure.code;
   } catch (const std::bad_alloc&) {
+    process.sharedRead.reset();
     process.lastError = "There is not enough memory for the registry.";
     return ERROR_OUTOFMEMORY;
   }
@@ -110,6 +126,23 @@ LONG RunWrite(const std::function<LONG(const KeyStore&)>& work) {
   return Run(Transaction::Mode::kWrite, work);
 }
 
+void BeginReadTogether() {
+  ProcessDatabase& process = Process();
+  const std::lock_guard lock(process.mutex);
+  ++process.readTogether;
+}
+
+void EndReadTogether() {
+  ProcessDatabase& process = Process();
+  const std::lock_guard lock(process.mutex);
+  if (process.readTogether > 0 && --process.readTogether == 0) {
+    if (process.sharedRead && process.opener != ::getpid()) {
+      static_cast<void>(process.sharedRead.release());  // the parent's, across fork()
+    }
+    process.sharedRead.reset();
+  }
+}
+
 void SetLastDatabaseError(std::string message) {
   ProcessDatabase& process = Process();
   const std::lock_guard lock(process.mutex);
@@ -117,6 +150,10 @@ void SetLastDatabaseError(std::string message) {
 }
 
 }  // namespace registry
+
+void RegBeginReadTogether() { registry::BeginReadTogether(); }
+
+void RegEndReadTogether() { registry::EndReadTogether(); }
 
 std::string RegLastDatabaseError() {
   registry::ProcessDatabase& process = registry::Process();

@@ -19,6 +19,11 @@ namespace registry {
 LONG RunRead(const std::function<LONG(const KeyStore&)>& work);
 LONG RunWrite(const std::function<LONG(const KeyStore&)>& work);
 
+// RegBeginReadTogether and RegEndReadTogether: while begun, RunRead's work runs in one read
+// transaction, begun by the first of them and ended by the end or by a RunWrite.
+void BeginReadTogether();
+void EndReadTogether();
+
 // Keeps `message` for RegLastDatabaseError(), for failures found outside the database (a .reg
 // file that cannot be read or written, a malformed line).
 void SetLastDatabaseError(std::string message);

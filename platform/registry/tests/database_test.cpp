@@ -153,6 +153,52 @@ TEST_F(DatabaseTest, AReaderMakesNoFileAndSeesWhatAnotherConnectionCommitted) {
   EXPECT_THAT(ValueNames(key.Get()), ElementsAre("Value", "Written"));
 }
 
+// Reads taken together see the state committed when the first of them ran, however another
+// connection commits meanwhile, until they end (the outermost of nested pairs) or this process
+// writes; then the other's change is seen.
+TEST_F(DatabaseTest, ReadsTakenTogetherSeeOneStateUntilTheyEndOrAWrite) {
+  ScopedKey key(Create(HKEY_CURRENT_USER, "Software"));
+  SetText(key.Get(), "Value", "first");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &other), SQLITE_OK);
+  int round = 0;
+  // Another process's commit: the value becomes "v<round>".
+  const auto otherCommits = [&] {
+    const std::string sql = "UPDATE reg_values SET data = CAST('v" + std::to_string(++round) +
+                            "' || char(0) AS BLOB) WHERE name = 'Value'";
+    ASSERT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  };
+  const auto value = [&] { return Get(key.Get(), "Value"); };
+  const auto text = [](const std::string& shown) {
+    return Bytes(std::string_view(shown.c_str(), shown.size() + 1));
+  };
+
+  {
+    const RegReadTogether outer;
+    EXPECT_EQ(value(), text("first"));
+    otherCommits();
+    {
+      const RegReadTogether inner;
+      EXPECT_EQ(value(), text("first"));
+    }
+    EXPECT_EQ(value(), text("first")) << "the inner pair's end ended the outer";
+  }
+  EXPECT_EQ(value(), text("v1"));
+
+  {
+    const RegReadTogether together;
+    EXPECT_EQ(value(), text("v1"));
+    otherCommits();
+    SetText(key.Get(), "Other", "written");
+    EXPECT_EQ(value(), text("v2"));
+    EXPECT_EQ(Get(key.Get(), "Other"), text("written"));
+    otherCommits();
+    EXPECT_EQ(value(), text("v2")) << "the reads after the write are taken together again";
+  }
+  EXPECT_EQ(value(), text("v3"));
+  sqlite3_close(other);
+}
+
 // Opening a key that exists is a read even through RegCreateKeyEx; only making one waits for
 // the other writer, and then fails with the lock named.
 TEST_F(DatabaseTest, CreatingAKeyThatExistsWaitsForNoWriter) {

@@ -157,6 +157,25 @@ inline bool RegIsDatabaseFailure(LONG status) {
          status == ERROR_CANTREAD || status == ERROR_CANTWRITE || status == ERROR_OUTOFMEMORY;
 }
 
+// Beyond the documented calls: reads taken together. From RegBeginReadTogether to the matching
+// RegEndReadTogether (calls nest; the outermost pair counts), every registry call that only
+// reads runs in one read transaction, begun by the first of them: together they see one state
+// of the database, the one committed when that first read ran, and they pay for one lock
+// instead of one each. A call that writes ends the shared transaction and runs in its own, so
+// reads after it see the write. What another process commits meanwhile is seen once the shared
+// transaction ends: hold it for a short run of reads only (a program's settings, read at its
+// start). RegReadTogether is the pair as a scope.
+PLATFORM_API void RegBeginReadTogether();
+PLATFORM_API void RegEndReadTogether();
+
+class RegReadTogether {
+ public:
+  RegReadTogether() { RegBeginReadTogether(); }
+  ~RegReadTogether() { RegEndReadTogether(); }
+  RegReadTogether(const RegReadTogether&) = delete;
+  RegReadTogether& operator=(const RegReadTogether&) = delete;
+};
+
 // ScopedKey: owns one open key handle and closes it on every way out, and before Put() hands
 // its slot to a call that opens another.
 class ScopedKey {
