@@ -105,19 +105,33 @@ std::size_t RoomFor(std::uint32_t entries, const FieldReader& fields) {
   return std::min<std::size_t>(entries, fields.left() / 3);
 }
 
-// Reads one corpus section; false when the content ended or broke off inside it.
-bool ReadCorpus(FieldReader& fields, TokenCorpus& corpus) {
+// Reads one corpus section into `corpus`, or only over it when `corpus` is null; false when
+// the content ended or broke off inside it.
+bool ReadCorpus(FieldReader& fields, TokenCorpus* corpus) {
   const std::optional<std::uint32_t> entries = fields.Unsigned();
   if (!entries || !fields.Unsigned()) return false;  // the message count is not kept
-  corpus.Reserve(corpus.tokenCounts().size() + RoomFor(*entries, fields));
+  if (corpus != nullptr) corpus->Reserve(corpus->tokenCounts().size() + RoomFor(*entries, fields));
   for (std::uint32_t i = 0; i < *entries; ++i) {
     const std::optional<std::string_view> token = fields.Word();
     if (!token) return false;
     const std::optional<std::uint32_t> count = fields.Unsigned();
     if (!count) return false;
-    corpus.SetCount(*token, *count);
+    if (corpus != nullptr) corpus->SetCount(*token, *count);
   }
   return true;
+}
+
+void ReadTable(FieldReader& fields, TokenProbabilities& tokenProbabilities) {
+  const std::optional<std::uint32_t> entries = fields.Unsigned();
+  if (!entries) return;
+  tokenProbabilities.Reserve(tokenProbabilities.size() + RoomFor(*entries, fields));
+  for (std::uint32_t i = 0; i < *entries; ++i) {
+    const std::optional<std::string_view> token = fields.Word();
+    if (!token) return;
+    const std::optional<float> probability = fields.Float();
+    if (!probability) return;
+    tokenProbabilities[*token] = *probability;
+  }
 }
 
 // Walks the content a line at a time for the check, splitting each line into its fields.
@@ -212,17 +226,19 @@ std::string FormatTrainingData(const TokenCorpus& nonspamCorpus, const TokenCorp
 void ParseTrainingData(std::string_view content, TokenCorpus& nonspamCorpus,
                        TokenCorpus& spamCorpus, TokenProbabilities& tokenProbabilities) {
   FieldReader fields(content);
-  if (!ReadCorpus(fields, nonspamCorpus) || !ReadCorpus(fields, spamCorpus)) return;
-  const std::optional<std::uint32_t> entries = fields.Unsigned();
-  if (!entries) return;
-  tokenProbabilities.Reserve(tokenProbabilities.size() + RoomFor(*entries, fields));
-  for (std::uint32_t i = 0; i < *entries; ++i) {
-    const std::optional<std::string_view> token = fields.Word();
-    if (!token) return;
-    const std::optional<float> probability = fields.Float();
-    if (!probability) return;
-    tokenProbabilities[*token] = *probability;
-  }
+  if (!ReadCorpus(fields, &nonspamCorpus) || !ReadCorpus(fields, &spamCorpus)) return;
+  ReadTable(fields, tokenProbabilities);
+}
+
+std::optional<std::size_t> TrainingCorporaLength(std::string_view content) {
+  FieldReader fields(content);
+  if (!ReadCorpus(fields, nullptr) || !ReadCorpus(fields, nullptr)) return std::nullopt;
+  return content.size() - fields.left();
+}
+
+void ParseTrainingTable(std::string_view table, TokenProbabilities& tokenProbabilities) {
+  FieldReader fields(table);
+  ReadTable(fields, tokenProbabilities);
 }
 
 TrainingDataCheck CheckTrainingData(std::string_view content) {

@@ -11,6 +11,8 @@
 #ifndef QUASTOR_TRAINING_DATA_FILE_H
 #define QUASTOR_TRAINING_DATA_FILE_H
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,15 @@ std::string FormatTrainingData(const TokenCorpus& nonspamCorpus, const TokenCorp
 // value. The message counts M are not kept.
 void ParseTrainingData(std::string_view content, TokenCorpus& nonspamCorpus,
                        TokenCorpus& spamCorpus, TokenProbabilities& tokenProbabilities);
+
+// ParseTrainingData in two steps, for a reader that scores before it needs the corpora: the
+// length of the corpus sections at the start of `content` when both read whole (the table
+// begins there), or nothing when ParseTrainingData would stop inside them. Then
+// ParseTrainingTable on the rest fills the table, and ParseTrainingData on the corpus sections
+// alone fills the corpora (and leaves the table as it was), each as ParseTrainingData on the
+// whole content would.
+std::optional<std::size_t> TrainingCorporaLength(std::string_view content);
+void ParseTrainingTable(std::string_view table, TokenProbabilities& tokenProbabilities);
 
 // Checks `content` line by line against the format: the state is kWhole or kDamaged (with the
 // line), and the message counts are those of the corpus headers. A file that passes loads
