@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "file_io.h"
@@ -70,13 +71,22 @@ void FilterEngine::SaveTrainingData(const std::string& path) {
   // and a text file without one is simply loaded whole.
   const std::string indexPath = quastor::TrainingIndexPath(path);
   ::unlink(indexPath.c_str());
-  const std::string text =
-      quastor::FormatTrainingData(nonspamCorpus(), spamCorpus(), tokenProbabilities_);
-  struct stat written;
-  if (!quastor::ReplaceFileAtomically(path, text, &written)) return;
+  // The text goes out a piece at a time, and only its head is kept for the index.
+  quastor::FileReplacement replacement;
+  if (!replacement.Begin(path)) return;
+  std::string head;
+  const bool written = quastor::WriteTrainingData(
+      nonspamCorpus(), spamCorpus(), tokenProbabilities_,
+      [&replacement, &head](std::string_view piece) {
+        head.append(
+            piece.substr(0, quastor::kHeadBytes - std::min(head.size(), quastor::kHeadBytes)));
+        return replacement.Write(piece);
+      });
+  struct stat status;
+  if (!written || !replacement.Commit(&status)) return;
+  const quastor::TextFileIdentity identity = quastor::IdentityOf(status, head);
   quastor::ReplaceFileAtomically(
-      indexPath, quastor::FormatTrainingIndex(quastor::IdentityOf(written, text),
-                                              nonspamCorpus_.messageCount(),
+      indexPath, quastor::FormatTrainingIndex(identity, nonspamCorpus_.messageCount(),
                                               spamCorpus_.messageCount(), tokenProbabilities_));
 }
 

@@ -25,7 +25,28 @@ void AppendProbability(std::string& out, float value) {
   out.append(digits, written.ptr);
 }
 
-void AppendCorpus(std::string& out, const TokenCorpus& corpus) {
+// Gathers the content in `out` and hands it on whenever a piece is full.
+class PieceWriter {
+ public:
+  PieceWriter(std::string& out, const std::function<bool(std::string_view)>& write)
+      : out_(out), write_(write) {}
+
+  // Called after each line: hands the piece on once it is full.
+  bool LineDone() { return out_.size() < kTrainingDataPiece || Flush(); }
+  bool Flush() {
+    const bool written = out_.empty() || write_(out_);
+    out_.clear();
+    return written;
+  }
+  std::string& out() { return out_; }
+
+ private:
+  std::string& out_;
+  const std::function<bool(std::string_view)>& write_;
+};
+
+bool WriteCorpus(PieceWriter& piece, const TokenCorpus& corpus) {
+  std::string& out = piece.out();
   const TokenCounts& counts = corpus.tokenCounts();
   AppendNumber(out, counts.size());
   out.push_back(' ');
@@ -35,7 +56,9 @@ void AppendCorpus(std::string& out, const TokenCorpus& corpus) {
     out.append(counts.KeyAt(i)).push_back(' ');
     AppendNumber(out, counts.ValueAt(i));
     out.append(kLineEnd);
+    if (!piece.LineDone()) return false;
   }
+  return true;
 }
 
 bool IsFieldSpace(char c) {
@@ -207,20 +230,31 @@ bool CheckTable(LineReader& lines) {
 
 std::string FormatTrainingData(const TokenCorpus& nonspamCorpus, const TokenCorpus& spamCorpus,
                                const TokenProbabilities& tokenProbabilities) {
+  std::string content;
+  WriteTrainingData(nonspamCorpus, spamCorpus, tokenProbabilities,
+                    [&content](std::string_view piece) {
+                      content.append(piece);
+                      return true;
+                    });
+  return content;
+}
+
+bool WriteTrainingData(const TokenCorpus& nonspamCorpus, const TokenCorpus& spamCorpus,
+                       const TokenProbabilities& tokenProbabilities,
+                       const std::function<bool(std::string_view)>& write) {
   std::string out;
-  const std::size_t entries = nonspamCorpus.tokenCounts().size() + spamCorpus.tokenCounts().size() +
-                              tokenProbabilities.size();
-  out.reserve(64 + entries * 24);
-  AppendCorpus(out, nonspamCorpus);
-  AppendCorpus(out, spamCorpus);
+  out.reserve(kTrainingDataPiece + 4096);  // a piece and a line or two beyond it
+  PieceWriter piece(out, write);
+  if (!WriteCorpus(piece, nonspamCorpus) || !WriteCorpus(piece, spamCorpus)) return false;
   AppendNumber(out, tokenProbabilities.size());
   out.append(kLineEnd);
   for (std::size_t i : tokenProbabilities.Sorted()) {
     out.append(tokenProbabilities.KeyAt(i)).push_back(' ');
     AppendProbability(out, tokenProbabilities.ValueAt(i));
     out.append(kLineEnd);
+    if (!piece.LineDone()) return false;
   }
-  return out;
+  return piece.Flush();
 }
 
 void ParseTrainingData(std::string_view content, TokenCorpus& nonspamCorpus,

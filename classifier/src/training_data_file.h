@@ -12,6 +12,7 @@
 #define QUASTOR_TRAINING_DATA_FILE_H
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,14 @@ namespace quastor {
 // The file's content for the given state.
 std::string FormatTrainingData(const TokenCorpus& nonspamCorpus, const TokenCorpus& spamCorpus,
                                const TokenProbabilities& tokenProbabilities);
+
+// The same content handed to write(std::string_view) in pieces of about kTrainingDataPiece
+// bytes, so that a save never holds it whole; stops, returning false, at the first write that
+// returns false.
+inline constexpr std::size_t kTrainingDataPiece = 256 * 1024;
+bool WriteTrainingData(const TokenCorpus& nonspamCorpus, const TokenCorpus& spamCorpus,
+                       const TokenProbabilities& tokenProbabilities,
+                       const std::function<bool(std::string_view)>& write);
 
 // Fills the corpora and the table from `content` up to the first field that does not parse
 // or is missing; entries read completely before it stay, a token listed twice takes the later

@@ -121,6 +121,36 @@ TEST(TrainingDataFile, TheSectionsParsedApartEqualTheWhole) {
   }
 }
 
+// The pieces make the content, none much beyond a piece's size, and the first write that
+// fails ends the writing.
+TEST(TrainingDataFile, WrittenInPiecesThatMakeTheContent) {
+  TokenCorpus nonspam;
+  TokenCorpus spam;
+  TokenProbabilities table;
+  for (int i = 0; i < 40000; ++i) {
+    nonspam.SetCount("ham" + std::to_string(i), static_cast<std::uint32_t>(i));
+    spam.SetCount("spam" + std::to_string(i), 3);
+    table["word" + std::to_string(i)] = 0.25f;
+  }
+  std::vector<std::string> pieces;
+  ASSERT_TRUE(WriteTrainingData(nonspam, spam, table, [&pieces](std::string_view piece) {
+    pieces.emplace_back(piece);
+    return true;
+  }));
+  std::string joined;
+  for (const std::string& piece : pieces) {
+    EXPECT_LE(piece.size(), kTrainingDataPiece + 64);
+    joined += piece;
+  }
+  EXPECT_GT(pieces.size(), 3u);
+  EXPECT_EQ(joined, FormatTrainingData(nonspam, spam, table));
+
+  int writes = 0;
+  EXPECT_FALSE(WriteTrainingData(nonspam, spam, table,
+                                 [&writes](std::string_view) { return ++writes < 2; }));
+  EXPECT_EQ(writes, 2);
+}
+
 TEST(TrainingDataCheck, AFileTheEngineWroteIsWholeWithItsMessageCounts) {
   TokenCorpus nonspam;
   nonspam.SetCount("hello", 7);
