@@ -99,6 +99,14 @@ class TokenMap {
   }
   std::size_t Find(std::string_view token) const { return Find(token, HashToken(token)); }
 
+  // Asks the processor to fetch the slot where a Find for `hash` begins, so that a caller with
+  // many lookups to make can start the next ones before the current one ends.
+  void Prefetch(std::uint64_t hash) const {
+    if (!slots_.empty()) {
+      __builtin_prefetch(&slots_[static_cast<std::uint32_t>(hash) & (slots_.size() - 1)]);
+    }
+  }
+
   // Finds `token`, adding it with a value-initialised Value when absent.
   Insertion Insert(std::string_view token, std::uint64_t hash) {
     if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
