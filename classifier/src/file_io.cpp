@@ -72,25 +72,40 @@ void RemoveStaleTemporaryFiles(const std::string& target) {
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view content,
                            struct stat* written) {
+  FileReplacement replacement;
+  return replacement.Begin(path) && replacement.Write(content) && replacement.Commit(written);
+}
+
+bool FileReplacement::Begin(const std::string& path) {
+  failed_ = true;
   if (path.empty()) return false;
-  std::string target;
-  if (util::ResolveLinks(path, &target) != 0) return false;
-  RemoveStaleTemporaryFiles(target);
+  if (util::ResolveLinks(path, &target_) != 0) return false;
+  RemoveStaleTemporaryFiles(target_);
 
   // A name of our own beside the target; PendingFile::Create makes sure no other file is touched.
   static std::atomic<unsigned> counter{0};
-  util::PendingFile file;
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
     error = util::PendingFile::Create(
-        target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++), &file);
+        target_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++), &file_);
   }
-  if (error != 0) return false;
+  failed_ = error != 0;
+  return !failed_;
+}
 
+bool FileReplacement::Write(std::string_view bytes) {
+  if (!failed_ && file_.Write(bytes) != 0) failed_ = true;
+  return !failed_;
+}
+
+bool FileReplacement::Commit(struct stat* written) {
+  // On failure the temporary file goes with file_, the pending file.
+  if (failed_) return false;
+  failed_ = true;  // a replacement commits once
   struct stat existing;
-  const bool keepMode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-  return file.Write(content) == 0 && (!keepMode || file.SetMode(existing.st_mode & 07777) == 0) &&
-         file.Commit(target, written) == 0;
+  const bool keepMode = ::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  return (!keepMode || file_.SetMode(existing.st_mode & 07777) == 0) &&
+         file_.Commit(target_, written) == 0;
 }
 
 }  // namespace quastor

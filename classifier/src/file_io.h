@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/pending_file.h"
+
 namespace quastor {
 
 // Replaces the file at `path` with `content`, or leaves it exactly as it was. The content goes
@@ -22,6 +24,24 @@ namespace quastor {
 // replaces it at once.
 bool ReplaceFileAtomically(const std::string& path, std::string_view content,
                            struct stat* written = nullptr);
+
+// ReplaceFileAtomically with the content written piece by piece, so that it need not be held
+// whole: Begin, then Write each piece, then Commit; a replacement given up before its Commit
+// removes its temporary file and leaves the old file as it was.
+class FileReplacement {
+ public:
+  // Makes the temporary file beside the target of `path`; false when it cannot be made.
+  bool Begin(const std::string& path);
+  // Appends `bytes`; false once a write has failed (nothing is written after that).
+  bool Write(std::string_view bytes);
+  // Puts the file in place of the old one; false, leaving the old one, when any step failed.
+  bool Commit(struct stat* written = nullptr);
+
+ private:
+  util::PendingFile file_;
+  std::string target_;
+  bool failed_ = true;
+};
 
 }  // namespace quastor
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "file_io.h"
@@ -17,6 +18,7 @@ using quastor::TokenCounts;
 FilterEngine::FilterEngine(std::ostream& trace) : trace_(trace) {}
 
 void FilterEngine::StartTraining() {
+  std::string().swap(deferredCorpora_);
   nonspamCorpus_.Clear();
   spamCorpus_.Clear();
   tokenProbabilities_.clear();
@@ -25,8 +27,8 @@ void FilterEngine::StartTraining() {
 void FilterEngine::EndTraining() {
   // Every token of either corpus once; the order is not visible, since each token's entry
   // depends on its own counts alone. Each token is hashed once for its three tables.
-  const TokenCounts& nonspam = nonspamCorpus_.tokenCounts();
-  const TokenCounts& spam = spamCorpus_.tokenCounts();
+  const TokenCounts& nonspam = nonspamCorpus().tokenCounts();
+  const TokenCounts& spam = spamCorpus().tokenCounts();
   for (std::size_t i = 0; i < nonspam.size(); ++i) {
     const std::string_view token = nonspam.KeyAt(i);
     const std::uint64_t hash = quastor::HashToken(token);
@@ -69,13 +71,22 @@ void FilterEngine::SaveTrainingData(const std::string& path) {
   // and a text file without one is simply loaded whole.
   const std::string indexPath = quastor::TrainingIndexPath(path);
   ::unlink(indexPath.c_str());
-  const std::string text =
-      quastor::FormatTrainingData(nonspamCorpus_, spamCorpus_, tokenProbabilities_);
-  struct stat written;
-  if (!quastor::ReplaceFileAtomically(path, text, &written)) return;
+  // The text goes out a piece at a time, and only its head is kept for the index.
+  quastor::FileReplacement replacement;
+  if (!replacement.Begin(path)) return;
+  std::string head;
+  const bool written = quastor::WriteTrainingData(
+      nonspamCorpus(), spamCorpus(), tokenProbabilities_,
+      [&replacement, &head](std::string_view piece) {
+        head.append(
+            piece.substr(0, quastor::kHeadBytes - std::min(head.size(), quastor::kHeadBytes)));
+        return replacement.Write(piece);
+      });
+  struct stat status;
+  if (!written || !replacement.Commit(&status)) return;
+  const quastor::TextFileIdentity identity = quastor::IdentityOf(status, head);
   quastor::ReplaceFileAtomically(
-      indexPath, quastor::FormatTrainingIndex(quastor::IdentityOf(written, text),
-                                              nonspamCorpus_.messageCount(),
+      indexPath, quastor::FormatTrainingIndex(identity, nonspamCorpus_.messageCount(),
                                               spamCorpus_.messageCount(), tokenProbabilities_));
 }
 
@@ -88,7 +99,42 @@ void FilterEngine::LoadTrainingData(const std::string& path) {
 
 void FilterEngine::LoadTrainingContent(std::string_view content) {
   StartTraining();
-  quastor::ParseTrainingData(content, nonspamCorpus_, spamCorpus_, tokenProbabilities_);
+  const std::optional<std::size_t> corpora = quastor::TrainingCorporaLength(content);
+  if (!corpora) {
+    // Damaged inside the corpora: there is no table to read, and what they hold is loaded now.
+    quastor::ParseTrainingData(content, nonspamCorpus_, spamCorpus_, tokenProbabilities_);
+    return;
+  }
+  quastor::ParseTrainingTable(content.substr(*corpora), tokenProbabilities_);
+  deferredCorpora_.assign(content.substr(0, *corpora));
+}
+
+const quastor::TokenCorpus& FilterEngine::nonspamCorpus() const {
+  ParseDeferredCorpora();
+  return nonspamCorpus_;
+}
+
+const quastor::TokenCorpus& FilterEngine::spamCorpus() const {
+  ParseDeferredCorpora();
+  return spamCorpus_;
+}
+
+quastor::TokenCorpus& FilterEngine::nonspamCorpus() {
+  ParseDeferredCorpora();
+  return nonspamCorpus_;
+}
+
+quastor::TokenCorpus& FilterEngine::spamCorpus() {
+  ParseDeferredCorpora();
+  return spamCorpus_;
+}
+
+void FilterEngine::ParseDeferredCorpora() const {
+  if (deferredCorpora_.empty()) return;
+  // The text holds the two corpus sections alone, so the table is not touched.
+  quastor::TokenProbabilities noTable;
+  quastor::ParseTrainingData(deferredCorpora_, nonspamCorpus_, spamCorpus_, noTable);
+  std::string().swap(deferredCorpora_);
 }
 
 void FilterEngine::LoadIndexedTrainingFor(const quastor::TrainingIndex& index,

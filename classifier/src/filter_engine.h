@@ -29,8 +29,8 @@ class FilterEngine {
   void SetCombinationMax(std::uint32_t count) { combinationMax_ = count; }
 
   void StartTraining();
-  void AddSpam(std::istream& message) { spamCorpus_.AddMessage(message); }
-  void AddNonSpam(std::istream& message) { nonspamCorpus_.AddMessage(message); }
+  void AddSpam(std::istream& message) { spamCorpus().AddMessage(message); }
+  void AddNonSpam(std::istream& message) { nonspamCorpus().AddMessage(message); }
   // Computes the probability of every token of either corpus. Entries of tokens that no
   // longer qualify are left as they were.
   void EndTraining();
@@ -52,8 +52,9 @@ class FilterEngine {
 
   void Train(const std::string& spamPath, const std::string& nonSpamPath);
 
-  const quastor::TokenCorpus& nonspamCorpus() const { return nonspamCorpus_; }
-  const quastor::TokenCorpus& spamCorpus() const { return spamCorpus_; }
+  // The corpora, parsed from a loaded file's text when first asked for (see deferredCorpora_).
+  const quastor::TokenCorpus& nonspamCorpus() const;
+  const quastor::TokenCorpus& spamCorpus() const;
   const quastor::TokenProbabilities& tokenProbabilities() const { return tokenProbabilities_; }
   float nonSpamBiasFactor() const { return nonSpamBiasFactor_; }
   std::uint32_t combinationMax() const { return combinationMax_; }
@@ -63,8 +64,19 @@ class FilterEngine {
   void SetTokenProbability(std::string_view token, std::uint64_t hash, std::uint32_t nonspamCount,
                            std::uint32_t spamCount);
 
-  quastor::TokenCorpus nonspamCorpus_;
-  quastor::TokenCorpus spamCorpus_;
+  quastor::TokenCorpus& nonspamCorpus();
+  quastor::TokenCorpus& spamCorpus();
+  // Fills the corpora from deferredCorpora_, if a load left them there.
+  void ParseDeferredCorpora() const;
+
+  // A scan scores with the probability table alone, and the corpora of a training file are
+  // most of it (three tokens of theirs to one of the table), so a load keeps their text as it
+  // stands, a third of the memory their tables take, and parses it only when they are used.
+  // The corpora below stay empty while this holds text. Mutable, since the parse is no change
+  // that anyone can see: the engine is used by one thread at a time.
+  mutable std::string deferredCorpora_;
+  mutable quastor::TokenCorpus nonspamCorpus_;
+  mutable quastor::TokenCorpus spamCorpus_;
   quastor::TokenProbabilities tokenProbabilities_;
   // ProcessMail's, kept from one message to the next so that its tables are not grown anew
   // for each.

@@ -12,16 +12,34 @@ MessageScorer::MessageScorer(const TokenProbabilities& tokenProbabilities)
 
 void MessageScorer::Clear() {
   candidates_.clear();
+  hashes_.clear();
+  lookedUp_ = 0;
   takenTokens_.ClearKeepingRoom();
 }
 
 void MessageScorer::AddToken(std::string_view token) {
   const std::uint64_t hash = HashToken(token);
   if (!takenTokens_.Insert(token, hash).inserted) return;  // each token counts once
-  const std::size_t entry = tokenProbabilities_.Find(token, hash);
-  const float p = entry == TokenProbabilities::kNotFound ? kUnknownTokenProbability
-                                                         : tokenProbabilities_.ValueAt(entry);
-  candidates_.push_back(ScoredToken{candidates_.size(), p, std::fabs(0.5f - p)});
+  candidates_.push_back(ScoredToken{candidates_.size(), kUnknownTokenProbability, 0.0f});
+  hashes_.push_back(hash);
+}
+
+void MessageScorer::LookUpNewCandidates() {
+  constexpr std::size_t kAhead = 8;  // lookups under way at once
+  const std::size_t n = candidates_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n)
+      tokenProbabilities_.Prefetch(hashes_[candidates_[i + kAhead].firstOccurrence]);
+    ScoredToken& candidate = candidates_[i];
+    if (candidate.firstOccurrence < lookedUp_) continue;
+    const std::size_t entry =
+        tokenProbabilities_.Find(TokenOf(candidate), hashes_[candidate.firstOccurrence]);
+    const float p = entry == TokenProbabilities::kNotFound ? kUnknownTokenProbability
+                                                           : tokenProbabilities_.ValueAt(entry);
+    candidate.probability = p;
+    candidate.interest = std::fabs(0.5f - p);
+  }
+  lookedUp_ = n;
 }
 
 float MessageScorer::Score(std::uint32_t combinationMax, std::ostream& trace) {
@@ -29,6 +47,7 @@ float MessageScorer::Score(std::uint32_t combinationMax, std::ostream& trace) {
 }
 
 std::size_t MessageScorer::Rank(std::uint32_t combinationMax) {
+  if (lookedUp_ != candidates_.size()) LookUpNewCandidates();
   const std::size_t n = std::min<std::size_t>(candidates_.size(), combinationMax);
   // Only the first n places matter; interest alone decides, ties keep first occurrence. The
   // order is total, so the first k places are the same whatever n >= k was ranked.

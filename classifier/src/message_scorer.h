@@ -38,7 +38,8 @@ class MessageScorer {
   // the next message.
   void Clear();
 
-  // The tokenizer's sink: takes `token` as a candidate the first time it occurs.
+  // The tokenizer's sink: takes `token` as a candidate the first time it occurs. Its
+  // probability is looked up by the next Rank (or Score), with every other new candidate's.
   void AddToken(std::string_view token);
 
   // Combines the at most `combinationMax` most interesting candidates, most interesting first
@@ -54,6 +55,7 @@ class MessageScorer {
   std::size_t Rank(std::uint32_t combinationMax);
   float Combine(std::size_t count, std::ostream* trace) const;
 
+  // The candidates; their probabilities and interests are set from the next Rank on.
   const std::vector<ScoredToken>& candidates() const { return candidates_; }
   std::string_view TokenOf(const ScoredToken& candidate) const {
     return takenTokens_.KeyAt(candidate.firstOccurrence);
@@ -62,9 +64,16 @@ class MessageScorer {
  private:
   struct Taken {};
 
+  // Gives each candidate added since the last call its table probability. The table is large
+  // and mostly out of the cache by the time a message is scored, so its lookups are made
+  // together, a few slots fetched ahead, rather than one between every two tokens.
+  void LookUpNewCandidates();
+
   std::vector<ScoredToken> candidates_;
   const TokenProbabilities& tokenProbabilities_;
-  TokenMap<Taken> takenTokens_;  // entry numbers match candidates' first occurrence
+  TokenMap<Taken> takenTokens_;        // entry numbers match candidates' first occurrence
+  std::vector<std::uint64_t> hashes_;  // of each candidate's token, by first occurrence
+  std::size_t lookedUp_ = 0;           // candidates of a first occurrence below this have theirs
 };
 
 // Writes one trace line for a combined token; nothing, at no cost, to a failed stream.

@@ -99,6 +99,14 @@ class TokenMap {
   }
   std::size_t Find(std::string_view token) const { return Find(token, HashToken(token)); }
 
+  // Asks the processor to fetch the slot where a Find for `hash` begins, so that a caller with
+  // many lookups to make can start the next ones before the current one ends.
+  void Prefetch(std::uint64_t hash) const {
+    if (!slots_.empty()) {
+      __builtin_prefetch(&slots_[static_cast<std::uint32_t>(hash) & (slots_.size() - 1)]);
+    }
+  }
+
   // Finds `token`, adding it with a value-initialised Value when absent.
   Insertion Insert(std::string_view token, std::uint64_t hash) {
     if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
@@ -134,20 +142,28 @@ class TokenMap {
   const Value& ValueAt(std::size_t index) const { return entries_[index].value; }
 
   // Entry numbers in ascending byte-wise order of their tokens.
-  std::vector<std::size_t> Sorted() const {
+  std::vector<std::uint32_t> Sorted() const {
     // Sorted by the tokens' first eight bytes taken as one number, which orders them as their
-    // bytes would; only tokens that begin alike are compared in full.
+    // bytes would; only tokens that begin alike are compared in full. The head is kept as two
+    // halves beside the entry number, 12 bytes an entry, since a save sorts a whole corpus at
+    // the time a training holds the most memory.
     struct Keyed {
-      std::uint64_t head;
-      std::size_t index;
+      std::uint32_t headHigh;
+      std::uint32_t headLow;
+      std::uint32_t index;
     };
     std::vector<Keyed> keyed(entries_.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i] = Keyed{HeadOf(KeyAt(i)), i};
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+      const std::uint64_t head = HeadOf(KeyAt(i));
+      keyed[i] = Keyed{static_cast<std::uint32_t>(head >> 32), static_cast<std::uint32_t>(head),
+                       static_cast<std::uint32_t>(i)};
+    }
     std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
-      if (a.head != b.head) return a.head < b.head;
+      if (a.headHigh != b.headHigh) return a.headHigh < b.headHigh;
+      if (a.headLow != b.headLow) return a.headLow < b.headLow;
       return KeyAt(a.index) < KeyAt(b.index);
     });
-    std::vector<std::size_t> order(keyed.size());
+    std::vector<std::uint32_t> order(keyed.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = keyed[i].index;
     return order;
   }

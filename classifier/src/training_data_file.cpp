@@ -25,7 +25,28 @@ void AppendProbability(std::string& out, float value) {
   out.append(digits, written.ptr);
 }
 
-void AppendCorpus(std::string& out, const TokenCorpus& corpus) {
+// Gathers the content in `out` and hands it on whenever a piece is full.
+class PieceWriter {
+ public:
+  PieceWriter(std::string& out, const std::function<bool(std::string_view)>& write)
+      : out_(out), write_(write) {}
+
+  // Called after each line: hands the piece on once it is full.
+  bool LineDone() { return out_.size() < kTrainingDataPiece || Flush(); }
+  bool Flush() {
+    const bool written = out_.empty() || write_(out_);
+    out_.clear();
+    return written;
+  }
+  std::string& out() { return out_; }
+
+ private:
+  std::string& out_;
+  const std::function<bool(std::string_view)>& write_;
+};
+
+bool WriteCorpus(PieceWriter& piece, const TokenCorpus& corpus) {
+  std::string& out = piece.out();
   const TokenCounts& counts = corpus.tokenCounts();
   AppendNumber(out, counts.size());
   out.push_back(' ');
@@ -35,7 +56,9 @@ void AppendCorpus(std::string& out, const TokenCorpus& corpus) {
     out.append(counts.KeyAt(i)).push_back(' ');
     AppendNumber(out, counts.ValueAt(i));
     out.append(kLineEnd);
+    if (!piece.LineDone()) return false;
   }
+  return true;
 }
 
 bool IsFieldSpace(char c) {
@@ -105,19 +128,33 @@ std::size_t RoomFor(std::uint32_t entries, const FieldReader& fields) {
   return std::min<std::size_t>(entries, fields.left() / 3);
 }
 
-// Reads one corpus section; false when the content ended or broke off inside it.
-bool ReadCorpus(FieldReader& fields, TokenCorpus& corpus) {
+// Reads one corpus section into `corpus`, or only over it when `corpus` is null; false when
+// the content ended or broke off inside it.
+bool ReadCorpus(FieldReader& fields, TokenCorpus* corpus) {
   const std::optional<std::uint32_t> entries = fields.Unsigned();
   if (!entries || !fields.Unsigned()) return false;  // the message count is not kept
-  corpus.Reserve(corpus.tokenCounts().size() + RoomFor(*entries, fields));
+  if (corpus != nullptr) corpus->Reserve(corpus->tokenCounts().size() + RoomFor(*entries, fields));
   for (std::uint32_t i = 0; i < *entries; ++i) {
     const std::optional<std::string_view> token = fields.Word();
     if (!token) return false;
     const std::optional<std::uint32_t> count = fields.Unsigned();
     if (!count) return false;
-    corpus.SetCount(*token, *count);
+    if (corpus != nullptr) corpus->SetCount(*token, *count);
   }
   return true;
+}
+
+void ReadTable(FieldReader& fields, TokenProbabilities& tokenProbabilities) {
+  const std::optional<std::uint32_t> entries = fields.Unsigned();
+  if (!entries) return;
+  tokenProbabilities.Reserve(tokenProbabilities.size() + RoomFor(*entries, fields));
+  for (std::uint32_t i = 0; i < *entries; ++i) {
+    const std::optional<std::string_view> token = fields.Word();
+    if (!token) return;
+    const std::optional<float> probability = fields.Float();
+    if (!probability) return;
+    tokenProbabilities[*token] = *probability;
+  }
 }
 
 // Walks the content a line at a time for the check, splitting each line into its fields.
@@ -193,36 +230,49 @@ bool CheckTable(LineReader& lines) {
 
 std::string FormatTrainingData(const TokenCorpus& nonspamCorpus, const TokenCorpus& spamCorpus,
                                const TokenProbabilities& tokenProbabilities) {
+  std::string content;
+  WriteTrainingData(nonspamCorpus, spamCorpus, tokenProbabilities,
+                    [&content](std::string_view piece) {
+                      content.append(piece);
+                      return true;
+                    });
+  return content;
+}
+
+bool WriteTrainingData(const TokenCorpus& nonspamCorpus, const TokenCorpus& spamCorpus,
+                       const TokenProbabilities& tokenProbabilities,
+                       const std::function<bool(std::string_view)>& write) {
   std::string out;
-  const std::size_t entries = nonspamCorpus.tokenCounts().size() + spamCorpus.tokenCounts().size() +
-                              tokenProbabilities.size();
-  out.reserve(64 + entries * 24);
-  AppendCorpus(out, nonspamCorpus);
-  AppendCorpus(out, spamCorpus);
+  out.reserve(kTrainingDataPiece + 4096);  // a piece and a line or two beyond it
+  PieceWriter piece(out, write);
+  if (!WriteCorpus(piece, nonspamCorpus) || !WriteCorpus(piece, spamCorpus)) return false;
   AppendNumber(out, tokenProbabilities.size());
   out.append(kLineEnd);
   for (std::size_t i : tokenProbabilities.Sorted()) {
     out.append(tokenProbabilities.KeyAt(i)).push_back(' ');
     AppendProbability(out, tokenProbabilities.ValueAt(i));
     out.append(kLineEnd);
+    if (!piece.LineDone()) return false;
   }
-  return out;
+  return piece.Flush();
 }
 
 void ParseTrainingData(std::string_view content, TokenCorpus& nonspamCorpus,
                        TokenCorpus& spamCorpus, TokenProbabilities& tokenProbabilities) {
   FieldReader fields(content);
-  if (!ReadCorpus(fields, nonspamCorpus) || !ReadCorpus(fields, spamCorpus)) return;
-  const std::optional<std::uint32_t> entries = fields.Unsigned();
-  if (!entries) return;
-  tokenProbabilities.Reserve(tokenProbabilities.size() + RoomFor(*entries, fields));
-  for (std::uint32_t i = 0; i < *entries; ++i) {
-    const std::optional<std::string_view> token = fields.Word();
-    if (!token) return;
-    const std::optional<float> probability = fields.Float();
-    if (!probability) return;
-    tokenProbabilities[*token] = *probability;
-  }
+  if (!ReadCorpus(fields, &nonspamCorpus) || !ReadCorpus(fields, &spamCorpus)) return;
+  ReadTable(fields, tokenProbabilities);
+}
+
+std::optional<std::size_t> TrainingCorporaLength(std::string_view content) {
+  FieldReader fields(content);
+  if (!ReadCorpus(fields, nullptr) || !ReadCorpus(fields, nullptr)) return std::nullopt;
+  return content.size() - fields.left();
+}
+
+void ParseTrainingTable(std::string_view table, TokenProbabilities& tokenProbabilities) {
+  FieldReader fields(table);
+  ReadTable(fields, tokenProbabilities);
 }
 
 TrainingDataCheck CheckTrainingData(std::string_view content) {

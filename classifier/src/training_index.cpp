@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <vector>
 
 #include "token_map.h"
 #include "util/file_io.h"
@@ -51,11 +50,6 @@ T ReadAt(std::string_view bytes, std::size_t offset) {
   T value;
   std::memcpy(&value, bytes.data() + offset, sizeof value);
   return value;
-}
-
-template <typename T>
-void Append(std::string& out, const T& value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
 IndexHeader HeaderOf(std::string_view bytes) { return ReadAt<IndexHeader>(bytes, 0); }
@@ -118,22 +112,9 @@ std::string FormatTrainingIndex(const TextFileIdentity& text, std::uint32_t nonS
                                 std::uint32_t spamMessages, const TokenProbabilities& table) {
   std::uint64_t slotCount = 16;
   while (slotCount < 2 * static_cast<std::uint64_t>(table.size()) + 1) slotCount *= 2;
-  std::vector<Slot> slots(slotCount, Slot{0, 0});
-  std::string keys;
-  std::vector<Entry> entries;
-  entries.reserve(table.size());
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    const std::string_view token = table.KeyAt(i);
-    const std::uint64_t hash = HashToken(token);
-    const auto tag = static_cast<std::uint32_t>(hash);
-    std::size_t at = tag & (slotCount - 1);
-    while (slots[at].entry != 0) at = (at + 1) & (slotCount - 1);
-    entries.push_back(Entry{static_cast<std::uint32_t>(keys.size()),
-                            static_cast<std::uint32_t>(token.size()),
-                            AsWrittenInText(table.ValueAt(i))});
-    slots[at] = Slot{tag, static_cast<std::uint32_t>(entries.size())};
-    keys.append(token);
-  }
+  std::uint64_t keyBytes = 0;
+  for (std::size_t i = 0; i < table.size(); ++i) keyBytes += table.KeyAt(i).size();
+
   IndexHeader header{};
   std::memcpy(header.magic, kMagic, sizeof kMagic);
   header.version = kVersion;
@@ -147,16 +128,31 @@ std::string FormatTrainingIndex(const TextFileIdentity& text, std::uint32_t nonS
   header.nonSpamMessages = nonSpamMessages;
   header.spamMessages = spamMessages;
   header.slotCount = slotCount;
-  header.entryCount = entries.size();
-  header.keyBytes = keys.size();
+  header.entryCount = table.size();
+  header.keyBytes = keyBytes;
 
-  std::string out;
-  out.reserve(sizeof header + slots.size() * sizeof(Slot) + entries.size() * sizeof(Entry) +
-              keys.size());
-  Append(out, header);
-  for (const Slot& slot : slots) Append(out, slot);
-  for (const Entry& entry : entries) Append(out, entry);
-  out.append(keys);
+  // Every part is written in place in the one string that is saved, so that a save holds the
+  // index once (it is as large as the table itself).
+  const std::size_t slotsAt = sizeof header;
+  const std::size_t entriesAt = slotsAt + slotCount * sizeof(Slot);
+  const std::size_t keysAt = entriesAt + table.size() * sizeof(Entry);
+  std::string out(keysAt + keyBytes, '\0');  // every slot empty
+  std::memcpy(out.data(), &header, sizeof header);
+  std::size_t keyOffset = 0;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const std::string_view token = table.KeyAt(i);
+    const auto tag = static_cast<std::uint32_t>(HashToken(token));
+    std::size_t at = tag & (slotCount - 1);
+    while (ReadAt<Slot>(out, slotsAt + at * sizeof(Slot)).entry != 0)
+      at = (at + 1) & (slotCount - 1);
+    const Slot slot{tag, static_cast<std::uint32_t>(i + 1)};
+    std::memcpy(out.data() + slotsAt + at * sizeof(Slot), &slot, sizeof slot);
+    const Entry entry{static_cast<std::uint32_t>(keyOffset),
+                      static_cast<std::uint32_t>(token.size()), AsWrittenInText(table.ValueAt(i))};
+    std::memcpy(out.data() + entriesAt + i * sizeof(Entry), &entry, sizeof entry);
+    std::memcpy(out.data() + keysAt + keyOffset, token.data(), token.size());
+    keyOffset += token.size();
+  }
   return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -115,6 +116,53 @@ TEST(QuastorInspection, CountsAndSummaryOfATraining) {
   EXPECT_EQ(summary.probabilityEntries, 3u);
   EXPECT_EQ(summary.nonSpamBiasFactor, 2.0f);
   EXPECT_EQ(summary.combinationMax, 7u);
+}
+
+// A load reads the corpora only when they are asked for; whatever asks first, every answer is
+// the one a training just saved gives, and training on from the load adds to them.
+TEST(QuastorInspection, ALoadedTrainingAnswersAsTheSavedOne) {
+  TempDir dir;
+  Quastor saved = Trained();
+  saved.SaveTrainingData(dir.File("t.dat"));
+  struct Case {
+    const char* firstAsked;
+    std::function<void(Quastor&)> ask;
+  };
+  const std::vector<Case> cases = {
+      {"score", [](Quastor& q) { Processed(q, "free hello WIN"); }},
+      {"counts", [](Quastor& q) { CountsOfToken(q, "WIN"); }},
+      {"summary", [](Quastor& q) { SummarizeTraining(q); }},
+      {"explanation",
+       [](Quastor& q) {
+         std::istringstream message("free WIN");
+         ExplainMail(q, message);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstAsked);
+    Quastor loaded(dir.File("t.dat"));
+    c.ask(loaded);
+    for (const char* token : {"free", "hello", "WIN", "Free"}) {
+      const QuastorTokenCounts got = CountsOfToken(loaded, token);
+      const QuastorTokenCounts want = CountsOfToken(saved, token);
+      EXPECT_EQ(got.spamCount, want.spamCount) << token;
+      EXPECT_EQ(got.nonSpamCount, want.nonSpamCount) << token;
+      EXPECT_EQ(got.known, want.known) << token;
+      EXPECT_EQ(got.probability, want.probability) << token;
+    }
+    const QuastorTrainingSummary summary = SummarizeTraining(loaded);
+    EXPECT_EQ(summary.nonSpamTokens, 2u);
+    EXPECT_EQ(summary.spamTokens, 2u);
+    EXPECT_EQ(summary.probabilityEntries, 3u);
+    EXPECT_EQ(Processed(loaded, "free hello WIN"), Processed(saved, "free hello WIN"));
+  }
+
+  Quastor trainedOn(dir.File("t.dat"));
+  std::istringstream spam("free free hello ");
+  trainedOn.AddSpam(spam);
+  EXPECT_EQ(CountsOfToken(trainedOn, "free").spamCount, 6u);
+  EXPECT_EQ(CountsOfToken(trainedOn, "hello").spamCount, 1u);
+  EXPECT_EQ(CountsOfToken(trainedOn, "hello").nonSpamCount, 7u);
 }
 
 TEST(QuastorInspection, RecomputingEqualsTrainingAfreshWithTheNewBias) {

@@ -90,6 +90,29 @@ TEST(TrainingIndex, ScoresFromTheIndexAreBitIdenticalToTheTextFiles) {
   EXPECT_EQ(load.check.spamMessages, 30u);
 }
 
+// A training whose text file is written in many pieces: the index names that very file.
+TEST(TrainingIndex, ATextFileWrittenInPiecesIsIndexed) {
+  TempDir dir;
+  const std::string path = dir.File("training.dat");
+  Quastor q = Trained();
+  std::string words;
+  for (int i = 0; i < 60000; ++i) words += "many" + std::to_string(i) + " ";
+  std::istringstream spam(words);
+  q.AddSpam(spam);
+  q.EndTraining();
+  q.SaveTrainingData(path);
+  ASSERT_GT(std::filesystem::file_size(path), 2 * 256 * 1024u);  // three pieces or more
+  const Quastor fromText(path);
+  for (const std::string& message :
+       {std::string("many7 many59999 w3 "), ScoredMessages().front()}) {
+    bool fromIndex = false;
+    const float indexed = IndexedScore(path, message, &fromIndex);
+    EXPECT_TRUE(fromIndex);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(indexed),
+              std::bit_cast<std::uint32_t>(QuietScore(fromText, message)));
+  }
+}
+
 struct UnusableIndexCase {
   const char* name;
   // Leaves the training at `path` with an index that must not be used.

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quastor {
 namespace {
@@ -81,6 +85,71 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"ProbabilityInfinite", "1 0 a 1 0 0 2 a inf b 0.5", 1, 0, 0},
                       DamagedCase{"FewerEntriesThanHeader", "5 0 a 1 b 2", 1, 2, 0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+template <typename Value>
+std::vector<std::pair<std::string, Value>> EntriesOf(const TokenMap<Value>& map) {
+  std::vector<std::pair<std::string, Value>> entries;
+  for (std::size_t i : map.Sorted()) entries.emplace_back(map.KeyAt(i), map.ValueAt(i));
+  return entries;
+}
+
+// The table first and the corpora later, from the two sections, give what one parse of the
+// whole content gives, whole or damaged anywhere.
+TEST(TrainingDataFile, TheSectionsParsedApartEqualTheWhole) {
+  for (const std::string content :
+       {"2 10\r\nfree 1\r\nhello 7\r\n2 5\r\nWIN 6\r\nfree 4\r\n3\r\nWIN 0.99\r\nfree "
+        "0.8\r\nhello 0.01\r\n",
+        "2 10\nfree 1\n hello\t7\n1  5\r\n\r\nWIN 6\n1\nWIN 0.99\ntrailing junk",
+        "2 0 a 1 a 4 1 0 a 2 2 a 0.5 a 0.25", "0 0 0 0 0", "0 0 0 0", "", "2 3 a 1 b",
+        "2 3 a 1 b x2 0 0 0", "1 0 a 1 0 0 2 a 0.5 b nan", "1 0 a 1 0 0 2 a inf b 0.5",
+        "5 0 a 1 b 2", "1 0 a 1 0 0 x a 0.5"}) {
+    SCOPED_TRACE(content);
+    const Loaded whole(content);
+    TokenCorpus nonspam;
+    TokenCorpus spam;
+    TokenProbabilities table;
+    const std::optional<std::size_t> corpora = TrainingCorporaLength(content);
+    if (!corpora) {
+      EXPECT_TRUE(whole.table.empty());  // only a content whose corpora read whole has a table
+      continue;
+    }
+    ParseTrainingTable(std::string_view(content).substr(*corpora), table);
+    ParseTrainingData(std::string_view(content).substr(0, *corpora), nonspam, spam, table);
+    EXPECT_EQ(EntriesOf(nonspam.tokenCounts()), EntriesOf(whole.nonspam.tokenCounts()));
+    EXPECT_EQ(EntriesOf(spam.tokenCounts()), EntriesOf(whole.spam.tokenCounts()));
+    EXPECT_EQ(EntriesOf(table), EntriesOf(whole.table));
+  }
+}
+
+// The pieces make the content, none much beyond a piece's size, and the first write that
+// fails ends the writing.
+TEST(TrainingDataFile, WrittenInPiecesThatMakeTheContent) {
+  TokenCorpus nonspam;
+  TokenCorpus spam;
+  TokenProbabilities table;
+  for (int i = 0; i < 40000; ++i) {
+    nonspam.SetCount("ham" + std::to_string(i), static_cast<std::uint32_t>(i));
+    spam.SetCount("spam" + std::to_string(i), 3);
+    table["word" + std::to_string(i)] = 0.25f;
+  }
+  std::vector<std::string> pieces;
+  ASSERT_TRUE(WriteTrainingData(nonspam, spam, table, [&pieces](std::string_view piece) {
+    pieces.emplace_back(piece);
+    return true;
+  }));
+  std::string joined;
+  for (const std::string& piece : pieces) {
+    EXPECT_LE(piece.size(), kTrainingDataPiece + 64);
+    joined += piece;
+  }
+  EXPECT_GT(pieces.size(), 3u);
+  EXPECT_EQ(joined, FormatTrainingData(nonspam, spam, table));
+
+  int writes = 0;
+  EXPECT_FALSE(WriteTrainingData(nonspam, spam, table,
+                                 [&writes](std::string_view) { return ++writes < 2; }));
+  EXPECT_EQ(writes, 2);
+}
 
 TEST(TrainingDataCheck, AFileTheEngineWroteIsWholeWithItsMessageCounts) {
   TokenCorpus nonspam;
