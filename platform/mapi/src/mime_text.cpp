@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "html_text.h"
 #include "message_bytes.h"
@@ -41,19 +42,71 @@ bool IsEmptyLine(std::string_view line) { return line.empty() || line == "\r"; }
 
 std::string ValidUtf8(std::string text) { return IsValidUtf8(text) ? text : MakeValidUtf8(text); }
 
+// The converters to UTF-8 that a thread has opened, kept for its next messages: opening one
+// loads the character set's module (a dlopen, and its mapping) every time, which cost more
+// than converting a message's text. A few are kept, which covers the sets mail names; a thread
+// that meets more opens and closes the others each time.
+class Utf8Converters {
+ public:
+  Utf8Converters() = default;
+  Utf8Converters(const Utf8Converters&) = delete;
+  Utf8Converters& operator=(const Utf8Converters&) = delete;
+  ~Utf8Converters() {
+    for (const Kept& kept : kept_) g_iconv_close(kept.converter);
+  }
+
+  // Converts `bytes` from `charset`; nothing when the character set is unknown or the bytes do
+  // not fit it.
+  std::optional<std::string> Convert(const std::string& bytes, const char* charset) {
+    GIConv converter = Find(charset);
+    const bool kept = converter != kNone;
+    if (!kept) converter = g_iconv_open("UTF-8", charset);
+    if (converter == kNone) return std::nullopt;
+    // Back to the initial state, whatever an earlier text that did not fit left it in.
+    g_iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    gsize written = 0;
+    GError* error = nullptr;
+    gchar* converted = g_convert_with_iconv(bytes.data(), static_cast<gssize>(bytes.size()),
+                                            converter, nullptr, &written, &error);
+    if (!kept && !Keep(charset, converter)) g_iconv_close(converter);
+    if (converted == nullptr) {
+      g_clear_error(&error);
+      return std::nullopt;
+    }
+    std::string result(converted, written);
+    g_free(converted);
+    return result;
+  }
+
+ private:
+  static constexpr std::size_t kMostKept = 8;
+  inline static const GIConv kNone = reinterpret_cast<GIConv>(-1);
+
+  struct Kept {
+    std::string charset;
+    GIConv converter;
+  };
+
+  GIConv Find(const char* charset) const {
+    for (const Kept& kept : kept_) {
+      if (kept.charset == charset) return kept.converter;
+    }
+    return kNone;
+  }
+
+  bool Keep(const char* charset, GIConv converter) {
+    if (kept_.size() == kMostKept) return false;
+    kept_.push_back(Kept{charset, converter});
+    return true;
+  }
+
+  std::vector<Kept> kept_;
+};
+
 // Converts with iconv; nothing when the character set is unknown or the bytes do not fit it.
 std::optional<std::string> Convert(const std::string& bytes, const char* charset) {
-  gsize written = 0;
-  GError* error = nullptr;
-  gchar* converted = g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", charset,
-                               nullptr, &written, &error);
-  if (converted == nullptr) {
-    g_clear_error(&error);
-    return std::nullopt;
-  }
-  std::string result(converted, written);
-  g_free(converted);
-  return result;
+  thread_local Utf8Converters converters;
+  return converters.Convert(bytes, charset);
 }
 
 bool IsUtf8OrAscii(const char* iconvName) {

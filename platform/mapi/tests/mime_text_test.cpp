@@ -134,6 +134,25 @@ TEST(ReadMimeText, AsciiTextIsConvertedOnlyWhereItCouldChange) {
   }
 }
 
+// A thread keeps its converters from one text to the next: each text starts in the character
+// set's initial state, whatever the one before left it in.
+TEST(ReadMimeText, EachTextIsConvertedFromTheInitialState) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : std::vector<Case>{
+             {"\x1B$B$3\x1B(B", "\xE3\x81\x93"},
+             {"\x1B$B$3", "\xE3\x81\x93"},  // ends shifted, which the end of a text undoes
+             {"\x1B$B$3\xFF", "\x1B$B$3\xC3\xBF"},  // stops shifted: read as Windows-1252
+             {"ab", "ab"},
+         }) {
+      EXPECT_EQ(ConvertToUtf8(c.bytes, "iso-2022-jp"), c.text) << c.bytes;
+    }
+  }
+}
+
 TEST(ReadMimeText, AlternativePicksThePlainText) {
   const MimeText text = Parse(
       "MIME-Version: 1.0\n"
