@@ -175,6 +175,60 @@ std::optional<std::string> BodyText(GMimeObject* root) {
   return std::nullopt;
 }
 
+// What `construct` makes of `bytes` with a GMime parser in the message format.
+template <typename Construct>
+auto Parse(std::string_view bytes, Construct construct) {
+  GMimeStream* stream = NewMessageStream(bytes);
+  GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+  g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
+  auto* parsed = construct(parser);
+  g_object_unref(parser);
+  g_object_unref(stream);
+  return parsed;
+}
+
+bool IsMailboxFromLine(std::string_view line) {
+  return line.starts_with("From ") || line.starts_with(">From ");
+}
+
+// Where the message's header lines begin, for GMime to parse the message as its top part,
+// with all of its headers: a GMimeMessage would also parse each address header and the date,
+// which nothing here reads. A file may begin with mailbox "From " lines (">From " too), which
+// a GMimeMessage passes over and a part would not: the headers begin after them. npos where
+// only the parse of a whole message tells what it makes of the first lines: nothing after the
+// "From " lines, or a zero byte (which the stream leaves out) before the first header ends.
+std::size_t HeaderLinesStart(std::string_view bytes) {
+  std::size_t start = 0;
+  while (IsMailboxFromLine(bytes.substr(start))) {
+    const std::size_t end = bytes.find('\n', start);
+    if (end == bytes.npos || end + 1 == bytes.size()) return bytes.npos;
+    start = end + 1;
+  }
+  const std::size_t firstEnd = std::min(bytes.find('\n', start), bytes.size());
+  if (std::memchr(bytes.data(), '\0', firstEnd) != nullptr) return bytes.npos;
+  return start;
+}
+
+// The message's subject, encoded words decoded: the last Subject header's, as a GMimeMessage
+// takes each one in turn.
+std::optional<std::string> SubjectOf(GMimeObject* root) {
+  GMimeHeaderList* headers = g_mime_object_get_header_list(root);
+  const char* value = nullptr;
+  for (int i = g_mime_header_list_get_count(headers) - 1; i >= 0 && value == nullptr; --i) {
+    GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
+    if (g_ascii_strcasecmp(g_mime_header_get_name(header), "Subject") == 0) {
+      value = g_mime_header_get_value(header);
+      if (value == nullptr) return std::nullopt;
+    }
+  }
+  if (value == nullptr) return std::nullopt;
+  char* decoded = g_mime_utils_header_decode_text(nullptr, value);
+  if (decoded == nullptr) return std::nullopt;
+  std::string subject = ValidUtf8(decoded);
+  g_free(decoded);
+  return subject;
+}
+
 // A header block as ReadHeaderBlock hands it out: nothing when empty, at most `limit` + 1 bytes.
 std::optional<std::string> CutToLimit(std::string block, std::size_t limit) {
   if (block.empty()) return std::nullopt;
@@ -208,17 +262,24 @@ std::optional<std::string> ReadHeaderBlock(int fd, std::size_t limit, int* error
 MimeText MimeTextOf(std::string_view bytes, std::size_t limit) {
   InitializeGMime();
   MimeText text;
-  GMimeStream* stream = NewMessageStream(bytes.substr(0, std::min(bytes.size(), limit)));
-  GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-  g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
-  GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
-  g_object_unref(parser);
-  g_object_unref(stream);
-  if (message == nullptr) return text;
-
-  if (const char* subject = g_mime_message_get_subject(message)) text.subject = ValidUtf8(subject);
-  if (GMimeObject* root = g_mime_message_get_mime_part(message)) text.body = BodyText(root);
-  g_object_unref(message);
+  bytes = bytes.substr(0, std::min(bytes.size(), limit));
+  GMimeObject* root = nullptr;
+  if (const std::size_t headers = HeaderLinesStart(bytes); headers != bytes.npos) {
+    root = Parse(bytes.substr(headers), [](GMimeParser* parser) {
+      return g_mime_parser_construct_part(parser, nullptr);
+    });
+    if (root != nullptr) text.subject = SubjectOf(root);
+  } else if (GMimeMessage* message = Parse(bytes, [](GMimeParser* parser) {
+               return g_mime_parser_construct_message(parser, nullptr);
+             })) {
+    if (const char* subject = g_mime_message_get_subject(message)) text.subject = ValidUtf8(subject);
+    root = g_mime_message_get_mime_part(message);
+    if (root != nullptr) g_object_ref(root);
+    g_object_unref(message);
+  }
+  if (root == nullptr) return text;
+  text.body = BodyText(root);
+  g_object_unref(root);
   if (text.body && limit > 0) CutToFit(*text.body, limit - 1);
   return text;
 }

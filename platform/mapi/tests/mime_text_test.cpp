@@ -79,6 +79,38 @@ TEST(ReadMimeText, DecodesEncodedWordSubjects) {
   EXPECT_EQ(Parse("From: a@example.org\n\nno subject\n").subject, std::nullopt);
 }
 
+// The first lines that say where the headers begin: mailbox "From " lines are passed over,
+// whatever else the file begins with is read as a message's headers are, and of several
+// Subject headers the last is the subject.
+TEST(ReadMimeText, FirstLinesAndSubjectsAreReadAsAMessagesHeaders) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string content;
+    std::optional<std::string> subject;
+    std::optional<std::string> body;
+  };
+  const std::vector<Case> cases{
+      {"From a@b Mon Aug 12\nSubject: s\n\nbody\n", "s", "body\n"},
+      {">From a@b\nFrom c@d\r\nSubject: s\r\n\r\nbody\r\n", "s", "body\r\n"},
+      {"Fr\0om a@b\nSubject: s\n\nbody\n"s, "s", "body\n"},
+      {"From a@b\n\0Subject: s\n\nbody\n"s, "s", "body\n"},
+      {"From a@b\nContent-Type: text/html\n\n<b>bo</b>dy\n", std::nullopt, "body\n"},
+      {"From a@b\nSubject: s", "s", ""},
+      {"From a@b\n", std::nullopt, ""},
+      {"From a@b", std::nullopt, ""},
+      {">>From a@b\nSubject: s\n\nbody\n", std::nullopt, std::nullopt},
+      {"from a@b\nSubject: s\n\nbody\n", std::nullopt, std::nullopt},
+      {"no colon\nSubject: s\n\nbody\n", std::nullopt, std::nullopt},
+      {"Subject: first\nsubject: =?utf-8?q?last_=C3=A9?=\n\nbody\n", "last \xC3\xA9", "body\n"},
+      {"Subject:\nTo: a@b\n\nbody\n", "", "body\n"},
+  };
+  for (const Case& c : cases) {
+    const MimeText text = Parse(c.content);
+    EXPECT_EQ(text.subject, c.subject) << c.content;
+    EXPECT_EQ(text.body, c.body) << c.content;
+  }
+}
+
 TEST(ReadMimeText, PlainBodyWithoutMimeHeaders) {
   EXPECT_EQ(Parse("Subject: s\n\nHello\nworld\n").body, "Hello\nworld\n");
 }
