@@ -265,14 +265,14 @@ MimeText MimeTextOf(std::string_view bytes, std::size_t limit) {
   bytes = bytes.substr(0, std::min(bytes.size(), limit));
   GMimeObject* root = nullptr;
   if (const std::size_t headers = HeaderLinesStart(bytes); headers != bytes.npos) {
-    root = Parse(bytes.substr(headers), [](GMimeParser* parser) {
-      return g_mime_parser_construct_part(parser, nullptr);
-    });
+    root = Parse(bytes.substr(headers),
+                 [](GMimeParser* parser) { return g_mime_parser_construct_part(parser, nullptr); });
     if (root != nullptr) text.subject = SubjectOf(root);
   } else if (GMimeMessage* message = Parse(bytes, [](GMimeParser* parser) {
                return g_mime_parser_construct_message(parser, nullptr);
              })) {
-    if (const char* subject = g_mime_message_get_subject(message)) text.subject = ValidUtf8(subject);
+    if (const char* subject = g_mime_message_get_subject(message))
+      text.subject = ValidUtf8(subject);
     root = g_mime_message_get_mime_part(message);
     if (root != nullptr) g_object_ref(root);
     g_object_unref(message);

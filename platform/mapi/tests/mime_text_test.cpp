@@ -176,7 +176,7 @@ TEST(ReadMimeText, EachTextIsConvertedFromTheInitialState) {
   for (int round = 0; round < 2; ++round) {
     for (const Case& c : std::vector<Case>{
              {"\x1B$B$3\x1B(B", "\xE3\x81\x93"},
-             {"\x1B$B$3", "\xE3\x81\x93"},  // ends shifted, which the end of a text undoes
+             {"\x1B$B$3", "\xE3\x81\x93"},          // ends shifted, which the end of a text undoes
              {"\x1B$B$3\xFF", "\x1B$B$3\xC3\xBF"},  // stops shifted: read as Windows-1252
              {"ab", "ab"},
          }) {
