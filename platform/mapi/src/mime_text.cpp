@@ -175,10 +175,11 @@ std::optional<std::string> BodyText(GMimeObject* root) {
   return std::nullopt;
 }
 
-// What `construct` makes of `bytes` with a GMime parser in the message format.
+// What `construct` makes of `bytes`, less the runs `leftOut`, with a GMime parser in the
+// message format.
 template <typename Construct>
-auto Parse(std::string_view bytes, Construct construct) {
-  GMimeStream* stream = NewMessageStream(bytes);
+auto Parse(std::string_view bytes, const std::vector<ByteRange>& leftOut, Construct construct) {
+  GMimeStream* stream = NewMessageStream(bytes, leftOut);
   GMimeParser* parser = g_mime_parser_new_with_stream(stream);
   g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
   auto* parsed = construct(parser);
@@ -207,6 +208,71 @@ std::size_t HeaderLinesStart(std::string_view bytes) {
   const std::size_t firstEnd = std::min(bytes.find('\n', start), bytes.size());
   if (std::memchr(bytes.data(), '\0', firstEnd) != nullptr) return bytes.npos;
   return start;
+}
+
+// Whether GMime's parse of the message gives the subject or the body anything from the header
+// field named `name`: the subject, and what says how the body is made (Content-*).
+bool IsNeededField(std::string_view name) {
+  const auto is = [name](std::string_view wanted) {
+    return name.size() == wanted.size() &&
+           g_ascii_strncasecmp(name.data(), wanted.data(), wanted.size()) == 0;
+  };
+  return is("Subject") || is("MIME-Version") ||
+         (name.size() > 8 && g_ascii_strncasecmp(name.data(), "Content-", 8) == 0);
+}
+
+// The length of the header field's name that begins `line`, followed by its colon: letters,
+// digits and hyphens; 0 when the line does not begin so.
+std::size_t FieldNameLength(std::string_view line) {
+  std::size_t length = 0;
+  while (length < line.size() && (g_ascii_isalnum(line[length]) || line[length] == '-')) ++length;
+  return length < line.size() && line[length] == ':' ? length : 0;
+}
+
+// The header fields at the start of `bytes` (the message's header lines) that GMime need not
+// see: each whole, its name and its continuation lines. Only the first run of plainly formed
+// fields is looked at: a name of letters, digits and hyphens and a colon, lines that end in a
+// line feed, with neither a zero byte nor a carriage return other than before the line feed.
+// At the first line of any other shape the rest is left as it is, however GMime reads it,
+// and so is the field before it, which that line might belong to, or that the file ends
+// with; the empty line that ends the headers ends the run too. Dropping a field leaves the
+// others as they were read.
+std::vector<ByteRange> UnneededFields(std::string_view bytes) {
+  std::vector<ByteRange> unneeded;
+  std::size_t start = 0;
+  bool lastDropped = false;
+  while (start < bytes.size()) {
+    // The field: its first line and the lines that continue it.
+    std::size_t end = start;
+    bool plain = true;
+    do {
+      const std::size_t feed = bytes.find('\n', end);
+      if (feed == bytes.npos) {
+        plain = false;
+        break;
+      }
+      const std::string_view line = bytes.substr(end, feed - end);
+      const std::size_t carriageReturn = line.find('\r');
+      if (line.find('\0') != line.npos ||
+          (carriageReturn != line.npos && carriageReturn + 1 != line.size())) {
+        plain = false;
+        break;
+      }
+      end = feed + 1;
+    } while (end < bytes.size() && (bytes[end] == ' ' || bytes[end] == '\t'));
+    const std::string_view first = bytes.substr(start);
+    const std::size_t nameLength = plain ? FieldNameLength(first) : 0;
+    if (nameLength == 0) {
+      if (first.starts_with("\n") || first.starts_with("\r\n")) break;  // the headers' end
+      if (lastDropped) unneeded.pop_back();
+      break;
+    }
+    lastDropped = !IsNeededField(first.substr(0, nameLength));
+    if (lastDropped) unneeded.push_back(ByteRange{start, end - start});
+    start = end;
+  }
+  if (start == bytes.size() && lastDropped) unneeded.pop_back();  // no line after the last
+  return unneeded;
 }
 
 // The message's subject, encoded words decoded: the last Subject header's, as a GMimeMessage
@@ -265,10 +331,11 @@ MimeText MimeTextOf(std::string_view bytes, std::size_t limit) {
   bytes = bytes.substr(0, std::min(bytes.size(), limit));
   GMimeObject* root = nullptr;
   if (const std::size_t headers = HeaderLinesStart(bytes); headers != bytes.npos) {
-    root = Parse(bytes.substr(headers),
+    const std::string_view message = bytes.substr(headers);
+    root = Parse(message, UnneededFields(message),
                  [](GMimeParser* parser) { return g_mime_parser_construct_part(parser, nullptr); });
     if (root != nullptr) text.subject = SubjectOf(root);
-  } else if (GMimeMessage* message = Parse(bytes, [](GMimeParser* parser) {
+  } else if (GMimeMessage* message = Parse(bytes, {}, [](GMimeParser* parser) {
                return g_mime_parser_construct_message(parser, nullptr);
              })) {
     if (const char* subject = g_mime_message_get_subject(message))

@@ -111,6 +111,39 @@ TEST(ReadMimeText, FirstLinesAndSubjectsAreReadAsAMessagesHeaders) {
   }
 }
 
+// The header fields that say nothing of the subject or the body are not parsed, whatever
+// their shape and whatever follows them: continuation lines, lines that are no field, line
+// ends, zero bytes and the file's end are read as they were among all the fields.
+TEST(ReadMimeText, FieldsAroundTheNeededOnesChangeNothing) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string content;
+    std::optional<std::string> subject;
+    std::optional<std::string> body;
+  };
+  const std::vector<Case> cases{
+      {"Subject: s\nX: y\nweird line\nContent-Type: text/html\n\n<b>x</b>\n", "s", "x\n"},
+      {"X: y\nZ: w\nweird\nSubject: q\n\nbody\n", "q", "body\n"},
+      {"X: y\n continued\nSubject: s\n\nbody\n", "s", "body\n"},
+      {"Subject: s\nX: y\n\tSubject: t\n\nbody\n", "s", "body\n"},
+      {"X: y\n Content-Type: text/html\n\n<b>x</b>\n", std::nullopt, "<b>x</b>\n"},
+      {"X: y\n \nSubject: s\n\nbody\n", "s", "body\n"},
+      {"X: y\r\nSubject: s\r\n\r\nbody\r\n", "s", "body\r\n"},
+      {"X: a\rb\nSubject: s\n\nbody\n", "s", "body\n"},
+      {"X: y\n\0\nSubject: s\n\nb\n"s, std::nullopt, "Subject: s\n\nb\n"},
+      {"X: y\nSubject: s", "s", ""},
+      {"X: y\n", std::nullopt, ""},
+      {"Received: a\nContent-Type: multipart/alternative; boundary=\"b\"\nX: y\n\n"
+       "--b\nContent-Type: text/plain\n\nplain\n--b--\n",
+       std::nullopt, "plain"},
+  };
+  for (const Case& c : cases) {
+    const MimeText text = Parse(c.content);
+    EXPECT_EQ(text.subject, c.subject) << c.content;
+    EXPECT_EQ(text.body, c.body) << c.content;
+  }
+}
+
 TEST(ReadMimeText, PlainBodyWithoutMimeHeaders) {
   EXPECT_EQ(Parse("Subject: s\n\nHello\nworld\n").body, "Hello\nworld\n");
 }
