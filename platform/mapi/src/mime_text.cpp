@@ -188,6 +188,14 @@ auto Parse(std::string_view bytes, const std::vector<ByteRange>& leftOut, Constr
   return parsed;
 }
 
+// The length of the header field's name that begins `line`, followed by its colon: letters,
+// digits and hyphens; 0 when the line does not begin so.
+std::size_t FieldNameLength(std::string_view line) {
+  std::size_t length = 0;
+  while (length < line.size() && (g_ascii_isalnum(line[length]) || line[length] == '-')) ++length;
+  return length < line.size() && line[length] == ':' ? length : 0;
+}
+
 bool IsMailboxFromLine(std::string_view line) {
   return line.starts_with("From ") || line.starts_with(">From ");
 }
@@ -207,6 +215,8 @@ std::size_t HeaderLinesStart(std::string_view bytes) {
   }
   const std::size_t firstEnd = std::min(bytes.find('\n', start), bytes.size());
   if (std::memchr(bytes.data(), '\0', firstEnd) != nullptr) return bytes.npos;
+  // After "From " lines, a first line that is no header field still begins a message.
+  if (start > 0 && FieldNameLength(bytes.substr(start)) == 0) return bytes.npos;
   return start;
 }
 
@@ -219,14 +229,6 @@ bool IsNeededField(std::string_view name) {
   };
   return is("Subject") || is("MIME-Version") ||
          (name.size() > 8 && g_ascii_strncasecmp(name.data(), "Content-", 8) == 0);
-}
-
-// The length of the header field's name that begins `line`, followed by its colon: letters,
-// digits and hyphens; 0 when the line does not begin so.
-std::size_t FieldNameLength(std::string_view line) {
-  std::size_t length = 0;
-  while (length < line.size() && (g_ascii_isalnum(line[length]) || line[length] == '-')) ++length;
-  return length < line.size() && line[length] == ':' ? length : 0;
 }
 
 // The header fields at the start of `bytes` (the message's header lines) that GMime need not
@@ -275,24 +277,25 @@ std::vector<ByteRange> UnneededFields(std::string_view bytes) {
   return unneeded;
 }
 
-// The message's subject, encoded words decoded: the last Subject header's, as a GMimeMessage
-// takes each one in turn.
-std::optional<std::string> SubjectOf(GMimeObject* root) {
+// The message's subject into `*subject`: the last Subject header's, as a GMimeMessage takes
+// each one in turn. False, and nothing, for a subject with encoded words or 8-bit bytes: what
+// a GMimeMessage decodes of those can depend on more than the header's own value, so only
+// the parse of the whole message tells.
+bool PlainSubjectOf(GMimeObject* root, std::optional<std::string>* subject) {
   GMimeHeaderList* headers = g_mime_object_get_header_list(root);
-  const char* value = nullptr;
-  for (int i = g_mime_header_list_get_count(headers) - 1; i >= 0 && value == nullptr; --i) {
+  for (int i = g_mime_header_list_get_count(headers) - 1; i >= 0; --i) {
     GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
-    if (g_ascii_strcasecmp(g_mime_header_get_name(header), "Subject") == 0) {
-      value = g_mime_header_get_value(header);
-      if (value == nullptr) return std::nullopt;
-    }
+    if (g_ascii_strcasecmp(g_mime_header_get_name(header), "Subject") != 0) continue;
+    const char* value = g_mime_header_get_value(header);
+    if (value == nullptr) return true;
+    const std::string_view text(value);
+    if (text.find("=?") != text.npos || !IsAscii(text)) return false;
+    char* decoded = g_mime_utils_header_decode_text(nullptr, value);
+    if (decoded != nullptr) *subject = ValidUtf8(decoded);
+    g_free(decoded);
+    return true;
   }
-  if (value == nullptr) return std::nullopt;
-  char* decoded = g_mime_utils_header_decode_text(nullptr, value);
-  if (decoded == nullptr) return std::nullopt;
-  std::string subject = ValidUtf8(decoded);
-  g_free(decoded);
-  return subject;
+  return true;
 }
 
 // A header block as ReadHeaderBlock hands it out: nothing when empty, at most `limit` + 1 bytes.
@@ -330,16 +333,26 @@ MimeText MimeTextOf(std::string_view bytes, std::size_t limit) {
   MimeText text;
   bytes = bytes.substr(0, std::min(bytes.size(), limit));
   GMimeObject* root = nullptr;
-  if (const std::size_t headers = HeaderLinesStart(bytes); headers != bytes.npos) {
+  const std::size_t headers = HeaderLinesStart(bytes);
+  bool wholeMessage = headers == bytes.npos;
+  if (!wholeMessage) {
     const std::string_view message = bytes.substr(headers);
     root = Parse(message, UnneededFields(message),
                  [](GMimeParser* parser) { return g_mime_parser_construct_part(parser, nullptr); });
-    if (root != nullptr) text.subject = SubjectOf(root);
-  } else if (GMimeMessage* message = Parse(bytes, {}, [](GMimeParser* parser) {
-               return g_mime_parser_construct_message(parser, nullptr);
-             })) {
-    if (const char* subject = g_mime_message_get_subject(message))
+    if (root != nullptr && !PlainSubjectOf(root, &text.subject)) {
+      g_object_unref(root);
+      root = nullptr;
+      wholeMessage = true;
+    }
+  }
+  if (wholeMessage) {
+    GMimeMessage* message = Parse(bytes, {}, [](GMimeParser* parser) {
+      return g_mime_parser_construct_message(parser, nullptr);
+    });
+    if (message == nullptr) return text;
+    if (const char* subject = g_mime_message_get_subject(message)) {
       text.subject = ValidUtf8(subject);
+    }
     root = g_mime_message_get_mime_part(message);
     if (root != nullptr) g_object_ref(root);
     g_object_unref(message);

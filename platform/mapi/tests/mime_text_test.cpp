@@ -99,6 +99,8 @@ TEST(ReadMimeText, FirstLinesAndSubjectsAreReadAsAMessagesHeaders) {
       {"From a@b\n", std::nullopt, ""},
       {"From a@b", std::nullopt, ""},
       {">>From a@b\nSubject: s\n\nbody\n", std::nullopt, std::nullopt},
+      {"From a@b\nFrom :o\nnot a field\n", std::nullopt, ""},
+      {">From :a b:c\n--b\nrest", std::nullopt, std::nullopt},
       {"from a@b\nSubject: s\n\nbody\n", std::nullopt, std::nullopt},
       {"no colon\nSubject: s\n\nbody\n", std::nullopt, std::nullopt},
       {"Subject: first\nsubject: =?utf-8?q?last_=C3=A9?=\n\nbody\n", "last \xC3\xA9", "body\n"},
