@@ -1,7 +1,9 @@
 #include "message_text.h"
 
 #include <iomanip>
+#include <optional>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "platform/com_ptr.h"
@@ -34,37 +36,71 @@ bool CountsAsAbsent(HRESULT result) {
   return result == MAPI_E_NOT_FOUND || result == MAPI_E_NOT_ENOUGH_MEMORY;
 }
 
-// Writes the 8-bit string property `tag`, freeing it at once. kRead also when the message has
-// no such value (*written false).
-MessageReading WriteStringProperty(IMAPIProp* message, ULONG tag, std::ostream& stream,
-                                   bool* written, std::string* failure, const char* before = "") {
-  *written = false;
-  LPSPropValue value = nullptr;
-  const HRESULT result = HrGetOneProp(message, tag, &value);
-  if (FAILED(result)) {
+// An 8-bit string property of a message, held until it goes out of scope.
+class StringProperty {
+ public:
+  StringProperty() = default;
+  ~StringProperty() { MAPIFreeBuffer(value_); }
+  StringProperty(const StringProperty&) = delete;
+  StringProperty& operator=(const StringProperty&) = delete;
+
+  // Reads the property `tag`. kRead also when the message has no such value (Present() false).
+  MessageReading Read(IMAPIProp* message, ULONG tag, std::string* failure) {
+    const HRESULT result = HrGetOneProp(message, tag, &value_);
+    if (SUCCEEDED(result)) return MessageReading::kRead;
+    value_ = nullptr;
     if (CountsAsAbsent(result)) return MessageReading::kRead;
     if (result == MAPI_E_OBJECT_DELETED) return MessageReading::kGone;
     if (failure != nullptr) *failure = FailureText(message, result);
     return StoreUnreachable(result) ? MessageReading::kUnreachable : MessageReading::kUnreadable;
   }
-  stream << before << value->Value.lpszA;
-  MAPIFreeBuffer(value);
-  *written = true;
+
+  bool Present() const { return value_ != nullptr; }
+  std::string_view Text() const { return value_ != nullptr ? value_->Value.lpszA : ""; }
+
+ private:
+  LPSPropValue value_ = nullptr;
+};
+
+// Reads the message's transport headers (or, without them, its subject) and its body, and
+// hands both to `write(head, body)` once all is read (body: nothing when the message has none).
+template <typename Write>
+MessageReading ReadHeadAndBody(IMAPIProp* message, std::string* failure, Write write) {
+  StringProperty head;
+  MessageReading reading = head.Read(message, PR_TRANSPORT_MESSAGE_HEADERS, failure);
+  if (reading != MessageReading::kRead) return reading;
+  StringProperty subject;
+  if (!head.Present()) {
+    reading = subject.Read(message, PR_SUBJECT, failure);
+    if (reading != MessageReading::kRead) return reading;
+  }
+  StringProperty body;
+  reading = body.Read(message, PR_BODY, failure);
+  if (reading != MessageReading::kRead) return reading;
+  write(head.Present() ? head.Text() : subject.Text(),
+        body.Present() ? std::optional<std::string_view>(body.Text()) : std::nullopt);
   return MessageReading::kRead;
 }
 
 }  // namespace
 
 MessageReading WriteMessageText(IMAPIProp* message, std::ostream& stream, std::string* failure) {
-  bool written = false;
-  MessageReading reading =
-      WriteStringProperty(message, PR_TRANSPORT_MESSAGE_HEADERS, stream, &written, failure);
-  if (reading != MessageReading::kRead) return reading;
-  if (!written) {
-    reading = WriteStringProperty(message, PR_SUBJECT, stream, &written, failure);
-    if (reading != MessageReading::kRead) return reading;
-  }
-  return WriteStringProperty(message, PR_BODY, stream, &written, failure, "\n");
+  return ReadHeadAndBody(message, failure,
+                         [&stream](std::string_view head, std::optional<std::string_view> body) {
+                           stream << head;
+                           if (body) stream << '\n' << *body;
+                         });
+}
+
+// The text is put together in one string of its size: through a string stream it was copied
+// as the stream grew, and once more out of it.
+MessageReading WriteMessageText(IMAPIProp* message, std::string& text, std::string* failure) {
+  return ReadHeadAndBody(message, failure,
+                         [&text](std::string_view head, std::optional<std::string_view> body) {
+                           text.reserve(text.size() + head.size() + (body ? 1 + body->size() : 0));
+                           text.append(head);
+                           if (body) text.append(1, '\n').append(*body);
+                         });
 }
 
 MessageText ReadMessageText(IMsgStore* store, const std::string& entryId) {
@@ -88,8 +124,7 @@ MessageText ReadMessageText(IMsgStore* store, const std::string& entryId) {
     read.reading = MessageReading::kGone;  // a folder, not a message: none is there
     return read;
   }
-  std::ostringstream text;
-  read.reading = WriteMessageText(message.Get(), text, &read.failure);
-  if (read.reading == MessageReading::kRead) read.text = std::move(text).str();
+  read.reading = WriteMessageText(message.Get(), read.text, &read.failure);
+  if (read.reading != MessageReading::kRead) read.text.clear();
   return read;
 }

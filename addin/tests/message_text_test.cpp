@@ -61,6 +61,9 @@ TEST_P(MessageTextTable, WritesHeaderPartThenBody) {
   std::stringstream text;
   WriteMessageText(&message, text);
   EXPECT_EQ(text.str(), GetParam().expected);
+  std::string appended = "before ";
+  EXPECT_EQ(WriteMessageText(&message, appended), MessageReading::kRead);
+  EXPECT_EQ(appended, "before " + GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -29,6 +29,9 @@ bool StoreUnreachable(HRESULT result);
 // and what was written then is not the message's text. Nothing else is written.
 MessageReading WriteMessageText(IMAPIProp* message, std::ostream& stream,
                                 std::string* failure = nullptr);
+// The same, appended to `text`; on a failure nothing is appended.
+MessageReading WriteMessageText(IMAPIProp* message, std::string& text,
+                                std::string* failure = nullptr);
 
 // What `object` says made its call fail with `result` (GetLastError), else the result code.
 std::string FailureText(IMAPIProp* object, HRESULT result);

@@ -9,19 +9,21 @@
 namespace mapi {
 namespace {
 
-// The bytes seen through the stream: all of them, or all but the zero bytes. Offsets are of
-// the message's bytes, positions of what the stream reads.
+// The bytes seen through the stream: all of them, or all but some runs left out (the zero
+// bytes, and what the caller leaves out). Offsets are of the message's bytes, positions of
+// what the stream reads.
 struct View {
   const char* data;
   gint64 size;
-  std::vector<gint64> zeros;  // offsets of the zero bytes left out, in order; none: all kept
+  std::vector<ByteRange> skipped;  // left out, in order and apart; none: all kept
+  gint64 skippedBytes = 0;
 
   // The offset of the byte read at `position`; `size` when the view is shorter.
   gint64 OffsetOf(gint64 position) const {
     gint64 offset = position;
-    for (gint64 zero : zeros) {
-      if (zero > offset) break;
-      ++offset;  // each zero byte at or before it moves it one further
+    for (const ByteRange& skip : skipped) {
+      if (static_cast<gint64>(skip.offset) > offset) break;
+      offset += static_cast<gint64>(skip.size);  // each run at or before it moves it further
     }
     return std::min(offset, size);
   }
@@ -29,20 +31,28 @@ struct View {
   // Copies up to `length` bytes of the view from the offset `*offset` on into `buffer`,
   // advancing `*offset` past the bytes they came from; the count copied, 0 at the end.
   gint64 Read(gint64* offset, char* buffer, gint64 length) const {
-    if (zeros.empty()) {
-      const gint64 count = std::max<gint64>(0, std::min(length, size - *offset));
-      if (count > 0) std::memcpy(buffer, data + *offset, static_cast<std::size_t>(count));
-      *offset += count;
-      return count;
-    }
+    // The first run left out that does not end at or before the offset.
+    auto next = std::upper_bound(skipped.begin(), skipped.end(), *offset,
+                                 [](gint64 at, const ByteRange& skip) {
+                                   return at < static_cast<gint64>(skip.offset + skip.size);
+                                 });
     gint64 copied = 0;
-    for (; *offset < size && copied < length; ++*offset) {
-      if (data[*offset] != '\0') buffer[copied++] = data[*offset];
+    while (copied < length && *offset < size) {
+      if (next != skipped.end() && static_cast<gint64>(next->offset) <= *offset) {
+        *offset = static_cast<gint64>(next->offset + next->size);
+        ++next;
+        continue;
+      }
+      const gint64 runEnd = next != skipped.end() ? static_cast<gint64>(next->offset) : size;
+      const gint64 count = std::min(length - copied, runEnd - *offset);
+      std::memcpy(buffer + copied, data + *offset, static_cast<std::size_t>(count));
+      copied += count;
+      *offset += count;
     }
     return copied;
   }
 
-  gint64 Length() const { return size - static_cast<gint64>(zeros.size()); }
+  gint64 Length() const { return size - skippedBytes; }
 };
 
 struct MessageStream {
@@ -138,7 +148,7 @@ GMimeStream* StreamSubstream(GMimeStream* stream, gint64 start, gint64 end) {
   const gint64 to = end == -1 ? view->size : view->OffsetOf(end);
   const gint64 from = std::min(start > 0 ? view->OffsetOf(start - 1) + 1 : 0, to);
   // GMime keeps the parent alive as long as the substream, and the caller the bytes.
-  return NewStream(View{view->data, view->size, {}}, from, to);
+  return NewStream(View{view->data, view->size, {}, 0}, from, to);
 }
 
 void Finalize(GObject* object) {
@@ -194,14 +204,26 @@ void BlankZeroBytes(char* data, std::size_t size) {
   }
 }
 
-GMimeStream* NewMessageStream(std::string_view bytes) {
+GMimeStream* NewMessageStream(std::string_view bytes, const std::vector<ByteRange>& leftOut) {
   View view{bytes.data(), static_cast<gint64>(bytes.size()), {}};
+  auto range = leftOut.begin();
+  const auto addUpTo = [&](std::size_t offset) {  // the ranges that begin before `offset`
+    for (; range != leftOut.end() && range->offset < offset; ++range) {
+      view.skipped.push_back(*range);
+    }
+  };
   for (const char *zero = bytes.data(), *const end = bytes.data() + bytes.size();
        (zero = static_cast<const char*>(
             std::memchr(zero, 0, static_cast<std::size_t>(end - zero)))) != nullptr;
        ++zero) {
-    view.zeros.push_back(zero - bytes.data());
+    const auto offset = static_cast<std::size_t>(zero - bytes.data());
+    addUpTo(offset + 1);
+    const bool inRange =
+        !view.skipped.empty() && offset < view.skipped.back().offset + view.skipped.back().size;
+    if (!inRange) view.skipped.push_back(ByteRange{offset, 1});
   }
+  addUpTo(bytes.size());
+  for (const ByteRange& skip : view.skipped) view.skippedBytes += static_cast<gint64>(skip.size);
   return NewStream(std::move(view), 0, -1);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace mapi {
 
@@ -17,7 +18,14 @@ namespace mapi {
 // byte anywhere in a header or a boundary line would hide what follows it. A part's content
 // (a substream, which the caller decodes before it looks for zero bytes) is the message's own
 // bytes, zero bytes included: they may belong to its characters (UTF-16) or its data.
-GMimeStream* NewMessageStream(std::string_view bytes);
+//
+// The stream also reads as if the runs of bytes `leftOut` (in order, apart, within `bytes`)
+// were not there: the header lines that the parse need not see, say.
+struct ByteRange {
+  std::size_t offset;
+  std::size_t size;
+};
+GMimeStream* NewMessageStream(std::string_view bytes, const std::vector<ByteRange>& leftOut = {});
 
 // Turns every zero byte of the `size` bytes at `data` into a blank.
 void BlankZeroBytes(char* data, std::size_t size);

@@ -16,7 +16,12 @@ constexpr std::size_t kMaxValues = 0xFFFFFFFFu / sizeof(SPropValue);
 HRESULT WriteValue(Property property, ULONG sizeLimit, void* root, SPropValue* value) {
   if (auto* text = std::get_if<std::string>(&property.data)) {
     // A string ends at its terminating zero byte, so a zero byte within would hide the rest.
-    std::replace(text->begin(), text->end(), '\0', ' ');
+    // They are rare: memchr passes over the bytes between them far faster than a loop.
+    for (char *zero = text->data(), *const end = zero + text->size();
+         (zero = static_cast<char*>(
+              std::memchr(zero, '\0', static_cast<std::size_t>(end - zero)))) != nullptr;) {
+      *zero++ = ' ';
+    }
     if (text->size() + 1 > sizeLimit)
       property = Property::Error(property.tag, MAPI_E_NOT_ENOUGH_MEMORY);
   } else if (auto* binary = std::get_if<Binary>(&property.data)) {

@@ -79,6 +79,73 @@ TEST(ReadMimeText, DecodesEncodedWordSubjects) {
   EXPECT_EQ(Parse("From: a@example.org\n\nno subject\n").subject, std::nullopt);
 }
 
+// The first lines that say where the headers begin: mailbox "From " lines are passed over,
+// whatever else the file begins with is read as a message's headers are, and of several
+// Subject headers the last is the subject.
+TEST(ReadMimeText, FirstLinesAndSubjectsAreReadAsAMessagesHeaders) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string content;
+    std::optional<std::string> subject;
+    std::optional<std::string> body;
+  };
+  const std::vector<Case> cases{
+      {"From a@b Mon Aug 12\nSubject: s\n\nbody\n", "s", "body\n"},
+      {">From a@b\nFrom c@d\r\nSubject: s\r\n\r\nbody\r\n", "s", "body\r\n"},
+      {"Fr\0om a@b\nSubject: s\n\nbody\n"s, "s", "body\n"},
+      {"From a@b\n\0Subject: s\n\nbody\n"s, "s", "body\n"},
+      {"From a@b\nContent-Type: text/html\n\n<b>bo</b>dy\n", std::nullopt, "body\n"},
+      {"From a@b\nSubject: s", "s", ""},
+      {"From a@b\n", std::nullopt, ""},
+      {"From a@b", std::nullopt, ""},
+      {">>From a@b\nSubject: s\n\nbody\n", std::nullopt, std::nullopt},
+      {"From a@b\nFrom :o\nnot a field\n", std::nullopt, ""},
+      {">From :a b:c\n--b\nrest", std::nullopt, std::nullopt},
+      {"from a@b\nSubject: s\n\nbody\n", std::nullopt, std::nullopt},
+      {"no colon\nSubject: s\n\nbody\n", std::nullopt, std::nullopt},
+      {"Subject: first\nsubject: =?utf-8?q?last_=C3=A9?=\n\nbody\n", "last \xC3\xA9", "body\n"},
+      {"Subject:\nTo: a@b\n\nbody\n", "", "body\n"},
+  };
+  for (const Case& c : cases) {
+    const MimeText text = Parse(c.content);
+    EXPECT_EQ(text.subject, c.subject) << c.content;
+    EXPECT_EQ(text.body, c.body) << c.content;
+  }
+}
+
+// The header fields that say nothing of the subject or the body are not parsed, whatever
+// their shape and whatever follows them: continuation lines, lines that are no field, line
+// ends, zero bytes and the file's end are read as they were among all the fields.
+TEST(ReadMimeText, FieldsAroundTheNeededOnesChangeNothing) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string content;
+    std::optional<std::string> subject;
+    std::optional<std::string> body;
+  };
+  const std::vector<Case> cases{
+      {"Subject: s\nX: y\nweird line\nContent-Type: text/html\n\n<b>x</b>\n", "s", "x\n"},
+      {"X: y\nZ: w\nweird\nSubject: q\n\nbody\n", "q", "body\n"},
+      {"X: y\n continued\nSubject: s\n\nbody\n", "s", "body\n"},
+      {"Subject: s\nX: y\n\tSubject: t\n\nbody\n", "s", "body\n"},
+      {"X: y\n Content-Type: text/html\n\n<b>x</b>\n", std::nullopt, "<b>x</b>\n"},
+      {"X: y\n \nSubject: s\n\nbody\n", "s", "body\n"},
+      {"X: y\r\nSubject: s\r\n\r\nbody\r\n", "s", "body\r\n"},
+      {"X: a\rb\nSubject: s\n\nbody\n", "s", "body\n"},
+      {"X: y\n\0\nSubject: s\n\nb\n"s, std::nullopt, "Subject: s\n\nb\n"},
+      {"X: y\nSubject: s", "s", ""},
+      {"X: y\n", std::nullopt, ""},
+      {"Received: a\nContent-Type: multipart/alternative; boundary=\"b\"\nX: y\n\n"
+       "--b\nContent-Type: text/plain\n\nplain\n--b--\n",
+       std::nullopt, "plain"},
+  };
+  for (const Case& c : cases) {
+    const MimeText text = Parse(c.content);
+    EXPECT_EQ(text.subject, c.subject) << c.content;
+    EXPECT_EQ(text.body, c.body) << c.content;
+  }
+}
+
 TEST(ReadMimeText, PlainBodyWithoutMimeHeaders) {
   EXPECT_EQ(Parse("Subject: s\n\nHello\nworld\n").body, "Hello\nworld\n");
 }
@@ -131,6 +198,25 @@ TEST(ReadMimeText, AsciiTextIsConvertedOnlyWhereItCouldChange) {
            {"iso-2022-jp", "\x1B$B$3\x1B(B", "\xE3\x81\x93"},
        }) {
     EXPECT_EQ(ConvertToUtf8(c.bytes, c.charset), c.text) << c.charset;
+  }
+}
+
+// A thread keeps its converters from one text to the next: each text starts in the character
+// set's initial state, whatever the one before left it in.
+TEST(ReadMimeText, EachTextIsConvertedFromTheInitialState) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : std::vector<Case>{
+             {"\x1B$B$3\x1B(B", "\xE3\x81\x93"},
+             {"\x1B$B$3", "\xE3\x81\x93"},          // ends shifted, which the end of a text undoes
+             {"\x1B$B$3\xFF", "\x1B$B$3\xC3\xBF"},  // stops shifted: read as Windows-1252
+             {"ab", "ab"},
+         }) {
+      EXPECT_EQ(ConvertToUtf8(c.bytes, "iso-2022-jp"), c.text) << c.bytes;
+    }
   }
 }
 
