@@ -1,7 +1,9 @@
 // The store's message text on any bytes as a message file: the header block, the subject and
 // the body (through GMime and, for HTML, libxml2). Mail comes from outside, so every input
 // must give an answer within the contracts of mime_text.h and html_text.h: a header block
-// that is the file's own first bytes, cut as its limit says, and text that is valid UTF-8.
+// that is the file's own first bytes, cut as its limit says, and text that is valid UTF-8;
+// and the same text as GMime's parse of the whole message gives, which the store's shortcut
+// (the top part, with only the header fields the text needs) must never tell apart.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,6 +62,19 @@ void CheckMimeText(int fd, std::size_t size) {
   if (cut.body && cut.body->size() >= kSmallLimit) std::abort();
 }
 
+bool operator==(const mapi::MimeText& a, const mapi::MimeText& b) {
+  return a.subject == b.subject && a.body == b.body && a.error == b.error;
+}
+
+// The shortcut against the whole message, read whole and cut short.
+void CheckSameAsWholeMessage(std::string_view file) {
+  for (const std::size_t limit : {file.size() + 1, std::size_t{64}}) {
+    if (!(mapi::MimeTextOf(file, limit) == mapi::MimeTextOfWholeMessage(file, limit))) {
+      std::abort();
+    }
+  }
+}
+
 // Every line ends with '\n' and none is empty.
 void CheckHtmlText(const std::string& text) {
   if (!mapi::IsValidUtf8(text)) std::abort();
@@ -76,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const MemoryFile message(data, size);
   CheckHeaderBlock(message.fd(), file);
   CheckMimeText(message.fd(), size);
+  CheckSameAsWholeMessage(file);
   const std::optional<std::string> html = mapi::HtmlToText(mapi::MakeValidUtf8(file));
   if (!html) std::abort();  // libxml2 is installed where the fuzzer runs
   CheckHtmlText(*html);

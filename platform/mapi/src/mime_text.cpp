@@ -333,12 +333,15 @@ std::optional<std::string> ReadHeaderBlock(int fd, std::size_t limit, int* error
   return HeaderBlockOf(bytes, limit);
 }
 
-MimeText MimeTextOf(std::string_view bytes, std::size_t limit) {
+namespace {
+
+// MimeTextOf, through the shortcut past GMime's whole message where `shortcut` allows it.
+MimeText MimeTextFrom(std::string_view bytes, std::size_t limit, bool shortcut) {
   InitializeGMime();
   MimeText text;
   bytes = bytes.substr(0, std::min(bytes.size(), limit));
   GMimeObject* root = nullptr;
-  const std::size_t headers = HeaderLinesStart(bytes);
+  const std::size_t headers = shortcut ? HeaderLinesStart(bytes) : bytes.npos;
   bool wholeMessage = headers == bytes.npos;
   if (!wholeMessage) {
     const std::string_view message = bytes.substr(headers);
@@ -372,6 +375,16 @@ MimeText MimeTextOf(std::string_view bytes, std::size_t limit) {
   }
   if (text.body && limit > 0) CutToFit(*text.body, limit - 1);
   return text;
+}
+
+}  // namespace
+
+MimeText MimeTextOf(std::string_view bytes, std::size_t limit) {
+  return MimeTextFrom(bytes, limit, true);
+}
+
+MimeText MimeTextOfWholeMessage(std::string_view bytes, std::size_t limit) {
+  return MimeTextFrom(bytes, limit, false);
 }
 
 MimeText ReadMimeText(int fd, std::size_t limit) {

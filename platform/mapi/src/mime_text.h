@@ -54,6 +54,11 @@ MimeText ReadMimeText(int fd, std::size_t limit);
 // file when it is shorter); error is 0 unless the HTML reader cannot be loaded.
 MimeText MimeTextOf(std::string_view bytes, std::size_t limit);
 
+// MimeTextOf as GMime's parse of the whole message gives it. MimeTextOf parses most messages
+// faster, as their top part with only the header fields the text needs, and must give exactly
+// this for every input: the MIME text fuzzer holds one against the other.
+MimeText MimeTextOfWholeMessage(std::string_view bytes, std::size_t limit);
+
 // `bytes` in the character set `charset` (null or empty: US-ASCII) as UTF-8. Bytes that do not
 // fit the character set are read as UTF-8 when they are valid UTF-8, else as Windows-1252, and
 // ISO-8859-1 as the last resort.
