@@ -1,9 +1,35 @@
 #include "new_mail_watcher.h"
 
-#include "imap_inbox_watcher.h"
+#include <dlfcn.h>
+
+#include <cstring>
+
+#include "imap_watcher_entry.h"
 #include "maildir_names.h"
 #include "platform/imap/error.h"
 #include "platform/mapi_imap_account.h"
+
+namespace {
+
+// The IMAP watcher's maker from its library, loaded on the first call and kept until exit (its
+// threads may outlive a watcher's owner); null, with `*error` a sentence, when it cannot be.
+NewImapWatcherFn ImapWatcherMaker(std::string* error) {
+  // Found like the libraries corvane links: beside it in the build, by its RUNPATH installed.
+  static void* const library = dlopen(kImapWatcherLibrary, RTLD_NOW | RTLD_LOCAL);
+  void* address = library != nullptr ? dlsym(library, kNewImapWatcherSymbol) : nullptr;
+  if (address == nullptr) {
+    const char* why = dlerror();
+    *error = std::string("cannot watch an IMAP account: ") + (why != nullptr ? why : kImapWatcherLibrary);
+    return nullptr;
+  }
+  // dlsym gives an object pointer; the entry point is a function, converted through its bits.
+  NewImapWatcherFn make = nullptr;
+  static_assert(sizeof make == sizeof address);
+  std::memcpy(&make, &address, sizeof make);
+  return make;
+}
+
+}  // namespace
 
 std::unique_ptr<MailWatcher> WatchInbox(const MapiProfile& profile, std::function<void()> onArrival,
                                         std::function<void(const std::string&)> onLost,
@@ -14,8 +40,11 @@ std::unique_ptr<MailWatcher> WatchInbox(const MapiProfile& profile, std::functio
                                           std::move(onLost));
   }
   try {
-    return std::make_unique<ImapInboxWatcher>(ImapAccountOfProfile(profile), std::move(onArrival),
-                                              std::move(onLost), std::move(onChange));
+    const imap::Account account = ImapAccountOfProfile(profile);
+    NewImapWatcherFn make = ImapWatcherMaker(error);
+    if (make == nullptr) return nullptr;
+    return std::unique_ptr<MailWatcher>(
+        make(account, std::move(onArrival), std::move(onLost), std::move(onChange)));
   } catch (const imap::Error& failure) {
     *error = failure.what();
     return nullptr;
