@@ -19,7 +19,8 @@ NewImapWatcherFn ImapWatcherMaker(std::string* error) {
   void* address = library != nullptr ? dlsym(library, kNewImapWatcherSymbol) : nullptr;
   if (address == nullptr) {
     const char* why = dlerror();
-    *error = std::string("cannot watch an IMAP account: ") + (why != nullptr ? why : kImapWatcherLibrary);
+    *error = std::string("cannot watch an IMAP account: ") +
+             (why != nullptr ? why : kImapWatcherLibrary);
     return nullptr;
   }
   // dlsym gives an object pointer; the entry point is a function, converted through its bits.

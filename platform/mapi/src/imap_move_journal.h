@@ -10,8 +10,9 @@
 // message of the same text came into the target since (UID COPY made, its \Deleted and UID
 // EXPUNGE not), and then the original is expunged, alone; else the move never happened and
 // the message stays where it is (imap_move_settling.h, which needs the IMAP client; the journal
-// itself does not, so that removing a profile can count its pending moves). A journal that cannot be written does not stop a move (the
-// connection's own order still never leaves a message in no mailbox).
+// itself does not, so that removing a profile can count its pending moves). A journal that cannot
+// be written does not stop a move (the connection's own order still never leaves a message in no
+// mailbox).
 #ifndef PLATFORM_MAPI_IMAP_MOVE_JOURNAL_H
 #define PLATFORM_MAPI_IMAP_MOVE_JOURNAL_H
 

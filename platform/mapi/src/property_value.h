@@ -74,8 +74,8 @@ MAPI_PROVIDER_API Property UnreadableText(ULONG tag, int error);
 
 // A MAPIERROR for IMAPIProp::GetLastError saying `reason`, given by `component`; null in
 // `*error` and MAPI_E_NOT_ENOUGH_MEMORY when there is no memory for it.
-MAPI_PROVIDER_API HRESULT NewMapiError(const std::string& reason, const char* component, int lowLevelError,
-                     LPMAPIERROR* error);
+MAPI_PROVIDER_API HRESULT NewMapiError(const std::string& reason, const char* component,
+                                       int lowLevelError, LPMAPIERROR* error);
 
 // The value of `requested` from `source`: the property of that identifier when the type
 // matches (or is PT_UNSPECIFIED), else a MAPI_E_NOT_FOUND error value.
@@ -88,8 +88,8 @@ HRESULT CopyProperties(PropertySource& source, const std::vector<ULONG>& tags, U
 
 // IMAPIProp::GetProps over `source`: checks the arguments; null `tags` asks for every
 // property the object has a value for.
-MAPI_PROVIDER_API HRESULT GetPropsOf(PropertySource& source, LPSPropTagArray tags, ULONG flags, ULONG sizeLimit,
-                   ULONG* count, LPSPropValue* values);
+MAPI_PROVIDER_API HRESULT GetPropsOf(PropertySource& source, LPSPropTagArray tags, ULONG flags,
+                                     ULONG sizeLimit, ULONG* count, LPSPropValue* values);
 
 // A source of fixed values.
 class FixedProperties : public PropertySource {

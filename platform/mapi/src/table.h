@@ -75,11 +75,12 @@ class Table final : public RefCounted<IMAPITable> {
 };
 
 // Makes a Table and gives it to the caller with one reference.
-MAPI_PROVIDER_API HRESULT MakeTable(std::unique_ptr<TableRows> rows, std::vector<ULONG> columns, ULONG sizeLimit,
-                  ComPtr<IUnknown> owner, IMAPITable** table);
+MAPI_PROVIDER_API HRESULT MakeTable(std::unique_ptr<TableRows> rows, std::vector<ULONG> columns,
+                                    ULONG sizeLimit, ComPtr<IUnknown> owner, IMAPITable** table);
 // The same over rows made beforehand.
-MAPI_PROVIDER_API HRESULT MakeTable(std::vector<std::unique_ptr<PropertySource>> rows, std::vector<ULONG> columns,
-                  ULONG sizeLimit, ComPtr<IUnknown> owner, IMAPITable** table);
+MAPI_PROVIDER_API HRESULT MakeTable(std::vector<std::unique_ptr<PropertySource>> rows,
+                                    std::vector<ULONG> columns, ULONG sizeLimit,
+                                    ComPtr<IUnknown> owner, IMAPITable** table);
 
 }  // namespace mapi
 
