@@ -6,16 +6,32 @@
 
 #include "imap_watcher_entry.h"
 #include "maildir_names.h"
+#include "platform/mapi.h"
 #include "platform/imap/error.h"
 #include "platform/mapi_imap_account.h"
 
 namespace {
 
+// Where the IMAP watcher's library is: beside the MAPI library, with the client's other
+// libraries, whichever program this code is linked into (a dlopen by name alone would search
+// the paths of whoever calls dlopen, which under the sanitizers is their runtime).
+std::string ImapWatcherPath() {
+  const auto logon = &MAPILogonEx;
+  void* address = nullptr;
+  static_assert(sizeof address == sizeof logon);
+  std::memcpy(&address, &logon, sizeof address);
+  Dl_info info{};
+  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return kImapWatcherLibrary;
+  const std::string library = info.dli_fname;
+  const std::size_t slash = library.rfind('/');
+  return slash == std::string::npos ? kImapWatcherLibrary
+                                    : library.substr(0, slash + 1) + kImapWatcherLibrary;
+}
+
 // The IMAP watcher's maker from its library, loaded on the first call and kept until exit (its
 // threads may outlive a watcher's owner); null, with `*error` a sentence, when it cannot be.
 NewImapWatcherFn ImapWatcherMaker(std::string* error) {
-  // Found like the libraries corvane links: beside it in the build, by its RUNPATH installed.
-  static void* const library = dlopen(kImapWatcherLibrary, RTLD_NOW | RTLD_LOCAL);
+  static void* const library = dlopen(ImapWatcherPath().c_str(), RTLD_NOW | RTLD_LOCAL);
   void* address = library != nullptr ? dlsym(library, kNewImapWatcherSymbol) : nullptr;
   if (address == nullptr) {
     const char* why = dlerror();
