@@ -438,6 +438,14 @@ TEST_F(CorvaneEndToEndTest, CommandsThatShowNoWindowNeverLoadTheDesktopBackEnd) 
   // ...and neither the desktop back end nor any of Qt is among it.
   EXPECT_THAT(loaded, Not(HasSubstr("libcorvane-toolkit-qt")));
   EXPECT_THAT(loaded, Not(HasSubstr("libQt6")));
+  // On a Maildir profile, nor the IMAP provider, the IMAP watcher or what they stand on
+  // (which a sanitizer build loads at start: client/CMakeLists.txt).
+#ifndef __SANITIZE_ADDRESS__
+  for (const char* library : {"libcorvane-mapi-imap", "libcorvane-imap-watcher", "libetpan",
+                              "libgnutls", "libsecret", "libcorvane-credentials"}) {
+    EXPECT_THAT(loaded, Not(HasSubstr(library)));
+  }
+#endif
 }
 
 TEST_F(CorvaneEndToEndTest, ScanFailsWhenTheSpamFolderIsMissing) {

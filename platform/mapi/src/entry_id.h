@@ -20,6 +20,7 @@
 
 #include "maildir_message_file.h"
 #include "platform/mapi.h"
+#include "provider_api.h"
 
 namespace mapi {
 
@@ -45,13 +46,13 @@ struct EntryId {
 };
 
 // True when `a` and `b` name the same object.
-bool SameEntry(const EntryId& a, const EntryId& b);
+MAPI_PROVIDER_API bool SameEntry(const EntryId& a, const EntryId& b);
 
-std::string EncodeEntryId(const EntryId& id);
+MAPI_PROVIDER_API std::string EncodeEntryId(const EntryId& id);
 
 // The identifier in `bytes`, or nothing when it is not one of ours or names something that
 // cannot be in a Maildir.
-std::optional<EntryId> DecodeEntryId(const BYTE* bytes, ULONG size);
+MAPI_PROVIDER_API std::optional<EntryId> DecodeEntryId(const BYTE* bytes, ULONG size);
 
 // A copy of `id` in a buffer from MAPIAllocateBuffer.
 HRESULT AllocateEntryId(const EntryId& id, ULONG* size, LPENTRYID* buffer);

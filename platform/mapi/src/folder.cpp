@@ -130,8 +130,9 @@ class FolderPropertySource final : public PropertySource {
         const MessageFileList files =
             ListMessageFiles(settings_->maildir, FolderDirectory(settings_->maildir, id_.folder));
         counts.messages = static_cast<LONG>(files.size());
+        MessageFileList::NameBuffer name;
         for (std::size_t i = 0; i < files.size(); ++i) {
-          if (!IsRead(files.DirectoryAt(i), files.NameAt(i))) ++counts.unread;
+          if (!IsRead(files.DirectoryAt(i), files.NameAt(i, name))) ++counts.unread;
         }
       }
       counts_ = counts;

@@ -30,4 +30,12 @@ std::string ImapAccountDirectory(const imap::Account& account, const char* varia
          HexName(account.user + "@" + account.host + ":" + std::to_string(account.port));
 }
 
+std::string ImapCacheDirectory(const imap::Account& account) {
+  return ImapAccountDirectory(account, "XDG_CACHE_HOME", ".cache", "imap");
+}
+
+std::string ImapJournalDirectory(const imap::Account& account) {
+  return ImapAccountDirectory(account, "XDG_STATE_HOME", ".local/state", "imap-moves");
+}
+
 }  // namespace mapi

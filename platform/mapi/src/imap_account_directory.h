@@ -8,16 +8,25 @@
 #include <string_view>
 
 #include "platform/imap/account.h"
+#include "provider_api.h"
 
 namespace mapi {
 
 // `bytes` as lower-case hex digits, two a byte.
-std::string HexName(std::string_view bytes);
+MAPI_PROVIDER_API std::string HexName(std::string_view bytes);
 
 // "<base>/corvane/<kind>/<account>", where <base> is $`variable` when it is an absolute path,
 // else $HOME/`homeFallback`; empty when neither is set.
 std::string ImapAccountDirectory(const imap::Account& account, const char* variable,
                                  const char* homeFallback, const char* kind);
+
+// The cache directory of `account` (imap_message_cache.h), or empty when neither
+// XDG_CACHE_HOME nor HOME is set.
+MAPI_PROVIDER_API std::string ImapCacheDirectory(const imap::Account& account);
+
+// The journal directory of `account` (imap_move_journal.h), or empty when neither
+// XDG_STATE_HOME nor HOME is set.
+MAPI_PROVIDER_API std::string ImapJournalDirectory(const imap::Account& account);
 
 }  // namespace mapi
 

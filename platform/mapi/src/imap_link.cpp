@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "imap_message_cache.h"
-#include "imap_move_journal.h"
+#include "imap_move_settling.h"
 #include "platform/imap/log_in.h"
 
 namespace mapi {

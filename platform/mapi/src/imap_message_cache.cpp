@@ -88,10 +88,6 @@ void Write(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-std::string ImapCacheDirectory(const imap::Account& account) {
-  return ImapAccountDirectory(account, "XDG_CACHE_HOME", ".cache", "imap");
-}
-
 bool HasCachedText(const std::string& directory, const std::string& mailbox, uint32_t uidValidity,
                    uint32_t uid) {
   if (directory.empty()) return false;

@@ -22,12 +22,10 @@
 #include <string_view>
 #include <vector>
 
+#include "imap_account_directory.h"
 #include "platform/imap/connection.h"
 
 namespace mapi {
-
-// The cache directory of `account`, or empty when neither XDG_CACHE_HOME nor HOME is set.
-std::string ImapCacheDirectory(const imap::Account& account);
 
 // Whether the cache in `directory` has a text for `uid` (a file, not yet compared with the
 // message's size). Empty `directory`: no cache.

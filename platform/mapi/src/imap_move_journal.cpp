@@ -11,8 +11,6 @@
 #include <fstream>
 #include <optional>
 
-#include "imap_account_directory.h"
-
 namespace mapi {
 namespace {
 
@@ -34,47 +32,14 @@ std::optional<std::string> Unhex(const std::string& hex) {
   return bytes;
 }
 
-std::optional<PendingMove> ReadEntry(const fs::path& path) {
-  std::ifstream file(path);
-  std::string source, target;
-  PendingMove move;
-  if (!(file >> source >> move.uidValidity >> move.uid >> target >> move.targetUidNext)) {
-    return std::nullopt;
-  }
-  std::optional<std::string> sourceName = Unhex(source);
-  std::optional<std::string> targetName = Unhex(target);
-  if (!sourceName || !targetName || move.uid == 0) return std::nullopt;
-  move.source = std::move(*sourceName);
-  move.target = std::move(*targetName);
-  return move;
-}
-
-void Settle(imap::Connection& connection, const PendingMove& move, std::size_t textLimit) {
-  if (connection.Select(move.source).uid_validity != move.uidValidity) return;
-  const uint32_t uid = move.uid;
-  const std::vector<imap::FetchedMessage> original =
-      connection.Fetch(std::span<const uint32_t>(&uid, 1), textLimit);
-  if (original.empty()) return;  // moved
-  // Still in the source: done only if its copy came into the target since the move began.
-  connection.Examine(move.target);
-  std::vector<uint32_t> arrived;
-  for (const uint32_t candidate : connection.SearchAll()) {
-    if (candidate >= move.targetUidNext) arrived.push_back(candidate);
-  }
-  bool copied = false;
-  for (const imap::FetchedMessage& message : connection.Fetch(arrived, textLimit)) {
-    if (message.text == original.front().text) copied = true;
-  }
-  if (!copied) return;  // never moved: it stays where it is
-  connection.Select(move.source);
-  connection.ExpungeOne(move.uid);
+// A move's entry, as RecordMove leaves it; not one it was writing when it was stopped (that
+// move never began).
+bool IsPendingMove(const fs::directory_entry& entry) {
+  std::error_code error;
+  return entry.is_regular_file(error) && entry.path().extension() != ".tmp";
 }
 
 }  // namespace
-
-std::string ImapJournalDirectory(const imap::Account& account) {
-  return ImapAccountDirectory(account, "XDG_STATE_HOME", ".local/state", "imap-moves");
-}
 
 std::string RecordMove(const std::string& directory, const PendingMove& move) {
   if (directory.empty()) return {};
@@ -100,38 +65,33 @@ void ForgetMove(const std::string& entry) {
   if (!entry.empty()) ::unlink(entry.c_str());
 }
 
-namespace {
-
-// A move's entry, as RecordMove leaves it; not one it was writing when it was stopped (that
-// move never began).
-bool IsPendingMove(const fs::directory_entry& entry) {
+std::vector<std::string> PendingMoveEntries(const std::string& directory) {
+  std::vector<std::string> entries;
+  if (directory.empty()) return entries;
   std::error_code error;
-  return entry.is_regular_file(error) && entry.path().extension() != ".tmp";
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
+    if (IsPendingMove(entry)) entries.push_back(entry.path().string());
+  }
+  return entries;
 }
-
-}  // namespace
 
 std::size_t PendingMoveCount(const std::string& directory) {
-  if (directory.empty()) return 0;
-  std::error_code error;
-  std::size_t count = 0;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
-    if (IsPendingMove(entry)) ++count;
-  }
-  return count;
+  return PendingMoveEntries(directory).size();
 }
 
-void SettlePendingMoves(imap::Connection& connection, const std::string& directory,
-                        std::size_t textLimit) {
-  if (directory.empty()) return;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
-    if (!IsPendingMove(entry)) continue;
-    if (const std::optional<PendingMove> move = ReadEntry(entry.path())) {
-      Settle(connection, *move, textLimit);
-    }
-    fs::remove(entry.path(), error);
+std::optional<PendingMove> ReadPendingMove(const std::string& entry) {
+  std::ifstream file(entry);
+  std::string source, target;
+  PendingMove move;
+  if (!(file >> source >> move.uidValidity >> move.uid >> target >> move.targetUidNext)) {
+    return std::nullopt;
   }
+  std::optional<std::string> sourceName = Unhex(source);
+  std::optional<std::string> targetName = Unhex(target);
+  if (!sourceName || !targetName || move.uid == 0) return std::nullopt;
+  move.source = std::move(*sourceName);
+  move.target = std::move(*targetName);
+  return move;
 }
 
 }  // namespace mapi

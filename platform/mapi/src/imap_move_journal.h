@@ -9,16 +9,21 @@
 // the message gone from the source means the move was done; still there, it was done only if a
 // message of the same text came into the target since (UID COPY made, its \Deleted and UID
 // EXPUNGE not), and then the original is expunged, alone; else the move never happened and
-// the message stays where it is. A journal that cannot be written does not stop a move (the
-// connection's own order still never leaves a message in no mailbox).
+// the message stays where it is (imap_move_settling.h, which needs the IMAP client; the journal
+// itself does not, so that removing a profile can count its pending moves). A journal that cannot
+// be written does not stop a move (the connection's own order still never leaves a message in no
+// mailbox).
 #ifndef PLATFORM_MAPI_IMAP_MOVE_JOURNAL_H
 #define PLATFORM_MAPI_IMAP_MOVE_JOURNAL_H
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "platform/imap/connection.h"
+#include "imap_account_directory.h"
+#include "provider_api.h"
 
 namespace mapi {
 
@@ -30,20 +35,17 @@ struct PendingMove {
   uint32_t targetUidNext = 0;
 };
 
-// The journal directory of `account`, or empty when neither XDG_STATE_HOME nor HOME is set.
-std::string ImapJournalDirectory(const imap::Account& account);
-
 // Records `move` before it is made; the name of its entry, empty when it could not be written.
-std::string RecordMove(const std::string& directory, const PendingMove& move);
-void ForgetMove(const std::string& entry);
+MAPI_PROVIDER_API std::string RecordMove(const std::string& directory, const PendingMove& move);
+MAPI_PROVIDER_API void ForgetMove(const std::string& entry);
 
-// How many moves the journal in `directory` holds that are not settled yet.
+// The entries of the moves the journal in `directory` holds that are not settled yet (none
+// for an empty `directory`), and how many there are.
+MAPI_PROVIDER_API std::vector<std::string> PendingMoveEntries(const std::string& directory);
 std::size_t PendingMoveCount(const std::string& directory);
 
-// Settles every pending move of the journal on `connection` (texts compared up to
-// `textLimit` bytes). Throws imap::Error when the server fails; what is settled is forgotten.
-void SettlePendingMoves(imap::Connection& connection, const std::string& directory,
-                        std::size_t textLimit);
+// The move an entry records; nothing when the entry cannot be read or makes no sense.
+MAPI_PROVIDER_API std::optional<PendingMove> ReadPendingMove(const std::string& entry);
 
 }  // namespace mapi
 

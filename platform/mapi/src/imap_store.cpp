@@ -163,7 +163,7 @@ HRESULT ImapProvider::OpenStore(const SharedSettings& settings, ComPtr<IMsgStore
   return S_OK;
 }
 
-bool ConfigureImapStore(const MapiProfile& profile, StoreSettings* settings) {
+bool ImapProvider::ConfigureStore(const MapiProfile& profile, StoreSettings* settings) const {
   last_logon_failure.clear();
   try {
     settings->imap = ImapAccountOfProfile(profile);
@@ -178,6 +178,6 @@ bool ConfigureImapStore(const MapiProfile& profile, StoreSettings* settings) {
   return true;
 }
 
-std::string LastImapLogonFailure() { return last_logon_failure; }
+std::string ImapProvider::LastLogonFailure() const { return last_logon_failure; }
 
 }  // namespace mapi

@@ -43,19 +43,14 @@ class ImapStore final : public StoreBase {
   HRESULT InboxEntryId(std::string* bytes) override;
 };
 
-class ImapProvider final : public StoreProvider {
+class ImapProvider final : public ImapStoreProvider {
  public:
+  bool ConfigureStore(const MapiProfile& profile, StoreSettings* settings) const override;
   // Opens the connection (imap_link.h): a logon fails on a wrong password or certificate.
   bool CanLogOn(const StoreSettings& settings) const override;
   HRESULT OpenStore(const SharedSettings& settings, ComPtr<IMsgStore>* store) const override;
+  std::string LastLogonFailure() const override;
 };
-
-// Gives `settings` the account of the IMAP profile `profile` and a link to it; false, with
-// the reason kept for LastImapLogonFailure, when the account cannot be used as it stands.
-bool ConfigureImapStore(const MapiProfile& profile, StoreSettings* settings);
-
-// Why the calling thread's last logon on an IMAP profile failed, or empty.
-std::string LastImapLogonFailure();
 
 }  // namespace mapi
 

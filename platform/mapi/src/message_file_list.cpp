@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -13,36 +14,136 @@
 
 namespace mapi {
 
+namespace {
+
+// The packed forms' first bytes: below kLiteral, the index of a run in the list's table; then a
+// run of other bytes given whole (its length, its bytes), for when the table is full; from
+// kDigits, a run of (first byte - kDigits) digits, whose value follows in little-endian order.
+constexpr std::uint8_t kLiteral = 0x7F;
+constexpr std::uint8_t kDigits = 0x80;
+constexpr std::size_t kLongestDigitRun = 19;  // its value fits 64 bits
+// The bytes that the value of a run of n digits needs: 10^n - 1 < 256^bytes.
+constexpr std::array<std::uint8_t, kLongestDigitRun + 1> kDigitRunBytes = {
+    0, 1, 1, 2, 2, 3, 3, 3, 4, 4, 5, 5, 5, 6, 6, 7, 7, 8, 8, 8};
+// The longest packed name: a run of one digit and one other byte given whole, over and over.
+constexpr std::size_t kLongestPacked = 255 / 2 * 5 + 3;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
 void MessageFileList::Add(MessageDirectory directory, std::string_view name) {
   if (name.size() > std::numeric_limits<std::uint8_t>::max()) {
     throw std::length_error("a message file name longer than a file name can be");
   }
-  if (kBlockSize - used_ < name.size()) {
+  char packed[kLongestPacked];
+  const std::size_t length = Pack(name, packed);
+  if (kBlockSize - used_ < length) {
     if (blocks_.size() >= std::numeric_limits<std::uint32_t>::max() / kBlockSize) {
       throw std::length_error("message file names beyond 4 GiB");
     }
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
     used_ = 0;
   }
-  std::memcpy(blocks_.back().get() + used_, name.data(), name.size());
+  std::memcpy(blocks_.back().get() + used_, packed, length);
   entries_.push_back(Entry{static_cast<std::uint32_t>((blocks_.size() - 1) * kBlockSize + used_),
-                           static_cast<std::uint8_t>(name.size()), directory});
-  used_ += name.size();
+                           static_cast<std::uint16_t>(length), directory});
+  used_ += length;
+}
+
+std::size_t MessageFileList::Pack(std::string_view name, char* packed) {
+  std::size_t length = 0;
+  for (std::size_t start = 0; start < name.size();) {
+    std::size_t end = start;
+    if (IsDigit(name[start])) {
+      std::uint64_t value = 0;
+      while (end < name.size() && end - start < kLongestDigitRun && IsDigit(name[end])) {
+        value = value * 10 + static_cast<std::uint64_t>(name[end++] - '0');
+      }
+      packed[length++] = static_cast<char>(kDigits + (end - start));
+      for (std::size_t byte = 0; byte < kDigitRunBytes[end - start]; ++byte) {
+        packed[length++] = static_cast<char>(value >> (8 * byte));
+      }
+    } else {
+      while (end < name.size() && !IsDigit(name[end])) ++end;
+      const std::string_view run = name.substr(start, end - start);
+      if (const std::optional<std::uint8_t> index = RunIndex(run)) {
+        packed[length++] = static_cast<char>(*index);
+      } else {
+        packed[length++] = static_cast<char>(kLiteral);
+        packed[length++] = static_cast<char>(run.size());
+        std::memcpy(packed + length, run.data(), run.size());
+        length += run.size();
+      }
+    }
+    start = end;
+  }
+  return length;
+}
+
+std::optional<std::uint8_t> MessageFileList::RunIndex(std::string_view run) {
+  if (const auto found = runIndex_.find(run); found != runIndex_.end()) return found->second;
+  if (runs_.size() >= kLiteral) return std::nullopt;
+  const auto index = static_cast<std::uint8_t>(runs_.size());
+  runs_.emplace_back(run);
+  runIndex_.emplace(runs_.back(), index);
+  return index;
+}
+
+std::string_view MessageFileList::NameOf(const Entry& entry, NameBuffer& buffer) const {
+  const char* next = blocks_[entry.offset / kBlockSize].get() + entry.offset % kBlockSize;
+  const char* const end = next + entry.length;
+  std::size_t length = 0;
+  while (next < end) {
+    const auto first = static_cast<std::uint8_t>(*next++);
+    if (first >= kDigits) {
+      const std::size_t digits = first - kDigits;
+      std::uint64_t value = 0;
+      for (std::size_t byte = 0; byte < kDigitRunBytes[digits]; ++byte) {
+        value |= std::uint64_t{static_cast<std::uint8_t>(*next++)} << (8 * byte);
+      }
+      for (std::size_t i = digits; i > 0; --i) {
+        buffer[length + i - 1] = static_cast<char>('0' + value % 10);
+        value /= 10;
+      }
+      length += digits;
+    } else {
+      std::string_view run;
+      if (first == kLiteral) {
+        const auto size = static_cast<std::uint8_t>(*next++);
+        run = std::string_view(next, size);
+        next += size;
+      } else {
+        run = runs_[first];
+      }
+      std::memcpy(buffer.data() + length, run.data(), run.size());
+      length += run.size();
+    }
+  }
+  return {buffer.data(), length};
 }
 
 MessageFile MessageFileList::At(std::size_t index) const {
-  return MessageFile{DirectoryAt(index), std::string(NameAt(index))};
+  NameBuffer buffer;
+  return MessageFile{DirectoryAt(index), std::string(NameAt(index, buffer))};
 }
 
 void MessageFileList::SortKeepingOnePerUniqueName() {
-  const auto uniqueOf = [this](const Entry& entry) { return UniqueNameOf(NameOf(entry)); };
+  // Each comparison unpacks the two names it compares, into buffers of its own.
+  const auto uniqueLess = [this](const Entry& a, const Entry& b) {
+    NameBuffer first, second;
+    return UniqueNameOf(NameOf(a, first)) < UniqueNameOf(NameOf(b, second));
+  };
+  const auto sameUnique = [this](const Entry& a, const Entry& b) {
+    NameBuffer first, second;
+    return UniqueNameOf(NameOf(a, first)) == UniqueNameOf(NameOf(b, second));
+  };
   // The stable sort keeps the order of addition among the files of one unique name.
-  std::stable_sort(entries_.begin(), entries_.end(),
-                   [&](const Entry& a, const Entry& b) { return uniqueOf(a) < uniqueOf(b); });
+  std::stable_sort(entries_.begin(), entries_.end(), uniqueLess);
   auto kept = entries_.begin();
   for (auto run = entries_.begin(); run != entries_.end();) {
     auto next = run + 1;
-    while (next != entries_.end() && uniqueOf(*next) == uniqueOf(*run)) ++next;
+    while (next != entries_.end() && sameUnique(*next, *run)) ++next;
     *kept++ = *(next - 1);
     run = next;
   }
@@ -50,7 +151,10 @@ void MessageFileList::SortKeepingOnePerUniqueName() {
   // In the order of their unique names the files are nearly always in the order of their
   // names too (the two differ only where one unique name begins another): sort only when
   // needed.
-  const auto byName = [this](const Entry& a, const Entry& b) { return NameOf(a) < NameOf(b); };
+  const auto byName = [this](const Entry& a, const Entry& b) {
+    NameBuffer first, second;
+    return NameOf(a, first) < NameOf(b, second);
+  };
   if (!std::is_sorted(entries_.begin(), entries_.end(), byName)) {
     std::sort(entries_.begin(), entries_.end(), byName);
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mime_text.h"
+#include "provider_api.h"
 
 namespace mapi {
 
@@ -17,7 +18,7 @@ struct MessageText {
 };
 
 // The texts of `bytes` with the size limit `limit` (as for a file).
-MessageText ReadMessageText(const std::string& bytes, std::size_t limit);
+MAPI_PROVIDER_API MessageText ReadMessageText(const std::string& bytes, std::size_t limit);
 
 }  // namespace mapi
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "imap_message_cache.h"
+#include "imap_account_directory.h"
 #include "imap_move_journal.h"
 #include "platform/imap/error.h"
 #include "platform/mapi.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/mapi.h"
+#include "provider_api.h"
 
 namespace mapi {
 
@@ -69,12 +70,12 @@ class PropertySource {
 
 // The error value for a text that the file kept from being read with `error`: the message
 // vanished (ENOENT) gives MAPI_E_OBJECT_DELETED, any other error its own result code.
-Property UnreadableText(ULONG tag, int error);
+MAPI_PROVIDER_API Property UnreadableText(ULONG tag, int error);
 
 // A MAPIERROR for IMAPIProp::GetLastError saying `reason`, given by `component`; null in
 // `*error` and MAPI_E_NOT_ENOUGH_MEMORY when there is no memory for it.
-HRESULT NewMapiError(const std::string& reason, const char* component, int lowLevelError,
-                     LPMAPIERROR* error);
+MAPI_PROVIDER_API HRESULT NewMapiError(const std::string& reason, const char* component,
+                                       int lowLevelError, LPMAPIERROR* error);
 
 // The value of `requested` from `source`: the property of that identifier when the type
 // matches (or is PT_UNSPECIFIED), else a MAPI_E_NOT_FOUND error value.
@@ -87,8 +88,8 @@ HRESULT CopyProperties(PropertySource& source, const std::vector<ULONG>& tags, U
 
 // IMAPIProp::GetProps over `source`: checks the arguments; null `tags` asks for every
 // property the object has a value for.
-HRESULT GetPropsOf(PropertySource& source, LPSPropTagArray tags, ULONG flags, ULONG sizeLimit,
-                   ULONG* count, LPSPropValue* values);
+MAPI_PROVIDER_API HRESULT GetPropsOf(PropertySource& source, LPSPropTagArray tags, ULONG flags,
+                                     ULONG sizeLimit, ULONG* count, LPSPropValue* values);
 
 // A source of fixed values.
 class FixedProperties : public PropertySource {

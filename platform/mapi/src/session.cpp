@@ -6,7 +6,6 @@
 #include "entry_id.h"
 #include "platform/com_ptr.h"
 #include "platform/mapi_profiles.h"
-#include "imap_store.h"
 #include "provider.h"
 #include "store.h"
 #include "table.h"
@@ -160,8 +159,11 @@ HRESULT MAPILogonEx(ULONG_PTR /*uiParam*/, LPSTR profileName, LPSTR /*password*/
   settings->maildir = profile->maildir;
   settings->displayName = profile->displayName;
   settings->maxPropertySize = profile->maxPropertySize;
-  if (profile->provider == MapiProvider::kImap && !ConfigureImapStore(*profile, settings.get())) {
-    return MAPI_E_LOGON_FAILED;
+  if (profile->provider == MapiProvider::kImap) {
+    const ImapStoreProvider* imap = TheImapProvider();
+    if (imap == nullptr || !imap->ConfigureStore(*profile, settings.get())) {
+      return MAPI_E_LOGON_FAILED;
+    }
   }
   if (!ProviderFor(*settings).CanLogOn(*settings)) return MAPI_E_LOGON_FAILED;
   auto* created = new Session(shareable ? key : std::string(), std::move(settings));

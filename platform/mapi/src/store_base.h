@@ -12,10 +12,11 @@
 #include "platform/mapi.h"
 #include "property_value.h"
 #include "store_settings.h"
+#include "provider_api.h"
 
 namespace mapi {
 
-class StoreBase : public RefCounted<IMsgStore> {
+class MAPI_PROVIDER_API StoreBase : public RefCounted<IMsgStore> {
  public:
   const SharedSettings& settings() const { return settings_; }
 

@@ -22,6 +22,7 @@
 #include "platform/com_ptr.h"
 #include "platform/mapi.h"
 #include "property_value.h"
+#include "provider_api.h"
 
 namespace mapi {
 
@@ -74,11 +75,12 @@ class Table final : public RefCounted<IMAPITable> {
 };
 
 // Makes a Table and gives it to the caller with one reference.
-HRESULT MakeTable(std::unique_ptr<TableRows> rows, std::vector<ULONG> columns, ULONG sizeLimit,
-                  ComPtr<IUnknown> owner, IMAPITable** table);
+MAPI_PROVIDER_API HRESULT MakeTable(std::unique_ptr<TableRows> rows, std::vector<ULONG> columns,
+                                    ULONG sizeLimit, ComPtr<IUnknown> owner, IMAPITable** table);
 // The same over rows made beforehand.
-HRESULT MakeTable(std::vector<std::unique_ptr<PropertySource>> rows, std::vector<ULONG> columns,
-                  ULONG sizeLimit, ComPtr<IUnknown> owner, IMAPITable** table);
+MAPI_PROVIDER_API HRESULT MakeTable(std::vector<std::unique_ptr<PropertySource>> rows,
+                                    std::vector<ULONG> columns, ULONG sizeLimit,
+                                    ComPtr<IUnknown> owner, IMAPITable** table);
 
 }  // namespace mapi
 

@@ -41,6 +41,56 @@ TEST(MessageFileList, KeepsEveryNameWholeAcrossItsBlocks) {
   EXPECT_EQ(FilesOf(list), added);
 }
 
+TEST(MessageFileList, UnpacksEveryNameToTheBytesItWasAddedWith) {
+  // Names are packed as runs of digits and of other bytes: runs at every edge of that.
+  const std::vector<std::string> names = {
+      "1767225600.M123456P4242.mailhost,S=4810,W=4922:2,S",
+      "0",
+      "a",
+      "00",
+      "007.0.00P000",
+      "1.2.3.4",
+      ".,:-=_",
+      "x9",
+      "9x",
+      std::string(19, '9'),
+      std::string(20, '9'),
+      std::string(38, '1') + "0",
+      "18446744073709551615.18446744073709551616",
+      std::string(255, '0'),
+      "\xc3\xa9t\xc3\xa9.42",
+      std::string(255, 'z'),
+      "1a1a1a1a1a1a1a1a1a1a",
+  };
+  MessageFileList list;
+  std::vector<MessageFile> added;
+  for (const std::string& name : names) {
+    list.Add(kCur, name);
+    added.push_back({kCur, name});
+  }
+  EXPECT_EQ(FilesOf(list), added);
+}
+
+TEST(MessageFileList, KeepsNamesWholeWhenTheyShareFewRuns) {
+  // More distinct runs of other bytes than the list keeps a table of, with the longest name
+  // that packs worst (each other byte a run of its own, between digits).
+  MessageFileList list;
+  std::vector<MessageFile> added;
+  for (std::size_t i = 0; i < 400; ++i) {
+    std::string name = std::to_string(i) + "." +
+                       std::string(1 + i % 40, static_cast<char>('a' + i % 26)) +
+                       std::to_string(i * 7919) + "," + static_cast<char>('A' + i % 26);
+    list.Add(kNew, name);
+    added.push_back({kNew, name});
+  }
+  std::string worst;
+  for (std::size_t i = 0; worst.size() < 255; ++i)
+    worst += i % 2 == 0 ? '1' : static_cast<char>(0x80 + i % 100);
+  list.Add(kNew, worst);
+  added.push_back({kNew, worst});
+  EXPECT_EQ(FilesOf(list), added);
+}
+
 TEST(MessageFileList, RefusesANameLongerThanAFileName) {
   MessageFileList list;
   EXPECT_THROW(list.Add(kNew, std::string(256, 'x')), std::length_error);
