@@ -79,17 +79,27 @@ TEST(ReadMimeText, DecodesEncodedWordSubjects) {
   EXPECT_EQ(Parse("From: a@example.org\n\nno subject\n").subject, std::nullopt);
 }
 
+// A message file's content and the subject and body read from it.
+struct TextCase {
+  std::string content;
+  std::optional<std::string> subject;
+  std::optional<std::string> body;
+};
+
+void ExpectTexts(const std::vector<TextCase>& cases) {
+  for (const TextCase& c : cases) {
+    const MimeText text = Parse(c.content);
+    EXPECT_EQ(text.subject, c.subject) << c.content;
+    EXPECT_EQ(text.body, c.body) << c.content;
+  }
+}
+
 // The first lines that say where the headers begin: mailbox "From " lines are passed over,
 // whatever else the file begins with is read as a message's headers are, and of several
 // Subject headers the last is the subject.
 TEST(ReadMimeText, FirstLinesAndSubjectsAreReadAsAMessagesHeaders) {
   using namespace std::string_literals;
-  struct Case {
-    std::string content;
-    std::optional<std::string> subject;
-    std::optional<std::string> body;
-  };
-  const std::vector<Case> cases{
+  ExpectTexts({
       {"From a@b Mon Aug 12\nSubject: s\n\nbody\n", "s", "body\n"},
       {">From a@b\nFrom c@d\r\nSubject: s\r\n\r\nbody\r\n", "s", "body\r\n"},
       {"Fr\0om a@b\nSubject: s\n\nbody\n"s, "s", "body\n"},
@@ -105,12 +115,7 @@ TEST(ReadMimeText, FirstLinesAndSubjectsAreReadAsAMessagesHeaders) {
       {"no colon\nSubject: s\n\nbody\n", std::nullopt, std::nullopt},
       {"Subject: first\nsubject: =?utf-8?q?last_=C3=A9?=\n\nbody\n", "last \xC3\xA9", "body\n"},
       {"Subject:\nTo: a@b\n\nbody\n", "", "body\n"},
-  };
-  for (const Case& c : cases) {
-    const MimeText text = Parse(c.content);
-    EXPECT_EQ(text.subject, c.subject) << c.content;
-    EXPECT_EQ(text.body, c.body) << c.content;
-  }
+  });
 }
 
 // The header fields that say nothing of the subject or the body are not parsed, whatever
@@ -118,12 +123,7 @@ TEST(ReadMimeText, FirstLinesAndSubjectsAreReadAsAMessagesHeaders) {
 // ends, zero bytes and the file's end are read as they were among all the fields.
 TEST(ReadMimeText, FieldsAroundTheNeededOnesChangeNothing) {
   using namespace std::string_literals;
-  struct Case {
-    std::string content;
-    std::optional<std::string> subject;
-    std::optional<std::string> body;
-  };
-  const std::vector<Case> cases{
+  ExpectTexts({
       {"Subject: s\nX: y\nweird line\nContent-Type: text/html\n\n<b>x</b>\n", "s", "x\n"},
       {"X: y\nZ: w\nweird\nSubject: q\n\nbody\n", "q", "body\n"},
       {"X: y\n continued\nSubject: s\n\nbody\n", "s", "body\n"},
@@ -138,12 +138,7 @@ TEST(ReadMimeText, FieldsAroundTheNeededOnesChangeNothing) {
       {"Received: a\nContent-Type: multipart/alternative; boundary=\"b\"\nX: y\n\n"
        "--b\nContent-Type: text/plain\n\nplain\n--b--\n",
        std::nullopt, "plain"},
-  };
-  for (const Case& c : cases) {
-    const MimeText text = Parse(c.content);
-    EXPECT_EQ(text.subject, c.subject) << c.content;
-    EXPECT_EQ(text.body, c.body) << c.content;
-  }
+  });
 }
 
 TEST(ReadMimeText, PlainBodyWithoutMimeHeaders) {
