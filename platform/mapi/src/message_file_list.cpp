@@ -90,11 +90,12 @@ std::optional<std::uint8_t> MessageFileList::RunIndex(std::string_view run) {
   return index;
 }
 
-std::string_view MessageFileList::NameOf(const Entry& entry, NameBuffer& buffer) const {
+std::string_view MessageFileList::NameOf(const Entry& entry, NameBuffer& buffer,
+                                        std::size_t limit) const {
   const char* next = blocks_[entry.offset / kBlockSize].get() + entry.offset % kBlockSize;
   const char* const end = next + entry.length;
   std::size_t length = 0;
-  while (next < end) {
+  while (next < end && length < limit) {
     const auto first = static_cast<std::uint8_t>(*next++);
     if (first >= kDigits) {
       const std::size_t digits = first - kDigits;
@@ -120,7 +121,24 @@ std::string_view MessageFileList::NameOf(const Entry& entry, NameBuffer& buffer)
       length += run.size();
     }
   }
-  return {buffer.data(), length};
+  return {buffer.data(), std::min(length, limit)};
+}
+
+int MessageFileList::CompareNames(const Entry& a, const Entry& b, bool uniqueOnly) const {
+  const auto comparable = [uniqueOnly](std::string_view name) {
+    return uniqueOnly ? UniqueNameOf(name) : name;
+  };
+  // Most names differ within their first bytes; these are the beginnings of the whole names
+  // (of their unique names: a unique name ends at the first ':', wherever that is).
+  constexpr std::size_t kHead = 16;
+  NameBuffer first, second;
+  const std::string_view headA = comparable(NameOf(a, first, kHead));
+  const std::string_view headB = comparable(NameOf(b, second, kHead));
+  const std::size_t common = std::min(headA.size(), headB.size());
+  if (const int order = headA.substr(0, common).compare(headB.substr(0, common)); order != 0) {
+    return order;
+  }
+  return comparable(NameOf(a, first)).compare(comparable(NameOf(b, second)));
 }
 
 MessageFile MessageFileList::At(std::size_t index) const {
@@ -129,14 +147,11 @@ MessageFile MessageFileList::At(std::size_t index) const {
 }
 
 void MessageFileList::SortKeepingOnePerUniqueName() {
-  // Each comparison unpacks the two names it compares, into buffers of its own.
   const auto uniqueLess = [this](const Entry& a, const Entry& b) {
-    NameBuffer first, second;
-    return UniqueNameOf(NameOf(a, first)) < UniqueNameOf(NameOf(b, second));
+    return CompareNames(a, b, true) < 0;
   };
   const auto sameUnique = [this](const Entry& a, const Entry& b) {
-    NameBuffer first, second;
-    return UniqueNameOf(NameOf(a, first)) == UniqueNameOf(NameOf(b, second));
+    return CompareNames(a, b, true) == 0;
   };
   // The stable sort keeps the order of addition among the files of one unique name.
   std::stable_sort(entries_.begin(), entries_.end(), uniqueLess);
@@ -152,8 +167,7 @@ void MessageFileList::SortKeepingOnePerUniqueName() {
   // names too (the two differ only where one unique name begins another): sort only when
   // needed.
   const auto byName = [this](const Entry& a, const Entry& b) {
-    NameBuffer first, second;
-    return NameOf(a, first) < NameOf(b, second);
+    return CompareNames(a, b, false) < 0;
   };
   if (!std::is_sorted(entries_.begin(), entries_.end(), byName)) {
     std::sort(entries_.begin(), entries_.end(), byName);

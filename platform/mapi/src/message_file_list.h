@@ -70,7 +70,12 @@ class MessageFileList {
   std::size_t Pack(std::string_view name, char* packed);
   // The index of `run` in runs_, added when there is room; nothing when there is none.
   std::optional<std::uint8_t> RunIndex(std::string_view run);
-  std::string_view NameOf(const Entry& entry, NameBuffer& buffer) const;
+  // The name of `entry`, unpacked into `buffer`; only its first `limit` bytes when given.
+  std::string_view NameOf(const Entry& entry, NameBuffer& buffer,
+                          std::size_t limit = sizeof(NameBuffer)) const;
+  // How the names of `a` and `b` (only their unique names when `uniqueOnly`) compare, as
+  // std::string_view::compare gives it: unpacking only their beginnings where they differ.
+  int CompareNames(const Entry& a, const Entry& b, bool uniqueOnly) const;
 
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t used_ = kBlockSize;  // bytes used of the last block; a full one makes the first
