@@ -21,9 +21,8 @@ namespace {
 // kDigits, a run of (first byte - kDigits) digits, whose value follows in little-endian order.
 constexpr std::uint8_t kLiteral = 0x7F;
 constexpr std::uint8_t kDigits = 0x80;
-constexpr std::size_t kLongestDigitRun = 19;  // its value fits 64 bits
 // The bytes that the value of a run of n digits needs: 10^n - 1 < 256^bytes.
-constexpr std::array<std::uint8_t, kLongestDigitRun + 1> kDigitRunBytes = {
+constexpr std::array<std::uint8_t, MessageFileList::kLongestDigitRun + 1> kDigitRunBytes = {
     0, 1, 1, 2, 2, 3, 3, 3, 4, 4, 5, 5, 5, 6, 6, 7, 7, 8, 8, 8};
 // The longest packed name: a run of one digit and one other byte given whole, over and over.
 constexpr std::size_t kLongestPacked = 255 / 2 * 5 + 3;
@@ -91,36 +90,78 @@ std::optional<std::uint8_t> MessageFileList::RunIndex(std::string_view run) {
 }
 
 std::string_view MessageFileList::NameOf(const Entry& entry, NameBuffer& buffer) const {
-  const char* next = blocks_[entry.offset / kBlockSize].get() + entry.offset % kBlockSize;
-  const char* const end = next + entry.length;
   std::size_t length = 0;
-  while (next < end) {
-    const auto first = static_cast<std::uint8_t>(*next++);
-    if (first >= kDigits) {
-      const std::size_t digits = first - kDigits;
-      std::uint64_t value = 0;
-      for (std::size_t byte = 0; byte < kDigitRunBytes[digits]; ++byte) {
-        value |= std::uint64_t{static_cast<std::uint8_t>(*next++)} << (8 * byte);
-      }
-      for (std::size_t i = digits; i > 0; --i) {
-        buffer[length + i - 1] = static_cast<char>('0' + value % 10);
-        value /= 10;
-      }
-      length += digits;
-    } else {
-      std::string_view run;
-      if (first == kLiteral) {
-        const auto size = static_cast<std::uint8_t>(*next++);
-        run = std::string_view(next, size);
-        next += size;
-      } else {
-        run = runs_[first];
-      }
-      std::memcpy(buffer.data() + length, run.data(), run.size());
-      length += run.size();
-    }
+  RunReader runs(*this, entry);
+  for (std::string_view run = runs.Next(); !run.empty(); run = runs.Next()) {
+    std::memcpy(buffer.data() + length, run.data(), run.size());
+    length += run.size();
   }
   return {buffer.data(), length};
+}
+
+MessageFileList::RunReader::RunReader(const MessageFileList& list, const Entry& entry)
+    : list_(list),
+      next_(list.blocks_[entry.offset / kBlockSize].get() + entry.offset % kBlockSize),
+      end_(next_ + entry.length) {}
+
+std::string_view MessageFileList::RunReader::Next() {
+  if (next_ == end_) return {};
+  const auto first = static_cast<std::uint8_t>(*next_++);
+  if (first >= kDigits) {
+    const std::size_t digits = first - kDigits;
+    std::uint64_t value = 0;
+    for (std::size_t byte = 0; byte < kDigitRunBytes[digits]; ++byte) {
+      value |= std::uint64_t{static_cast<std::uint8_t>(*next_++)} << (8 * byte);
+    }
+    for (std::size_t i = digits; i > 0; --i) {
+      digits_[i - 1] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+    return {digits_, digits};
+  }
+  if (first == kLiteral) {
+    const auto size = static_cast<std::uint8_t>(*next_++);
+    const std::string_view run(next_, size);
+    next_ += size;
+    return run;
+  }
+  return list_.runs_[first];
+}
+
+int MessageFileList::CompareNames(const Entry& a, const Entry& b, bool uniqueOnly) const {
+  // Most names differ within their first runs: each name is unpacked only as far as the two
+  // agree. A unique name ends at the first ':', which is in a run of other bytes.
+  RunReader runsA(*this, a);
+  RunReader runsB(*this, b);
+  bool endedA = false;
+  bool endedB = false;
+  const auto next = [uniqueOnly](RunReader& runs, bool& ended) {
+    std::string_view run = ended ? std::string_view() : runs.Next();
+    if (uniqueOnly) {
+      if (const std::size_t colon = run.find(':'); colon != std::string_view::npos) {
+        run = run.substr(0, colon);
+        ended = true;
+      }
+    }
+    if (run.empty()) ended = true;
+    return run;
+  };
+  std::string_view pendingA;
+  std::string_view pendingB;
+  while (true) {
+    while (pendingA.empty() && !endedA) pendingA = next(runsA, endedA);
+    while (pendingB.empty() && !endedB) pendingB = next(runsB, endedB);
+    if (pendingA.empty() || pendingB.empty()) {
+      return pendingA.empty() ? (pendingB.empty() ? 0 : -1) : 1;
+    }
+    const std::size_t common = std::min(pendingA.size(), pendingB.size());
+    if (const int order = pendingA.substr(0, common).compare(pendingB.substr(0, common));
+        order != 0) {
+      return order;
+    }
+    pendingA.remove_prefix(common);
+    pendingB.remove_prefix(common);
+  }
 }
 
 MessageFile MessageFileList::At(std::size_t index) const {
@@ -129,14 +170,11 @@ MessageFile MessageFileList::At(std::size_t index) const {
 }
 
 void MessageFileList::SortKeepingOnePerUniqueName() {
-  // Each comparison unpacks the two names it compares, into buffers of its own.
   const auto uniqueLess = [this](const Entry& a, const Entry& b) {
-    NameBuffer first, second;
-    return UniqueNameOf(NameOf(a, first)) < UniqueNameOf(NameOf(b, second));
+    return CompareNames(a, b, true) < 0;
   };
   const auto sameUnique = [this](const Entry& a, const Entry& b) {
-    NameBuffer first, second;
-    return UniqueNameOf(NameOf(a, first)) == UniqueNameOf(NameOf(b, second));
+    return CompareNames(a, b, true) == 0;
   };
   // The stable sort keeps the order of addition among the files of one unique name.
   std::stable_sort(entries_.begin(), entries_.end(), uniqueLess);
@@ -152,8 +190,7 @@ void MessageFileList::SortKeepingOnePerUniqueName() {
   // names too (the two differ only where one unique name begins another): sort only when
   // needed.
   const auto byName = [this](const Entry& a, const Entry& b) {
-    NameBuffer first, second;
-    return NameOf(a, first) < NameOf(b, second);
+    return CompareNames(a, b, false) < 0;
   };
   if (!std::is_sorted(entries_.begin(), entries_.end(), byName)) {
     std::sort(entries_.begin(), entries_.end(), byName);

@@ -30,6 +30,9 @@ namespace mapi {
 
 class MessageFileList {
  public:
+  // The longest run of digits packed as one: its value fits 64 bits.
+  static constexpr std::size_t kLongestDigitRun = 19;
+
   // Room for any file name, which NameAt unpacks a name into.
   using NameBuffer = std::array<char, 255>;
 
@@ -71,6 +74,23 @@ class MessageFileList {
   // The index of `run` in runs_, added when there is room; nothing when there is none.
   std::optional<std::uint8_t> RunIndex(std::string_view run);
   std::string_view NameOf(const Entry& entry, NameBuffer& buffer) const;
+  // How the names of `a` and `b` (only their unique names when `uniqueOnly`) compare, as
+  // std::string_view::compare gives it, unpacking them run by run only as far as they agree.
+  int CompareNames(const Entry& a, const Entry& b, bool uniqueOnly) const;
+
+  // Unpacks one packed name a run at a time.
+  class RunReader {
+   public:
+    RunReader(const MessageFileList& list, const Entry& entry);
+    // The next run's bytes (in a buffer of the reader's own for digits); empty at the end.
+    std::string_view Next();
+
+   private:
+    const MessageFileList& list_;
+    const char* next_;
+    const char* end_;
+    char digits_[kLongestDigitRun];
+  };
 
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t used_ = kBlockSize;  // bytes used of the last block; a full one makes the first

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -108,6 +110,35 @@ TEST(MessageFileList, SortsByNameKeepingTheLastFileOfEachUniqueName) {
   list.SortKeepingOnePerUniqueName();
   EXPECT_EQ(FilesOf(list),
             (std::vector<MessageFile>{{kCur, "100.a:2,S"}, {kCur, "200.b:2,T"}, {kNew, "300.c"}}));
+}
+
+// The sort compares names by their first bytes and only then whole: names alike far into
+// them, unique names that begin others, ':' before and past those first bytes, bytes above
+// 0x7F. Whatever order they are added in, the list is what sorting the strings gives.
+TEST(MessageFileList, SortsNamesAlikeInTheirFirstBytesAsTheirStringsSort) {
+  const std::string longHead = "1767225600.M123456P4242.mailhost";  // alike past 16 bytes
+  const std::vector<std::string> names = {
+      longHead + ",S=1:2,S",        longHead + ",S=1:2,T",   longHead + ",S=10:2,",
+      longHead + ",S=1",            longHead + ",S=2:2,S",   longHead + ":2,S",
+      longHead,                     longHead + "\x80:2,",    longHead + "\x7f",
+      "1767225600.M123456P4242",    "17672256:2,S",          "17672256",
+      "1767225600.M123456P4242.m\xc3\xa9", "a:",            "a",
+  };
+  for (std::size_t rotation = 0; rotation < names.size(); ++rotation) {
+    MessageFileList list;
+    std::map<std::string, std::string> lastOfUnique;  // what the list should keep
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string& name = names[(i * 7 + rotation) % names.size()];
+      list.Add(kCur, name);
+      lastOfUnique[std::string(UniqueNameOf(name))] = name;
+    }
+    std::vector<MessageFile> expected;
+    for (const auto& [unique, name] : lastOfUnique) expected.push_back({kCur, name});
+    std::sort(expected.begin(), expected.end(),
+              [](const MessageFile& a, const MessageFile& b) { return a.name < b.name; });
+    list.SortKeepingOnePerUniqueName();
+    EXPECT_EQ(FilesOf(list), expected) << "rotation " << rotation;
+  }
 }
 
 TEST(ListMessageFiles, ListsNewAndCurSortedByFileName) {
