@@ -5,11 +5,13 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "heap_release.h"
 #include "out_of_memory.h"
 #include "platform/window_backend.h"
 
 int main(int argc, char** argv) {
   EndOutOfMemoryCleanly();
+  ReleaseFreedMemoryPromptly();
   try {
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
     if (!parsed.commandLine) return parsed.exitCode;
