@@ -54,6 +54,12 @@ void CheckNames(const mapi::EntryId& id) {
 
 }  // namespace
 
+// The decoder is reached through the store's own objects, linked in, while the store that
+// opens the identifiers comes from the MAPI library that storewick loads: two copies of the
+// same classes, whose type names AddressSanitizer would take for one defined twice. Only
+// definitions that differ in size are reported then, which a real violation still is.
+extern "C" const char* __asan_default_options() { return "detect_odr_violation=1"; }
+
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   std::string root = (fs::temp_directory_path() / "corvane-fuzz-XXXXXX").string();
   if (::mkdtemp(root.data()) == nullptr) std::abort();
