@@ -17,19 +17,13 @@
 # over, unread in new/. What a scan moves to the spam folder is put back before the next scan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/split_common.sh
 
-corpus="${CORVANE_CORPUS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane/spam-assassin/messages}"
 build="${CORVANE_BUILD_DIR:-build}"
 reps="${CORVANE_BENCH_REPETITIONS:-3}"
 sizes="${CORVANE_INBOX_SIZES:-1000 100000}"
 
-for group in easy-ham-1 spam-1 easy-ham-2 hard-ham-1 spam-2; do
-  if [ ! -d "$corpus/$group" ]; then
-    echo "No $group in $corpus: run bench/fetch-corpus.sh first (or set CORVANE_CORPUS_DIR)." >&2
-    exit 1
-  fi
-done
-[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed: apt-get install time" >&2; exit 1; }
+require_split
 
 if [ "$build" = build ]; then cmake --preset default >/dev/null; fi
 cmake --build "$build" --target corvane pindrel storewick >/dev/null
@@ -37,11 +31,7 @@ corvane="$PWD/$build/bin/corvane"
 
 tmp="$(mktemp -d "${CORVANE_BENCH_TMP:-/dev/shm}/corvane-big-inbox.XXXXXX")"
 trap 'rm -rf "$tmp"' EXIT
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data"
-export XDG_CACHE_HOME="$tmp/cache" XDG_DOCUMENTS_DIR="$tmp/documents"
-export CORVANE_REGISTRY="$tmp/registry.db"
-unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$HOME"
+isolate_home "$tmp"
 
 maildir="$tmp/mail"
 for folder in "" .Ham .Spam; do mkdir -p "$maildir/$folder/"{cur,new,tmp}; done

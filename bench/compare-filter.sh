@@ -22,26 +22,14 @@
 # benchmark only: nothing else needs it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/split_common.sh
 
-corpus="${CORVANE_CORPUS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane/spam-assassin/messages}"
 build="${CORVANE_BUILD_DIR:-build}"
 reps="${CORVANE_BENCH_REPETITIONS:-3}"
 count="${CORVANE_FILTER_MESSAGES:-300}"
 
-for group in easy-ham-1 spam-1 easy-ham-2 hard-ham-1 spam-2; do
-  if [ ! -d "$corpus/$group" ]; then
-    echo "No $group in $corpus: run bench/fetch-corpus.sh first (or set CORVANE_CORPUS_DIR)." >&2
-    exit 1
-  fi
-done
-if ! command -v bogofilter >/dev/null; then
-  echo "Installing bogofilter from Debian's packages (for this benchmark only)" >&2
-  apt-get install -y bogofilter >/dev/null || {
-    echo "bogofilter is needed: apt-get install bogofilter" >&2
-    exit 1
-  }
-fi
-[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed: apt-get install time" >&2; exit 1; }
+require_split
+require_bogofilter
 
 if [ "$build" = build ]; then cmake --preset default >/dev/null; fi
 cmake --build "$build" --target corvane pindrel storewick >/dev/null
@@ -50,11 +38,7 @@ entry="$PWD/$build/lib/corvane-filter"
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data"
-export XDG_CACHE_HOME="$tmp/cache" XDG_DOCUMENTS_DIR="$tmp/documents" XDG_STATE_HOME="$tmp/state"
-export CORVANE_REGISTRY="$tmp/registry.db"
-unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$HOME"
+isolate_home "$tmp"
 
 # The messages filtered, in a fixed order.
 list="$tmp/list"

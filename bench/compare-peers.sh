@@ -18,25 +18,13 @@
 # the files it calls spam moved into its spam folder by mv, a batch of them per call.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/split_common.sh
 
-corpus="${CORVANE_CORPUS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane/spam-assassin/messages}"
 build="${CORVANE_BUILD_DIR:-build}"
 reps="${CORVANE_BENCH_REPETITIONS:-3}"
 
-for group in easy-ham-1 spam-1 easy-ham-2 hard-ham-1 spam-2; do
-  if [ ! -d "$corpus/$group" ]; then
-    echo "No $group in $corpus: run bench/fetch-corpus.sh first (or set CORVANE_CORPUS_DIR)." >&2
-    exit 1
-  fi
-done
-if ! command -v bogofilter >/dev/null; then
-  echo "Installing bogofilter from Debian's packages (for this benchmark only)" >&2
-  apt-get install -y bogofilter >/dev/null || {
-    echo "bogofilter is needed: apt-get install bogofilter" >&2
-    exit 1
-  }
-fi
-[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed: apt-get install time" >&2; exit 1; }
+require_split
+require_bogofilter
 
 if [ "$build" = build ]; then cmake --preset default >/dev/null; fi
 cmake --build "$build" --target corvane pindrel storewick >/dev/null
@@ -44,11 +32,7 @@ corvane="$PWD/$build/bin/corvane"
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data"
-export XDG_CACHE_HOME="$tmp/cache" XDG_DOCUMENTS_DIR="$tmp/documents"
-export CORVANE_REGISTRY="$tmp/registry.db"
-unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$HOME"
+isolate_home "$tmp"
 
 # The Inbox: every message of the three groups, named <position>.<group>_<name>.bench so that
 # the verdicts can be counted per group, in an order shuffled with a fixed seed.
